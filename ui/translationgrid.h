@@ -1,0 +1,27 @@
+#pragma once
+// The rows of the translation editor without the window: one row per key of
+// the Turkish file with its English text (the key itself) and its text in the
+// language shown, and the way edited rows go back into the dictionary.
+#include <string>
+#include <vector>
+
+class TQuarixTranslation;
+
+struct TranslationRow {
+  std::string Key;
+  std::string English;
+  std::string Text;
+};
+
+// One row per key in key order; one empty row when there are no keys.
+std::vector<TranslationRow> TranslationRows(const TQuarixTranslation& dictionary, const std::string& language);
+
+// Hands every row's text to the dictionary for language and saves that
+// language's file. The dictionary keeps texts only for its current language
+// (never for "en"), so for any other language nothing changes. Rows without a
+// key (the empty row of an empty grid) are passed over.
+void StoreTranslationRows(TQuarixTranslation& dictionary, const std::string& language,
+                          const std::vector<TranslationRow>& rows);
+
+// A typed key with blanks and control characters removed at both ends.
+std::string TrimmedKey(const std::string& text);
