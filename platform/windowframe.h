@@ -2,6 +2,7 @@
 // The frame a window manager puts around a top-level window, asked of the
 // display server itself.
 #include <QMargins>
+#include <QPoint>
 
 class QWindow;
 
@@ -14,5 +15,11 @@ namespace platform {
 // manager that framed a window already shown (one started after the program)
 // leaves Qt without margins or with those of a frame still being built.
 bool WindowFrameExtents(const QWindow* window, QMargins& margins);
+
+// Where the window's client area stands on the screen, as the display server
+// has it now. Qt learns of a move by the window manager (the framing of a
+// window, which shifts its client area under the title bar) only a moment
+// later. False where the display server cannot be asked.
+bool WindowClientOrigin(const QWindow* window, QPoint& origin);
 
 }  // namespace platform
