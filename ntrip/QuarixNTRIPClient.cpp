@@ -5,14 +5,34 @@
 #include <cstring>
 #include <ctime>
 
+#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <system_error>
+
 #include "ntrip/ntripprotocol.h"
 #include "platform/interrupted.h"
+
+// ---------------------------------------------------------------------------
+// Host lookup
+
+bool ntrip::SystemHostLookup(const std::string& host, in_addr& address) {
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_protocol = IPPROTO_TCP;
+  addrinfo* found = nullptr;
+  if (::getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || !found) return false;
+  address = reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr;
+  ::freeaddrinfo(found);
+  return true;
+}
 
 // ---------------------------------------------------------------------------
 // Client
@@ -55,6 +75,8 @@ void TQuarixNTRIPClient::FreeWorker() {
   TNTRIPWorkerThread* worker = Worker;
   if (!worker) return;
   Worker = nullptr;
+  // Stop cuts every wait of the worker (a lookup that hangs is left behind),
+  // so this thread waits only while the worker hands over what it has.
   worker->Stop();
   {
     // Called from inside one of this worker's own hand-overs: let it go on.
@@ -237,11 +259,14 @@ TNTRIPWorkerThread::TNTRIPWorkerThread(TQuarixNTRIPClient* client, int requestMo
   mountPoint_ = client->MountPoint;
   username_ = client->Username;
   password_ = client->Password;
+  hostLookup_ = client->Lookup ? client->Lookup : ntrip::HostLookup(ntrip::SystemHostLookup);
+  wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
 }
 
 TNTRIPWorkerThread::~TNTRIPWorkerThread() {
   Stop();
   Join();
+  if (wake_ != -1) ::close(wake_);
 }
 
 void TNTRIPWorkerThread::Start() {
@@ -257,10 +282,101 @@ void TNTRIPWorkerThread::Join() {
   if (thread_.joinable()) thread_.join();
 }
 
+// The lookup a worker waits for. Its thread holds it as long as the lookup
+// takes, whether or not the worker still waits: it is all that thread touches.
+struct TNTRIPWorkerThread::PendingLookup {
+  std::mutex mutex;
+  std::condition_variable done;
+  bool finished = false;
+  bool found = false;
+  in_addr address{};
+};
+
 void TNTRIPWorkerThread::Stop() {
   StopRequested = true;
+  std::shared_ptr<PendingLookup> lookup;
+  {
+    std::lock_guard<std::mutex> lock(socketMutex_);
+    if (socket_ != -1) ::shutdown(socket_, SHUT_RDWR);
+    lookup = lookup_;
+  }
+  if (wake_ != -1) {
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = platform::RetryInterrupted([&] { return ::write(wake_, &one, sizeof one); });
+  }
+  if (lookup) {
+    std::lock_guard<std::mutex> lock(lookup->mutex);
+    lookup->done.notify_all();
+  }
+}
+
+// The lookup runs on a thread of its own: a lookup whose name servers never
+// answer cannot be cut, and the worker must end at once when stopped. It then
+// leaves the lookup behind, which ends by itself and tells nobody.
+bool TNTRIPWorkerThread::Resolve(sockaddr_in& address) {
+  auto lookup = std::make_shared<PendingLookup>();
+  {
+    std::lock_guard<std::mutex> lock(socketMutex_);
+    lookup_ = lookup;
+  }
+  try {
+    std::thread([lookup, find = hostLookup_, host = host_] {
+      in_addr found{};
+      const bool ok = find(host, found);
+      std::lock_guard<std::mutex> lock(lookup->mutex);
+      lookup->finished = true;
+      lookup->found = ok;
+      lookup->address = found;
+      lookup->done.notify_all();
+    }).detach();
+  } catch (const std::system_error&) {  // no thread to be had: the lookup fails
+    std::lock_guard<std::mutex> lock(lookup->mutex);
+    lookup->finished = true;
+  }
+  bool found = false;
+  {
+    std::unique_lock<std::mutex> lock(lookup->mutex);
+    lookup->done.wait(lock, [&] { return lookup->finished || StopRequested; });
+    found = lookup->finished && lookup->found;
+    address.sin_addr = lookup->address;
+  }
   std::lock_guard<std::mutex> lock(socketMutex_);
-  if (socket_ != -1) ::shutdown(socket_, SHUT_RDWR);
+  lookup_.reset();
+  return found && !StopRequested;
+}
+
+int TNTRIPWorkerThread::ConnectOrStop(int s, const sockaddr_in& address, int timeoutMs) {
+  const int flags = ::fcntl(s, F_GETFL);
+  if (flags < 0 || ::fcntl(s, F_SETFL, flags | O_NONBLOCK) != 0) return -1;
+  int result = ::connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+  if (result != 0 && (errno == EINPROGRESS || errno == EINTR)) {
+    // The connect goes on in the background: wait for it or for Stop (a
+    // shutdown of the socket does not reach a connect that Stop came just before).
+    pollfd p[2] = {{s, POLLOUT, 0}, {wake_, POLLIN, 0}};
+    const int r = platform::PollFor(p, wake_ != -1 ? 2 : 1, timeoutMs);
+    int error = 0;
+    socklen_t size = sizeof error;
+    if (r < 0) {
+      result = -1;
+    } else if (StopRequested || (p[1].revents & POLLIN)) {
+      errno = ECANCELED;
+      result = -1;
+    } else if (r == 0) {
+      errno = ETIMEDOUT;
+      result = -1;
+    } else if (::getsockopt(s, SOL_SOCKET, SO_ERROR, &error, &size) != 0) {
+      result = -1;
+    } else if (error != 0) {
+      errno = error;
+      result = -1;
+    } else {
+      result = 0;
+    }
+  }
+  const int saved = errno;
+  ::fcntl(s, F_SETFL, flags);  // receives and sends wait, up to their time-outs
+  errno = saved;
+  return result;
 }
 
 void TNTRIPWorkerThread::CloseSocket() {
@@ -333,17 +449,12 @@ void TNTRIPWorkerThread::Execute() {
   using Clock = std::chrono::steady_clock;
   ReportStatus(1, "Connecting to " + host_ + ":" + std::to_string(port_));
 
-  addrinfo hints{};
-  hints.ai_family = AF_INET;
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_protocol = IPPROTO_TCP;
-  addrinfo* found = nullptr;
-  if (::getaddrinfo(host_.c_str(), nullptr, &hints, &found) != 0 || !found) {
-    ReportStatus(4, "Failed to resolve host: " + host_);
+  sockaddr_in address{};
+  if (!Resolve(address)) {
+    if (!StopRequested) ReportStatus(4, "Failed to resolve host: " + host_);
     return;
   }
-  sockaddr_in address = *reinterpret_cast<sockaddr_in*>(found->ai_addr);
-  ::freeaddrinfo(found);
+  address.sin_family = AF_INET;
   address.sin_port = htons(uint16_t(port_));
 
   const int s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
@@ -359,8 +470,7 @@ void TNTRIPWorkerThread::Execute() {
   timeval timeout{kTimeoutSeconds, 0};
   ::setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
   ::setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
-  if (StopRequested || platform::ConnectCarryingOn(s, reinterpret_cast<sockaddr*>(&address), sizeof address,
-                                                   kTimeoutSeconds * 1000) != 0) {
+  if (StopRequested || ConnectOrStop(s, address, kTimeoutSeconds * 1000) != 0) {
     CloseSocket();
     if (!StopRequested) ReportStatus(4, "Failed to connect to " + host_);
     return;

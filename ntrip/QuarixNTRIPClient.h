@@ -3,6 +3,8 @@
 // (one per connection), writes them into the GNSS receiver's serial port,
 // reports to the user-interface thread and reconnects by itself.
 #include <QObject>
+#include <netinet/in.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -20,6 +22,16 @@
 
 class QTimer;
 class TNTRIPWorkerThread;
+
+namespace ntrip {
+// Finds the IPv4 address of a caster host (a name or a dotted address); false
+// when it cannot. It takes as long as the name servers do (half a minute when
+// they never answer), so a worker runs it on a thread of its own and leaves
+// it behind when stopped: it must touch nothing but its arguments.
+using HostLookup = std::function<bool(const std::string& host, in_addr& address)>;
+// The system's lookup (getaddrinfo).
+bool SystemHostLookup(const std::string& host, in_addr& address);
+}  // namespace ntrip
 
 class TQuarixNTRIPClient : public QObject {
   Q_OBJECT
@@ -56,6 +68,8 @@ class TQuarixNTRIPClient : public QObject {
   std::atomic<int> GGAInterval{10};  // seconds
   std::vector<std::string> MountPoints;
   std::vector<std::string> MountPointNMEA;
+  // How the workers find the caster's address; taken by each at its start.
+  ntrip::HostLookup Lookup = ntrip::SystemHostLookup;
 
   std::function<void(TQuarixNTRIPClient*, int, const std::string&)> OnStatus;
   std::function<void(TQuarixNTRIPClient*, const uint8_t*, int)> OnData;
@@ -127,7 +141,9 @@ class TNTRIPWorkerThread {
   std::string StatusMessage;
 
   void Start();
-  // Asks the thread to end; a blocked receive returns at once.
+  // Asks the thread to end. Every wait of the worker is cut by it: the host
+  // lookup (left behind), the connect, a receive or a send; so the worker
+  // ends at once, or as soon as the report it is handing over has run.
   void Stop();
   bool Finished() const { return finished_; }
   void Join();
@@ -140,11 +156,19 @@ class TNTRIPWorkerThread {
   void SendGGA();
 
  private:
+  struct PendingLookup;
   void Execute();
+  // The caster's address; false when the lookup failed or the worker was stopped.
+  bool Resolve(sockaddr_in& address);
+  // 0 once connected; -1 with errno when it failed, timed out or was stopped.
+  int ConnectOrStop(int s, const sockaddr_in& address, int timeoutMs);
   void CloseSocket();
   std::thread thread_;
-  std::mutex socketMutex_;
+  std::mutex socketMutex_;  // guards socket_ and lookup_
   int socket_ = -1;
+  std::shared_ptr<PendingLookup> lookup_;  // the lookup waited for, while there is one
+  int wake_ = -1;                          // readable once Stop was called
+  ntrip::HostLookup hostLookup_;
   std::atomic<bool> finished_{false};
   platform::FailureRun ggaFailures_;  // GGA reports the caster did not take
   // Settings of this connection, copied when the connection starts.

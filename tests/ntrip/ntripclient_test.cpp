@@ -23,6 +23,7 @@
 #include "ntrip/ntripprotocol.h"
 #include "ntrip/rtcm3.h"
 #include "tests/ntrip/fakecaster.h"
+#include "tests/ntrip/hanginglookup.h"
 #include "tests/ntrip/str2str.h"
 
 namespace {
@@ -384,6 +385,75 @@ TEST(NtripClient, PeriodicGGAReportsGoOutWithArrivingBlocks) {
   EXPECT_LT(reports, 10);  // not one per block
   EXPECT_EQ(r.data.size(), 150u);
   EXPECT_EQ(r.client.BytesReceived, 150);
+}
+
+// A host whose name servers never answer: the lookup cannot be cut, so the
+// worker leaves it behind. A new connection, a disconnection and the client's
+// end return at once, and a lookup that comes back later reports nothing and
+// connects nowhere.
+TEST(NtripClient, AHostLookupThatHangsHoldsNeitherConnectNorDisconnectNorTheEnd) {
+  using namespace std::chrono_literals;
+  FakeCaster caster({{{"ICY 200 OK\r\nlate"}, true}});
+  HangingLookup lookup;
+  Recorder r(caster.Port());
+  r.client.CasterHost = "caster.invalid";
+  r.client.Lookup = lookup.Lookup();
+  r.client.Connect();
+  ASSERT_TRUE(PumpUntil([&] { return lookup.Begun() == 1; }));
+  EXPECT_LT(TimeOf([&] { r.client.Connect(); }), 1s);  // Connect again while the first still resolves
+  ASSERT_TRUE(PumpUntil([&] { return lookup.Begun() == 2; }));
+  EXPECT_EQ(r.statuses.back(), (std::pair<int, std::string>{1, "Connecting to caster.invalid:" +
+                                                                   std::to_string(caster.Port())}));
+  EXPECT_LT(TimeOf([&] { r.client.Disconnect(); }), 1s);
+  EXPECT_EQ(r.client.Worker, nullptr);
+
+  std::vector<int> endedStatuses;
+  auto* ending = new TQuarixNTRIPClient;
+  ending->CasterHost = "caster.invalid";
+  ending->CasterPort = caster.Port();
+  ending->Lookup = lookup.Lookup();
+  ending->OnStatus = [&](TQuarixNTRIPClient*, int code, const std::string&) { endedStatuses.push_back(code); };
+  ending->Connect();
+  ASSERT_TRUE(PumpUntil([&] { return lookup.Begun() == 3; }));
+  EXPECT_LT(TimeOf([&] { delete ending; }), 1s);
+
+  const auto statuses = r.statuses;
+  const auto logs = r.logs;
+  lookup.Release();  // every lookup now finds the caster
+  ASSERT_TRUE(PumpUntil([&] { return lookup.Ended() == 3; }));
+  PumpUntil([] { return false; }, 300);
+  EXPECT_EQ(r.statuses, statuses);
+  EXPECT_EQ(r.logs, logs);
+  EXPECT_EQ(endedStatuses, std::vector<int>{1});
+  EXPECT_EQ(caster.Connections(), 0);
+  EXPECT_FALSE(r.client.ReconnectTimer->isActive());
+}
+
+// A caster whose connect hangs (no answer to the connection request): the
+// wait for it is cut by Disconnect, which returns at once.
+TEST(NtripClient, AConnectThatHangsIsCutByDisconnect) {
+  using namespace std::chrono_literals;
+  // A listener that never accepts, its queue filled: further connects stay unanswered.
+  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(::listen(listener, 0), 0);
+  socklen_t len = sizeof a;
+  ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
+  const int filler = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_EQ(::connect(filler, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+
+  Recorder r(ntohs(a.sin_port));
+  r.client.Connect();
+  ASSERT_TRUE(PumpUntil([&] { return r.Count(1) == 1; }));
+  PumpUntil([] { return false; }, 200);  // the worker is in its connect by now
+  EXPECT_TRUE(r.client.Worker && !r.client.Worker->Finished()) << "the connect did not hang";
+  EXPECT_LT(TimeOf([&] { r.client.Disconnect(); }), 1s);
+  EXPECT_EQ(r.statuses.size(), 1u);  // nothing but "Connecting to"
+  ::close(filler);
+  ::close(listener);
 }
 
 // ---------------------------------------------------------------------------

@@ -37,6 +37,7 @@
 #include "ntrip/uRTCMParsing.h"
 #include "platform/paths.h"
 #include "tests/ntrip/fakecaster.h"
+#include "tests/ntrip/hanginglookup.h"
 #include "tests/ntrip/str2str.h"
 #include "tests/support/tempenv.h"
 
@@ -520,6 +521,35 @@ TEST_F(NtripWindow, QuittingStopsTheConnectionAndSavesTheSettings) {
   EXPECT_TRUE(PumpUntil([&] { return caster.Closed() == 1; }));
   w->tmrUpdateTimer();  // harmless without a client
   w->btnConnectClick();
+}
+
+// The caster's name servers never answer: pressing the button again while
+// the lookup hangs, and quitting the program, return at once; the lookups
+// that come back afterwards reach neither the window nor the caster.
+TEST_F(NtripWindow, ALookupThatHangsHoldsNeitherTheButtonNorTheQuitting) {
+  using namespace std::chrono_literals;
+  FakeCaster caster({{{"ICY 200 OK\r\nlate"}, false}});
+  HangingLookup lookup;
+  Create();
+  auto* w = frmNTRIPSettings;
+  w->Client->Lookup = lookup.Lookup();
+  ConnectTo(caster);
+  ASSERT_TRUE(PumpUntil([&] { return lookup.Begun() == 1; }));
+  EXPECT_EQ(w->btnConnect->text(), "Connecting...");
+  EXPECT_LT(TimeOf([&] { w->btnConnect->click(); }), 1s);
+  ASSERT_TRUE(PumpUntil([&] { return lookup.Begun() == 2; }));
+  EXPECT_EQ(w->windowTitle(), "Quarix NTRIP Client - Connecting...");
+
+  QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
+  EXPECT_LT(TimeOf([] { QCoreApplication::exec(); }), 1s);
+  EXPECT_EQ(w->Client, nullptr);
+  const QString log = w->memoLog->toPlainText();
+  lookup.Release();  // each lookup now finds the caster
+  ASSERT_TRUE(PumpUntil([&] { return lookup.Ended() == 2; }));
+  PumpUntil([] { return false; }, 300);
+  EXPECT_EQ(w->memoLog->toPlainText(), log);
+  EXPECT_EQ(w->windowTitle(), "Quarix NTRIP Client - Connecting...");
+  EXPECT_EQ(caster.Connections(), 0);
 }
 
 TEST_F(NtripWindow, SourceTableFillsTheMountPoints) {
