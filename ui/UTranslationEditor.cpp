@@ -6,14 +6,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QShowEvent>
 #include <QTableWidget>
 #include <QVBoxLayout>
-#include <filesystem>
+#include <algorithm>
 
 #include "app/taborder.h"
-#include "app/textfile.h"
 #include "platform/prompts.h"
 #include "ui/QuarixTranslation.h"
 #include "ui/translationjson.h"
@@ -78,7 +78,11 @@ TfTranslationEditor::TfTranslationEditor(QWidget* owner) : QWidget(owner, Qt::Wi
   btAddKey = Button(PanelBottom, "btAddKey", "Add Key", 200, 6, 113, 28);
   LabelStatus = new QLabel(PanelBottom);
   LabelStatus->setObjectName("LabelStatus");
-  LabelStatus->setGeometry(350, 12, 380, LabelStatus->sizeHint().height());
+  // A reason (a file's name, where its JSON breaks) takes two lines and the
+  // panel's whole width.
+  LabelStatus->setWordWrap(true);
+  LabelStatus->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  LabelStatus->setGeometry(350, 2, 390, 37);
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -110,6 +114,15 @@ void TfTranslationEditor::showEvent(QShowEvent* e) {
   if (!e->spontaneous()) FormShow();
 }
 
+void TfTranslationEditor::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  LabelStatus->resize(std::max(100, e->size().width() - 360), LabelStatus->height());
+}
+
+QString TfTranslationEditor::Say(const std::string& text, const std::vector<std::string>& args) {
+  return Q(translation::FillIn(Translation ? Translation->Translate(text) : text, args));
+}
+
 void TfTranslationEditor::FormShow() {
   if (Translation) {
     auto tr = [](const char* text) { return Q(Translation->Translate(text)); };
@@ -124,7 +137,7 @@ void TfTranslationEditor::FormShow() {
   LoadTranslationGrid();
   Modified = false;
   LabelStatus->clear();
-  ToldUnreadableLanguageFile();
+  TellGridNotWhole();
 }
 
 void TfTranslationEditor::LoadLanguageList() {
@@ -139,21 +152,17 @@ void TfTranslationEditor::LoadLanguageList() {
 void TfTranslationEditor::LoadTranslationGrid() {
   if (!Translation) return;
   const std::string language = S(cbLanguage->currentText());
-  FillGrid(TranslationRows(*Translation, language), language);
+  FillGrid(TranslationRows(*Translation, language, &gridLoad_), language);
 }
 
 // A language file that is there but cannot be read (no regular file, too
-// large) leaves its column empty: that is told, so that an empty column is
-// never taken for a language without texts. A missing file is a language
-// not translated yet.
-bool TfTranslationEditor::ToldUnreadableLanguageFile() {
-  if (!Translation) return false;
-  const std::string file = Translation->LanguageFileName(S(cbLanguage->currentText()));
-  std::error_code ec;
-  if (file.empty() || !std::filesystem::exists(file, ec)) return false;
-  const std::string why = FileReadProblem(file, translation::kMaxLanguageFileBytes);
-  if (why.empty()) return false;
-  LabelStatus->setText(Q("Not loaded: " + file + " cannot be read (" + why + ")"));
+// large) or is not valid JSON gives the grid nothing: that is told with the
+// reason, so that an empty column is never taken for a language without
+// texts. A missing file is a language not translated yet.
+bool TfTranslationEditor::TellGridNotWhole() {
+  if (!Translation || gridLoad_.Usable()) return false;
+  const auto tr = [](const std::string& text) { return Translation->Translate(text); };
+  LabelStatus->setText(Say("Not loaded: %1 %2", {gridLoad_.File, translation::ProblemText(gridLoad_, tr)}));
   return true;
 }
 
@@ -206,7 +215,7 @@ std::vector<TranslationRow> TfTranslationEditor::GridRows() const {
 
 void TfTranslationEditor::cbLanguageChange(QObject* Sender) {
   if (Modified) {
-    const prompts::Answer a = prompts::AskYesNoCancel("Do you want to save changes?");
+    const prompts::Answer a = prompts::AskYesNoCancel(Say("Do you want to save changes?"));
     if (a == prompts::Answer::Cancel) {
       // The grid keeps its texts and its language, and the list shows that language again.
       const int shown = cbLanguage->findText(Q(GridLanguage()), Qt::MatchFixedString | Qt::MatchCaseSensitive);
@@ -223,7 +232,7 @@ void TfTranslationEditor::cbLanguageChange(QObject* Sender) {
   LoadTranslationGrid();
   Modified = false;
   LabelStatus->clear();
-  ToldUnreadableLanguageFile();
+  TellGridNotWhole();
 }
 
 void TfTranslationEditor::btReloadClick(QObject* Sender) {
@@ -232,23 +241,33 @@ void TfTranslationEditor::btReloadClick(QObject* Sender) {
   LoadLanguageList();
   LoadTranslationGrid();
   Modified = false;
-  if (!ToldUnreadableLanguageFile()) LabelStatus->setText("Reloaded");
+  if (!TellGridNotWhole()) LabelStatus->setText(Say("Reloaded"));
 }
 
 void TfTranslationEditor::btSaveClick(QObject* Sender) {
   if (!Translation) return;
   if (!SaveGrid()) return;
   Modified = false;
-  LabelStatus->setText("Saved!");
+  LabelStatus->setText(Say("Saved!"));
 }
 
 bool TfTranslationEditor::SaveGrid() {
   const std::string language = GridLanguage();
-  if (StoreTranslationRows(*Translation, language, GridRows())) return true;
+  const auto tr = [](const std::string& text) { return Translation->Translate(text); };
+  const auto keptAsItIs = [&](const translation::LanguageFileRead& read) {
+    LabelStatus->setText(Say("Not saved, %1 is kept as it is: it %2", {read.File, translation::ProblemText(read, tr)}));
+    return false;
+  };
+  // Texts the grid did not get from the file would replace all it holds.
+  if (!gridLoad_.Usable() && gridLoad_.File == Translation->LanguageFileName(language)) return keptAsItIs(gridLoad_);
+  translation::LanguageFileRead notWhole;
+  if (StoreTranslationRows(*Translation, language, GridRows(), &notWhole)) return true;
   if (language == "en")
-    LabelStatus->setText("Not saved: the English texts are the keys themselves");
+    LabelStatus->setText(Say("Not saved: the English texts are the keys themselves"));
+  else if (!notWhole.Usable())
+    return keptAsItIs(notWhole);
   else
-    LabelStatus->setText(Q("Not saved: " + Translation->LanguageFileName(language) + " cannot be written"));
+    LabelStatus->setText(Say("Not saved: %1 cannot be written", {Translation->LanguageFileName(language)}));
   return false;
 }
 
@@ -257,18 +276,18 @@ void TfTranslationEditor::btAddKeyClick(QObject* Sender) {
   if (key.empty()) return;
   for (int r = 1; r <= sgTranslations->rowCount(); ++r) {
     if (S(Cell(0, r)) == key) {
-      LabelStatus->setText("Key already exists");
+      LabelStatus->setText(Say("Key already exists"));
       return;
     }
   }
   AppendRow({key, key, ""});
   edNewKey->clear();
   Modified = true;
-  LabelStatus->setText("Key added - don't forget to save");
+  LabelStatus->setText(Say("Key added - don't forget to save"));
 }
 
 void TfTranslationEditor::sgTranslationsSetEditText(QObject* Sender, int ACol, int ARow, const QString& Value) {
   if (ARow < 1 || ACol < 1) return;
   Modified = true;
-  LabelStatus->setText("Modified");
+  LabelStatus->setText(Say("Modified"));
 }

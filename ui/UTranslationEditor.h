@@ -38,8 +38,9 @@ class TfTranslationEditor : public QWidget {
   void FormShow();
   void LoadLanguageList();
   void LoadTranslationGrid();
-  // Tells in the status line that the chosen language's file cannot be read.
-  bool ToldUnreadableLanguageFile();
+  // Tells in the status line, with the reason, a language file the grid
+  // could not be filled from whole; false when there is none.
+  bool TellGridNotWhole();
   void cbLanguageChange(QObject* Sender = nullptr);
   void btReloadClick(QObject* Sender = nullptr);
   void btSaveClick(QObject* Sender = nullptr);
@@ -56,6 +57,7 @@ class TfTranslationEditor : public QWidget {
 
  protected:
   void showEvent(QShowEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
 
  private:
   void FillGrid(const std::vector<TranslationRow>& rows, const std::string& language);
@@ -63,7 +65,11 @@ class TfTranslationEditor : public QWidget {
   // Writes the grid's texts to the file of the language it shows; when that
   // cannot be done the status says so and the result is false.
   bool SaveGrid();
+  // A fixed English text of the window in the current language, %1... filled in.
+  static QString Say(const std::string& text, const std::vector<std::string>& args = {});
   bool filling_ = false;  // cells written by the window itself are no edits
+  // How the grid's rows were read: a file they could not be taken from whole.
+  translation::LanguageFileRead gridLoad_;
 };
 
 // Null until the translation editor is first opened.

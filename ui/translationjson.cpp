@@ -1,7 +1,9 @@
 #include "ui/translationjson.h"
 
+#include <cerrno>
 #include <cstdint>
 
+#include "app/textfile.h"
 #include "app/utf8.h"
 
 namespace translation {
@@ -40,21 +42,36 @@ size_t Utf8Length(const std::string& s, size_t i) {
   return n;
 }
 
+// What a language file's JSON lacks where it breaks: fixed English texts, so
+// that the translation editor can give them in the language of its window.
+const char* const kObjectExpected = "a \"{\" is expected";
+const char* const kNameExpected = "a name in quotes is expected";
+const char* const kColonExpected = "a \":\" is expected";
+const char* const kCommaOrBraceExpected = "a \",\" or \"}\" is expected";
+const char* const kCommaOrBracketExpected = "a \",\" or \"]\" is expected";
+const char* const kValueExpected = "a value is expected";
+const char* const kUnclosedString = "the text in quotes that begins here is not closed";
+const char* const kUnknownEscape = "an unknown escape follows the \"\\\"";
+const char* const kHexExpected = "four hexadecimal digits are expected after \"\\u\"";
+const char* const kTooDeep = "values are nested too deep";
+const char* const kNothingAfter = "nothing is expected after the closing \"}\"";
+
 class Parser {
  public:
   explicit Parser(const std::string& text) : s_(text) {}
 
   bool Object(TextMap& map) {
     Blanks();
-    if (!Take('{')) return false;
+    if (!Take('{')) return Fail(kObjectExpected);
     Blanks();
     if (Take('}')) return true;
     for (;;) {
       Blanks();
       std::string key;
+      if (Peek() != '"') return Fail(kNameExpected);
       if (!String(key)) return false;
       Blanks();
-      if (!Take(':')) return false;
+      if (!Take(':')) return Fail(kColonExpected);
       Blanks();
       if (Peek() == '"') {
         std::string text;
@@ -65,14 +82,19 @@ class Parser {
       }
       Blanks();
       if (Take(',')) continue;
-      return Take('}');
+      if (Take('}')) return true;
+      return Fail(kCommaOrBraceExpected);
     }
   }
 
   bool AtEnd() {
     Blanks();
-    return i_ == s_.size();
+    return i_ == s_.size() || Fail(kNothingAfter);
   }
+
+  // Where the text broke (offset into it) and what was expected there.
+  size_t BreakAt() const { return breakAt_; }
+  const char* Expected() const { return expected_; }
 
  private:
   char Peek() const { return i_ < s_.size() ? s_[i_] : '\0'; }
@@ -84,6 +106,15 @@ class Parser {
   void Blanks() {
     while (i_ < s_.size() && (s_[i_] == ' ' || s_[i_] == '\t' || s_[i_] == '\n' || s_[i_] == '\r')) ++i_;
   }
+  // Notes the first place where the text breaks; always false.
+  bool Fail(const char* expected, size_t at) {
+    if (!expected_) {
+      expected_ = expected;
+      breakAt_ = at;
+    }
+    return false;
+  }
+  bool Fail(const char* expected) { return Fail(expected, i_); }
 
   bool Hex4(uint32_t& v) {
     if (i_ + 4 > s_.size()) return false;
@@ -101,9 +132,10 @@ class Parser {
 
   // A string literal; control characters inside it are taken as they stand.
   bool String(std::string& out) {
-    if (!Take('"')) return false;
+    const size_t begin = i_;
+    if (!Take('"')) return Fail(kNameExpected);
     for (;;) {
-      if (i_ >= s_.size()) return false;
+      if (i_ >= s_.size()) return Fail(kUnclosedString, begin);
       const char c = s_[i_];
       if (c == '"') {
         ++i_;
@@ -120,8 +152,8 @@ class Parser {
         }
         continue;
       }
-      ++i_;
-      if (i_ >= s_.size()) return false;
+      const size_t escape = i_++;
+      if (i_ >= s_.size()) return Fail(kUnclosedString, begin);
       const char e = s_[i_++];
       switch (e) {
         case '"': out += '"'; break;
@@ -134,14 +166,14 @@ class Parser {
         case 't': out += '\t'; break;
         case 'u': {
           uint32_t cp;
-          if (!Hex4(cp)) return false;
+          if (!Hex4(cp)) return Fail(kHexExpected, escape);
           if (cp >= 0xD800 && cp <= 0xDBFF) {
             // A high surrogate wants its low half right after it.
             uint32_t low;
             if (i_ + 1 < s_.size() && s_[i_] == '\\' && s_[i_ + 1] == 'u') {
               const size_t back = i_;
               i_ += 2;
-              if (!Hex4(low)) return false;
+              if (!Hex4(low)) return Fail(kHexExpected, back);
               if (low >= 0xDC00 && low <= 0xDFFF) {
                 AppendUtf8(out, 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00));
                 break;
@@ -156,14 +188,15 @@ class Parser {
           }
           break;
         }
-        default: return false;
+        default: return Fail(kUnknownEscape, escape);
       }
     }
   }
 
   bool Literal(const char* word) {
+    const size_t begin = i_;
     for (const char* p = word; *p; ++p)
-      if (!Take(*p)) return false;
+      if (!Take(*p)) return Fail(kValueExpected, begin);
     return true;
   }
 
@@ -173,14 +206,14 @@ class Parser {
     while (i_ < s_.size() && ((s_[i_] >= '0' && s_[i_] <= '9') || s_[i_] == '.' || s_[i_] == 'e' ||
                               s_[i_] == 'E' || s_[i_] == '+' || s_[i_] == '-'))
       ++i_;
-    return i_ > start;
+    return i_ > start || Fail(kValueExpected, start);
   }
 
   // Any value that is not stored: objects and arrays to a bounded depth,
   // numbers, true, false and null.
   bool SkipValue(int depth) {
-    if (depth > kMaxDepth) return false;
     Blanks();
+    if (depth > kMaxDepth) return Fail(kTooDeep);
     const char c = Peek();
     if (c == '"') {
       std::string ignored;
@@ -195,14 +228,16 @@ class Parser {
         Blanks();
         if (c == '{') {
           std::string ignored;
+          if (Peek() != '"') return Fail(kNameExpected);
           if (!String(ignored)) return false;
           Blanks();
-          if (!Take(':')) return false;
+          if (!Take(':')) return Fail(kColonExpected);
         }
         if (!SkipValue(depth + 1)) return false;
         Blanks();
         if (Take(',')) continue;
-        return Take(close);
+        if (Take(close)) return true;
+        return Fail(c == '{' ? kCommaOrBraceExpected : kCommaOrBracketExpected);
       }
     }
     if (c == 't') return Literal("true");
@@ -213,19 +248,86 @@ class Parser {
 
   const std::string& s_;
   size_t i_ = 0;
+  size_t breakAt_ = 0;
+  const char* expected_ = nullptr;
 };
+
+// Line and column (from 1) of offset in text; a line ends at CR LF, LF or CR,
+// a column counts characters (UTF-8 sequences), not bytes.
+void LineAndColumn(const std::string& text, size_t offset, size_t& line, size_t& column) {
+  line = 1;
+  column = 1;
+  for (size_t i = 0; i < offset && i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\n' || (c == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n'))) {
+      ++line;
+      column = 1;
+    } else if (c != '\r' && (static_cast<unsigned char>(c) & 0xC0) != 0x80) {
+      ++column;
+    }
+  }
+}
 
 }  // namespace
 
-bool ParseLanguageJson(const std::string& bytes, TextMap& map) {
+bool ParseLanguageJson(const std::string& bytes, TextMap& map, JsonBreak* where) {
   map.clear();
-  if (bytes.size() > kMaxLanguageFileBytes) return false;
-  const std::string text = bytes.substr(ByteOrderMarkLength(bytes));
+  const size_t mark = ByteOrderMarkLength(bytes);
+  const std::string text = bytes.substr(mark);
   Parser p(text);
   TextMap parsed;
-  if (!p.Object(parsed) || !p.AtEnd()) return false;
+  if (!p.Object(parsed) || !p.AtEnd()) {
+    if (where) {
+      where->Offset = mark + p.BreakAt();
+      where->Expected = p.Expected();
+      LineAndColumn(text, p.BreakAt(), where->Line, where->Column);
+    }
+    return false;
+  }
   map.swap(parsed);
   return true;
+}
+
+LanguageFileRead ReadLanguageFile(const std::string& fileName) {
+  LanguageFileRead read;
+  read.File = fileName;
+  if (fileName.empty()) return read;
+  std::string bytes;
+  if (!ReadWholeFile(fileName, bytes, kMaxLanguageFileBytes, &read.Why)) {
+    read.State = errno == ENOENT ? LanguageFileRead::Missing : LanguageFileRead::Unreadable;
+    if (read.State == LanguageFileRead::Missing) read.Why.clear();
+    return read;
+  }
+  read.State = ParseLanguageJson(bytes, read.Texts, &read.Break) ? LanguageFileRead::Whole
+                                                                  : LanguageFileRead::NotJson;
+  return read;
+}
+
+std::string FillIn(const std::string& text, const std::vector<std::string>& args) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const size_t n = i + 1 < text.size() ? static_cast<size_t>(text[i + 1] - '1') : args.size();
+    if (text[i] == '%' && n < args.size() && n < 9) {
+      out += args[n];
+      ++i;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+std::string ProblemText(const LanguageFileRead& read, const Translator& tr) {
+  const auto t = [&tr](const std::string& text) { return tr ? tr(text) : text; };
+  switch (read.State) {
+    case LanguageFileRead::Unreadable:
+      return FillIn(t("cannot be read (%1)"), {read.Why});
+    case LanguageFileRead::NotJson:
+      return FillIn(t("is not valid JSON at line %1, column %2 (%3)"),
+                    {std::to_string(read.Break.Line), std::to_string(read.Break.Column), t(read.Break.Expected)});
+    default:
+      return {};
+  }
 }
 
 std::string JsonString(const std::string& text) {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "app/textfile.h"
 #include "platform/paths.h"
@@ -250,6 +251,121 @@ TEST_F(Dictionary, LanguageFilesThatAreNoRegularFilesAreNeverWaitedOn) {
   EXPECT_TRUE(std::filesystem::is_symlink(Folder() + "de.json"));
 }
 
+// Told texts, collected for a test.
+std::vector<std::string>& Told() {
+  static std::vector<std::string> told;
+  return told;
+}
+void Collect(const std::string& text) { Told().push_back(text); }
+
+// A language file that cannot be taken whole (a hand edit that lost one comma,
+// a file larger than a language file may be) gives no text at all, is told
+// once with the reason while its language is in force, logs no key as
+// missing, and is never written over: not by SaveLanguage, not by texts saved
+// for it. Once it is mended, Reload takes it whole.
+TEST_F(Dictionary, ALanguageFileNotReadWholeIsToldAndNeverReplaced) {
+  const std::string lostComma =
+      "\xEF\xBB\xBF{\r\n  \"Cancel\": \"\xC4\xB0ptal\",\r\n  \"Close\": \"Kapat\"\r\n  \"Save\": \"Kaydet\"\r\n}\r\n";
+  const struct {
+    const char* name;
+    std::function<void(const std::string& file)> make;
+    const char* told;  // what follows the file's name
+  } cases[] = {
+      {"lost comma", [&](const std::string& f) { ASSERT_TRUE(WriteFileAtomically(f, lostComma)); },
+       " is not valid JSON at line 4, column 3 (a \",\" or \"}\" is expected); the windows are not translated into "
+       "tr."},
+      {"too large",
+       [](const std::string& f) {
+         ASSERT_TRUE(WriteFileAtomically(f, "{}"));
+         std::filesystem::resize_file(f, translation::kMaxLanguageFileBytes + 1);
+       },
+       " cannot be read (it holds 16.0 MB, more than the 16 MB such a file may hold); the windows are not translated "
+       "into tr."},
+  };
+  TQuarixTranslation::SetTelling(Collect);
+  for (const auto& c : cases) {
+    Told().clear();
+    std::filesystem::remove_all(Folder());
+    std::filesystem::create_directories(Folder());
+    const std::string file = Folder() + "tr.json";
+    c.make(file);
+    const std::string before = env.ReadFile(file);
+    TQuarixTranslation t;
+    EXPECT_TRUE(Told().empty()) << c.name;  // English is in force
+    t.SetLanguage("tr");
+    EXPECT_TRUE(t.Dictionary.empty()) << c.name;
+    EXPECT_FALSE(t.DictionaryLoad.Usable()) << c.name;
+    EXPECT_EQ(t.Translate("Cancel"), "Cancel") << c.name;
+    EXPECT_FALSE(MissingExists()) << c.name;
+    t.SetLanguage("en");
+    t.SetLanguage("tr");
+    t.Reload();
+    EXPECT_EQ(Told(), std::vector<std::string>{"The language file " + file + c.told}) << c.name;
+
+    t.SetText("tr", "Save", "Sakla");
+    EXPECT_FALSE(t.SaveLanguage("tr")) << c.name;
+    translation::LanguageFileRead why;
+    EXPECT_FALSE(t.SaveLanguageTexts("tr", {{"Open", "A\xC3\xA7"}}, &why)) << c.name;
+    EXPECT_EQ(why.File, file);
+    EXPECT_FALSE(why.Usable());
+    t.SetLanguage("de");  // as another language than the current one
+    EXPECT_FALSE(t.SaveLanguageTexts("tr", {{"Open", "A\xC3\xA7"}})) << c.name;
+    EXPECT_TRUE(env.ReadFile(file) == before) << c.name;  // byte for byte
+
+    WriteLanguage("tr", kTurkish);
+    t.SetLanguage("tr");
+    EXPECT_EQ(t.Translate("Cancel"), "\xC4\xB0ptal") << c.name;
+    EXPECT_TRUE(t.SaveLanguageTexts("tr", {{"Open", "A\xC3\xA7"}})) << c.name;
+  }
+  TQuarixTranslation::SetTelling(nullptr);
+}
+
+// Saving needs the file whole as it stands: one broken by hand after a whole
+// load is not replaced. One mended after a failed load takes saved texts onto
+// what it holds, and they are loaded; SaveLanguage, which writes the
+// dictionary as it is, still writes nothing of a load that failed.
+TEST_F(Dictionary, SavingNeedsTheFileWholeAsItStands) {
+  TQuarixTranslation::SetTelling(Collect);
+  WriteLanguage("tr", kTurkish);
+  TQuarixTranslation t;
+  t.SetLanguage("tr");
+  WriteLanguage("tr", "{\"Save\": ");
+  EXPECT_FALSE(t.SaveLanguageTexts("tr", {{"Open", "A\xC3\xA7"}}));
+  EXPECT_FALSE(t.SaveLanguage("tr"));
+  EXPECT_EQ(env.ReadFile(Folder() + "tr.json"), "{\"Save\": ");
+
+  t.Reload();
+  EXPECT_TRUE(t.Dictionary.empty());
+  WriteLanguage("tr", kTurkish);
+  EXPECT_FALSE(t.SaveLanguage("tr"));
+  EXPECT_EQ(env.ReadFile(Folder() + "tr.json"), kTurkish);
+  EXPECT_TRUE(t.SaveLanguageTexts("tr", {{"Open", "A\xC3\xA7"}}));
+  TextMap saved;
+  ASSERT_TRUE(translation::ParseLanguageJson(env.ReadFile(Folder() + "tr.json"), saved));
+  EXPECT_EQ(saved.size(), 6u);
+  EXPECT_EQ(t.Dictionary, saved);
+  EXPECT_EQ(t.Translate("Cancel"), "\xC4\xB0ptal");
+  EXPECT_EQ(t.Translate("\xC4\xB0ptal"), "\xC4\xB0ptal");
+  TQuarixTranslation::SetTelling(nullptr);
+}
+
+// A missing-text log that cannot be read whole (a FIFO, too large) is never
+// replaced by what was read of it.
+TEST_F(Dictionary, AMissingTextLogNotReadWholeIsKept) {
+  TQuarixTranslation t;
+  t.SetLanguage("tr");
+  const std::string log = Folder() + "missing.log";
+  ASSERT_TRUE(WriteFileAtomically(log, "Old\r\n"));
+  std::filesystem::resize_file(log, 16 * 1024 * 1024 + 1);
+  EXPECT_EQ(t.Translate("Open"), "Open");
+  EXPECT_EQ(std::filesystem::file_size(log), 16u * 1024 * 1024 + 1);
+  EXPECT_EQ(env.ReadFile(log).substr(0, 5), "Old\r\n");
+  std::filesystem::remove(log);
+  ASSERT_EQ(::mkfifo(log.c_str(), 0600), 0);
+  EXPECT_EQ(t.Translate("Open"), "Open");
+  EXPECT_TRUE(std::filesystem::is_fifo(log));
+}
+
 TEST(LanguageJson, Reading) {
   const struct {
     const char* name;
@@ -279,6 +395,41 @@ TEST(LanguageJson, Reading) {
     TextMap map = {{"old", "entry"}};
     EXPECT_EQ(translation::ParseLanguageJson(c.bytes, map), c.ok) << c.name;
     EXPECT_EQ(map, c.map) << c.name;
+  }
+}
+
+// Where the JSON of a broken file breaks, as a text editor counts lines and
+// columns (characters, after the byte-order mark, any line end), and what
+// was expected there.
+TEST(LanguageJson, WhereItBreaks) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    size_t line, column;
+    std::string expected;
+  } cases[] = {
+      {"lost comma after a Turkish text", "\xEF\xBB\xBF{\r\n  \"a\": \"\xC4\xB0ptal\"\r\n  \"b\": \"2\"\r\n}\r\n", 3, 3,
+       "a \",\" or \"}\" is expected"},
+      {"column in characters", "{\"\xC4\xB0\xC4\xB0\": \"x\" \"b\"}", 1, 12, "a \",\" or \"}\" is expected"},
+      {"LF and CR alone end lines", "{\n\r\"a\" \"1\"}", 3, 5, "a \":\" is expected"},
+      {"trailing comma", "{\"a\": \"1\",\n}", 2, 1, "a name in quotes is expected"},
+      {"top level array", "[\"a\"]", 1, 1, "a \"{\" is expected"},
+      {"empty file", "", 1, 1, "a \"{\" is expected"},
+      {"string not closed", "{\"a\": \"1}\n", 1, 7, "the text in quotes that begins here is not closed"},
+      {"bad escape", "{\"a\": \"x\\q\"}", 1, 9, "an unknown escape follows the \"\\\""},
+      {"bad hex", "{\"a\": \"\\u12G4\"}", 1, 8, "four hexadecimal digits are expected after \"\\u\""},
+      {"bad value", "{\"a\": tru}", 1, 7, "a value is expected"},
+      {"array", "{\"a\": [1 2]}", 1, 10, "a \",\" or \"]\" is expected"},
+      {"garbage after", "{}\r\nx", 2, 1, "nothing is expected after the closing \"}\""},
+      {"too deep", "{\"a\": " + std::string(100, '[') + "}", 1, 71, "values are nested too deep"},
+  };
+  for (const auto& c : cases) {
+    TextMap map;
+    translation::JsonBreak where;
+    EXPECT_FALSE(translation::ParseLanguageJson(c.bytes, map, &where)) << c.name;
+    EXPECT_EQ(where.Line, c.line) << c.name;
+    EXPECT_EQ(where.Column, c.column) << c.name;
+    EXPECT_EQ(where.Expected, c.expected) << c.name;
   }
 }
 

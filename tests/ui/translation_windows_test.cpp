@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstring>
 #include <filesystem>
+#include <map>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -20,6 +22,7 @@
 #include <QToolButton>
 #include <filesystem>
 
+#include "app/helpers.h"
 #include "app/settingsfile.h"
 #include "app/textfile.h"
 #include "platform/paths.h"
@@ -28,6 +31,7 @@
 #include "tests/runtime/formsfixture.h"
 #include "ui/QuarixTranslation.h"
 #include "ui/UTranslationEditor.h"
+#include "ui/translationjson.h"
 
 namespace {
 
@@ -230,6 +234,31 @@ TEST_F(LanguageSwitch, AnotherStoredLanguageGoesToEnglishFirst) {
   EXPECT_EQ(StoredLanguage(), "tr");
 }
 
+// Started in Turkish with a Turkish file that lost a comma: the windows stay
+// in English, the events log tells it once, no caption is logged as missing,
+// and switching back and forth tells nothing new.
+TEST_F(LanguageSwitch, ABrokenLanguageFileAtStartIsToldOnce) {
+  WriteLanguage("tr", "{\"File\": \"Dosya\" \"Open...\": \"A\xC3\xA7...\"}");
+  {
+    IniFile ini;
+    ini.WriteString("SETTINGS", "Language", "tr");
+  }
+  Start();
+  EXPECT_EQ(Translation->CurrentLanguage, "tr");
+  EXPECT_EQ(FNav->File1->title(), "File");
+  FNav->sStatusBarDblClick();
+  FNav->sStatusBarDblClick();
+  EXPECT_EQ(FNav->File1->title(), "File");
+  EXPECT_FALSE(platform::FileExists(platform::ProgramFolder() + "Languages/missing.log"));
+  std::string log;
+  ReadWholeFile(EventsLogFileName(), log);
+  const std::string told = "The language file " + platform::ProgramFolder() +
+                           "Languages/tr.json is not valid JSON at line 1, column 18 (a \",\" or \"}\" is expected); "
+                           "the windows are not translated into tr.";
+  EXPECT_NE(log.find(told), std::string::npos) << log;
+  EXPECT_EQ(log.find(told), log.rfind(told)) << log;
+}
+
 TEST_F(LanguageSwitch, MenuOpensOneEditorWindow) {
   Start();
   EXPECT_EQ(fTranslationEditor, nullptr);
@@ -351,16 +380,20 @@ TEST_F(Editor, SavingALanguageThatIsNotCurrentWritesItsFile) {
   EXPECT_EQ(Translation->Translate("Save"), "Sakla");
 }
 
-TEST_F(Editor, SaveThatCannotWriteSaysSo) {
+TEST_F(Editor, SaveOfAFileThatCannotBeReadSaysSo) {
   WriteLanguage("tr", kSmallTurkish);
   WriteLanguage("de", "{\"Save\": ");  // unreadable: its texts would be lost
   Open("tr");
   editor->cbLanguage->setCurrentText("de");
   editor->cbLanguageChange();
+  const std::string file = platform::ProgramFolder() + "Languages/de.json";
+  EXPECT_EQ(Status().toStdString(),
+            "Not loaded: " + file + " is not valid JSON at line 1, column 10 (a value is expected)");
   Edit(3, "Speichern");
   editor->btSaveClick();
-  EXPECT_TRUE(Status().startsWith("Not saved: ")) << Status().toStdString();
-  EXPECT_TRUE(Status().endsWith("de.json cannot be written")) << Status().toStdString();
+  EXPECT_EQ(Status().toStdString(), "Not saved, " + file +
+                                        " is kept as it is: it is not valid JSON at line 1, column 10 (a value is "
+                                        "expected)");
   EXPECT_TRUE(editor->Modified);
   EXPECT_EQ(LanguageFile("de"), "{\"Save\": ");
 
@@ -373,6 +406,110 @@ TEST_F(Editor, SaveThatCannotWriteSaysSo) {
   EXPECT_EQ(editor->cbLanguage->currentText(), "de");
   EXPECT_EQ(editor->Cell(2, 3), "Speichern");
   EXPECT_TRUE(editor->Modified);
+  EXPECT_EQ(LanguageFile("de"), "{\"Save\": ");
+}
+
+// The language file of 243 texts with one comma lost by a hand edit, or one
+// too large to read: the editor tells why it shows nothing, and Add Key with
+// Save Changes keeps the file byte for byte, whether or not its language is
+// in force. Mended and reloaded, it is saved with every text it holds.
+TEST_F(Editor, ALanguageFileNotReadWholeIsToldAndKept) {
+  std::string lostComma = "\xEF\xBB\xBF{\r\n";
+  for (int i = 0; i < 243; ++i)
+    lostComma += "  \"Key " + std::to_string(1000 + i) + "\": \"Metin " + std::to_string(i) + "\"" +
+                 (i == 241 ? "" : i < 242 ? "," : "") + "\r\n";
+  lostComma += "}\r\n";
+  const std::string file = platform::ProgramFolder() + "Languages/tr.json";
+  const struct {
+    const char* name;
+    bool tooLarge;
+    const char* current;
+    std::string why;
+  } cases[] = {
+      {"lost comma, Turkish in force", false, "tr", "is not valid JSON at line 244, column 3 (a \",\" or \"}\" is expected)"},
+      {"lost comma, English in force", false, "en", "is not valid JSON at line 244, column 3 (a \",\" or \"}\" is expected)"},
+      {"too large", true, "tr", "cannot be read (it holds 16.0 MB, more than the 16 MB such a file may hold)"},
+  };
+  for (const auto& c : cases) {
+    ResetDictionary();
+    WriteLanguage("tr", lostComma);
+    if (c.tooLarge) std::filesystem::resize_file(file, 16 * 1024 * 1024 + 1);
+    const std::string before = LanguageFile("tr");
+    Open(c.current);
+    editor->cbLanguage->setCurrentText("tr");
+    editor->cbLanguageChange();
+    EXPECT_EQ(Status().toStdString(), "Not loaded: " + file + " " + c.why) << c.name;
+    EXPECT_EQ(editor->sgTranslations->rowCount(), 1) << c.name;
+    editor->edNewKey->setText("Open File");
+    editor->btAddKeyClick();
+    Edit(2, "Dosya A\xC3\xA7");
+    editor->btSave->click();
+    EXPECT_EQ(Status().toStdString(), "Not saved, " + file + " is kept as it is: it " + c.why) << c.name;
+    EXPECT_TRUE(editor->Modified) << c.name;
+    EXPECT_TRUE(LanguageFile("tr") == before) << c.name;  // byte for byte
+    editor->btReloadClick();
+    EXPECT_EQ(Status().toStdString(), "Not loaded: " + file + " " + c.why) << c.name;
+  }
+
+  // Mended by hand, but the grid was not filled from it: still kept. Reloaded,
+  // it is saved with all its texts.
+  lostComma.replace(lostComma.find("\"Metin 241\"") + 11, 0, ",");
+  WriteLanguage("tr", lostComma);
+  editor->edNewKey->setText("Open File");
+  editor->btAddKeyClick();
+  editor->btSaveClick();
+  EXPECT_TRUE(Status().startsWith("Not saved, ")) << Status().toStdString();
+  EXPECT_EQ(LanguageFile("tr"), lostComma);
+  editor->btReloadClick();
+  EXPECT_EQ(Status(), "Reloaded");
+  EXPECT_EQ(editor->sgTranslations->rowCount(), 243);
+  editor->edNewKey->setText("Open File");
+  editor->btAddKeyClick();
+  editor->btSaveClick();
+  EXPECT_EQ(Status(), "Saved!");
+  std::map<std::string, std::string> saved;
+  ASSERT_TRUE(translation::ParseLanguageJson(LanguageFile("tr"), saved));
+  EXPECT_EQ(saved.size(), 244u);
+  EXPECT_EQ(saved["Key 1241"], "Metin 241");
+}
+
+// A file broken by hand after the grid was filled from it is not written over.
+TEST_F(Editor, AFileBrokenAfterItWasShownIsKept) {
+  WriteLanguage("tr", kSmallTurkish);
+  for (const char* current : {"tr", "en"}) {
+    ResetDictionary();
+    WriteLanguage("tr", kSmallTurkish);
+    Open(current);
+    editor->cbLanguage->setCurrentText("tr");
+    editor->cbLanguageChange();
+    Edit(3, "Sakla");
+    WriteLanguage("tr", "{\"Cancel\": \"\xC4\xB0ptal\" \"Save\": \"Kaydet\"}");
+    editor->btSaveClick();
+    EXPECT_EQ(Status().toStdString(), "Not saved, " + platform::ProgramFolder() +
+                                          "Languages/tr.json is kept as it is: it is not valid JSON at line 1, column "
+                                          "20 (a \",\" or \"}\" is expected)")
+        << current;
+    EXPECT_EQ(LanguageFile("tr"), "{\"Cancel\": \"\xC4\xB0ptal\" \"Save\": \"Kaydet\"}") << current;
+  }
+}
+
+// The editor's messages are fixed English texts the language file can give
+// in its language, the reason of a file not loaded too.
+TEST_F(Editor, MessagesAreTranslated) {
+  WriteLanguage("tr", std::string(kSmallTurkish, strlen(kSmallTurkish) - 1) +
+                          ", \"Saved!\": \"Kaydedildi!\", \"Not loaded: %1 %2\": \"Y\xC3\xBCklenmedi: %1 %2\","
+                          " \"is not valid JSON at line %1, column %2 (%3)\": \"JSON de\xC4\x9Fil, sat\xC4\xB1r %1,"
+                          " s\xC3\xBCtun %2 (%3)\", \"a value is expected\": \"de\xC4\x9F" "er bekleniyor\"}");
+  WriteLanguage("de", "{\"Save\": ");
+  Open("tr");
+  Edit(3, "Sakla");
+  editor->btSaveClick();
+  EXPECT_EQ(Status(), "Kaydedildi!");
+  editor->cbLanguage->setCurrentText("de");
+  editor->cbLanguageChange();
+  EXPECT_EQ(Status().toStdString(), "Y\xC3\xBCklenmedi: " + platform::ProgramFolder() +
+                                        "Languages/de.json JSON de\xC4\x9Fil, sat\xC4\xB1r 1, s\xC3\xBCtun 10 "
+                                        "(de\xC4\x9F" "er bekleniyor)");
 }
 
 TEST_F(Editor, AddingKeys) {
