@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>  // renameat2
 #include <cstdlib>
@@ -295,33 +296,103 @@ std::string FileReadProblem(const std::string& FileName, uint64_t MaxBytes) {
   return {};
 }
 
-bool ReadWholeFile(const std::string& fileName, std::string& bytes, uint64_t maxBytes, std::string* why) {
-  uint64_t size = 0;
-  const int fd = OpenFileToRead(fileName, maxBytes, why, &size);
-  if (fd < 0) return false;
-  int err = 0;
-  std::string text;
-  try {
-    text.reserve(static_cast<std::size_t>(size));
-    char chunk[64 * 1024];
-    for (;;) {
-      const ssize_t n = platform::RetryInterrupted([&] { return ::read(fd, chunk, sizeof chunk); });
-      if (n < 0) err = errno;
-      if (n <= 0) break;
-      if (static_cast<uint64_t>(n) > maxBytes - text.size()) {  // it grew past the bound
-        err = EFBIG;
-        break;
-      }
-      text.append(chunk, static_cast<std::size_t>(n));
-    }
-  } catch (const std::bad_alloc&) {
-    err = ENOMEM;
+namespace {
+ssize_t (*fileRead)(int, void*, size_t) = ::read;
+}  // namespace
+
+void SetFileReadForTests(ssize_t (*read)(int, void*, size_t)) { fileRead = read ? read : ::read; }
+
+FileReader::~FileReader() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool FileReader::Open(const std::string& FileName, uint64_t MaxBytes) {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = OpenFileToRead(FileName, MaxBytes, &why_, &size_);
+  max_ = MaxBytes;
+  position_ = 0;
+  error_ = fd_ < 0 ? errno : 0;
+  if (fd_ >= 0) why_.clear();
+  return fd_ >= 0;
+}
+
+long FileReader::Fail(int err, const std::string& why) {
+  error_ = err;
+  why_ = why;
+  errno = err;
+  return -1;
+}
+
+long FileReader::Read(char* Into, std::size_t Count) {
+  if (error_ != 0 || fd_ < 0) {
+    errno = error_ != 0 ? error_ : EBADF;
+    return -1;
   }
-  ::close(fd);
+  if (Count == 0) return 0;
+  // At the bound one byte more is asked for: one that comes means the file
+  // grew past it.
+  char probe;
+  const uint64_t room = max_ - position_;
+  char* into = room == 0 ? &probe : Into;
+  const std::size_t want = room == 0 ? 1 : static_cast<std::size_t>(std::min<uint64_t>(Count, room));
+  const ssize_t n = platform::RetryInterrupted([&] { return fileRead(fd_, into, want); });
+  if (n < 0) {
+    const int err = errno;
+    return Fail(err, "it could not be read whole: " + std::string(std::strerror(err)) + " after " +
+                         ByteCountText(position_) + " of it");
+  }
+  if (room == 0 && n > 0)
+    return Fail(EFBIG, "it grew past the " + ByteCountText(max_) + " such a file may hold while it was read");
+  position_ += static_cast<uint64_t>(n);
+  return static_cast<long>(n);
+}
+
+bool FileReader::ReadUpTo(std::string& Bytes, uint64_t Count) {
+  char chunk[64 * 1024];
+  while (Count > 0) {
+    const long n = Read(chunk, static_cast<std::size_t>(std::min<uint64_t>(Count, sizeof chunk)));
+    if (n < 0) return false;
+    if (n == 0) break;
+    Bytes.append(chunk, static_cast<std::size_t>(n));
+    Count -= static_cast<uint64_t>(n);
+  }
+  return true;
+}
+
+bool FileReader::Seek(uint64_t Offset) {
+  if (error_ != 0 || fd_ < 0 || Offset > static_cast<uint64_t>(std::numeric_limits<off_t>::max())) return false;
+  if (::lseek(fd_, static_cast<off_t>(Offset), SEEK_SET) < 0) return false;
+  position_ = Offset;
+  return true;
+}
+
+int64_t FileReader::CurrentSize() const {
+  struct stat st {};
+  if (fd_ < 0 || ::fstat(fd_, &st) != 0) return -1;
+  return static_cast<int64_t>(st.st_size);
+}
+
+bool ReadWholeFile(const std::string& fileName, std::string& bytes, uint64_t maxBytes, std::string* why) {
+  FileReader file;
+  int err = 0;
+  std::string text, problem;
+  if (!file.Open(fileName, maxBytes)) {
+    err = file.Error();
+    problem = file.Why();
+  } else {
+    try {
+      text.reserve(static_cast<std::size_t>(file.Size()));
+      if (!file.ReadRest(text)) {
+        err = file.Error();
+        problem = file.Why();
+      }
+    } catch (const std::bad_alloc&) {
+      err = ENOMEM;
+      problem = std::strerror(ENOMEM);
+    }
+  }
   if (err != 0) {
-    if (why)
-      *why = err == EFBIG ? "it grew past the " + ByteCountText(maxBytes) + " such a file may hold while it was read"
-                          : std::strerror(err);
+    if (why) *why = problem;
     errno = err;
     return false;
   }
@@ -333,15 +404,9 @@ bool ReadWholeFile(const std::string& fileName, std::string& bytes) {
   return ReadWholeFile(fileName, bytes, std::numeric_limits<uint64_t>::max());
 }
 
-FileReadBuffer::FileReadBuffer(int fd) : fd_(fd) { setg(buffer_, buffer_, buffer_); }
-
-FileReadBuffer::~FileReadBuffer() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
 FileReadBuffer::int_type FileReadBuffer::underflow() {
   if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
-  const ssize_t n = platform::RetryInterrupted([&] { return ::read(fd_, buffer_, sizeof buffer_); });
+  const long n = reader_.Read(buffer_, sizeof buffer_);
   if (n <= 0) return traits_type::eof();
   setg(buffer_, buffer_, buffer_ + n);
   return traits_type::to_int_type(*gptr());
@@ -350,16 +415,16 @@ FileReadBuffer::int_type FileReadBuffer::underflow() {
 FileReadBuffer::pos_type FileReadBuffer::seekoff(off_type off, std::ios_base::seekdir dir,
                                                  std::ios_base::openmode which) {
   if (!(which & std::ios_base::in)) return pos_type(off_type(-1));
-  // The descriptor stands at the end of what the buffer holds.
-  const off_t end = ::lseek(fd_, 0, SEEK_CUR);
-  if (end < 0) return pos_type(off_type(-1));
-  const off_t here = end - (egptr() - gptr());
-  off_t target;
+  // The reader stands at the end of what the buffer holds.
+  const off_type here = static_cast<off_type>(reader_.Position()) - (egptr() - gptr());
+  off_type target;
   if (dir == std::ios_base::beg) target = off;
   else if (dir == std::ios_base::cur) target = here + off;
-  else if (const off_t size = ::lseek(fd_, 0, SEEK_END); size >= 0) target = size + off;
+  else if (const int64_t size = reader_.CurrentSize(); size >= 0) target = static_cast<off_type>(size) + off;
   else return pos_type(off_type(-1));
-  if (target < 0 || ::lseek(fd_, target, SEEK_SET) < 0) return pos_type(off_type(-1));
+  if (target < 0) return pos_type(off_type(-1));
+  if (dir == std::ios_base::cur && off == 0) return pos_type(here);  // where it stands: the buffer stays
+  if (!reader_.Seek(static_cast<uint64_t>(target))) return pos_type(off_type(-1));
   setg(buffer_, buffer_, buffer_);
   return pos_type(target);
 }

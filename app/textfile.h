@@ -58,22 +58,75 @@ int OpenFileToRead(const std::string& FileName, uint64_t MaxBytes, std::string* 
                    uint64_t* Size = nullptr);
 // Why OpenFileToRead refuses the file; empty when it would open it.
 std::string FileReadProblem(const std::string& FileName, uint64_t MaxBytes);
-// Reads a whole file opened by OpenFileToRead; never more than maxBytes, also
-// when the file grows while it is read (then refused as too large). False,
-// with why and errno set, when it is refused or a read fails.
+// A user-named file read in pieces, for readers that take it a piece at a
+// time or pass over it more than once. It is opened through OpenFileToRead
+// and hands on only what was truly read: a read that fails (an interrupted
+// one is carried on) and a file that grows past MaxBytes while it is read
+// are failures, never the file's end, and a failure stays: every later Read
+// and Seek fails too, so a reader cannot take what it has as the whole file.
+class FileReader {
+ public:
+  FileReader() = default;
+  ~FileReader();
+  FileReader(const FileReader&) = delete;
+  FileReader& operator=(const FileReader&) = delete;
+
+  // Opens the file as OpenFileToRead does; false, with Why() and errno
+  // telling why, when it is refused.
+  bool Open(const std::string& FileName, uint64_t MaxBytes);
+  // Up to Count bytes from the reading position into Into: the number read,
+  // 0 at the file's end, -1 on failure (Why(), Error() and errno tell it).
+  // Never a byte past MaxBytes: a file holding more by then is a failure.
+  long Read(char* Into, std::size_t Count);
+  // Appends up to Count bytes to Bytes, fewer only at the file's end. False on
+  // failure; what was appended then is no part of anything whole.
+  bool ReadUpTo(std::string& Bytes, uint64_t Count);
+  // Appends the rest of the file.
+  bool ReadRest(std::string& Bytes) { return ReadUpTo(Bytes, UINT64_MAX); }
+  // Moves the reading position (a reader passing over the file again);
+  // false after a failure or when the system refuses.
+  bool Seek(uint64_t Offset);
+  // Where the next Read starts, and the file's size when it was opened.
+  uint64_t Position() const { return position_; }
+  uint64_t Size() const { return size_; }
+  // The file's size now (a reader seeking from its end), or -1.
+  int64_t CurrentSize() const;
+  bool Failed() const { return error_ != 0; }
+  int Error() const { return error_; }
+  // Why the file was refused or could not be read whole, in words for the user.
+  const std::string& Why() const { return why_; }
+
+ private:
+  long Fail(int err, const std::string& why);
+  int fd_ = -1;
+  uint64_t max_ = 0, size_ = 0, position_ = 0;
+  int error_ = 0;
+  std::string why_;
+};
+// Replaces the system's read inside FileReader (nullptr: the system's
+// again), so tests can make a read fail part-way or a file grow.
+void SetFileReadForTests(ssize_t (*read)(int, void*, size_t));
+
+// Reads a whole file through FileReader; never more than maxBytes, also when
+// the file grows while it is read (then refused as too large). False, with
+// why and errno set, when it is refused or a read fails; bytes is then
+// untouched.
 bool ReadWholeFile(const std::string& fileName, std::string& bytes, uint64_t maxBytes,
                    std::string* why = nullptr);
 // The same for files the program wrote itself, bounded by memory only.
 bool ReadWholeFile(const std::string& fileName, std::string& bytes);
 
-// A stream buffer over a descriptor from OpenFileToRead, for readers that
-// take a stream and seek in it. It owns the descriptor.
+// A stream over a FileReader, for readers that take a stream and seek in it.
+// At a failure the stream ends; Reader().Failed() then tells that it ended
+// short of the file's end, and why.
 class FileReadBuffer : public std::streambuf {
  public:
-  explicit FileReadBuffer(int fd);
-  ~FileReadBuffer() override;
+  FileReadBuffer() { setg(buffer_, buffer_, buffer_); }
   FileReadBuffer(const FileReadBuffer&) = delete;
   FileReadBuffer& operator=(const FileReadBuffer&) = delete;
+  // FileReader::Open.
+  bool Open(const std::string& FileName, uint64_t MaxBytes) { return reader_.Open(FileName, MaxBytes); }
+  const FileReader& Reader() const { return reader_; }
 
  protected:
   int_type underflow() override;
@@ -81,7 +134,7 @@ class FileReadBuffer : public std::streambuf {
   pos_type seekpos(pos_type pos, std::ios_base::openmode which) override;
 
  private:
-  int fd_;
+  FileReader reader_;
   char buffer_[64 * 1024];
 };
 

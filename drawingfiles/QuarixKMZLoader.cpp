@@ -332,11 +332,22 @@ std::string TQuarixKMZLoader::ExtractKMZ(const std::string& Path) {
       break;
     }
   }
-  // The copy is taken from the file as it was judged.
+  // The copy is taken from the file as it was judged. A zip archive begins
+  // with an entry's header (or, empty, with its directory's end): a file
+  // that does not is refused before the rest of it is read.
   const std::string zipPath = TempFolder + "/temp.zip";
-  std::string archive, problem;
-  if (!ReadWholeFile(Path, archive, TKMZLimits().MaxTotalBytes, &problem)) {
-    LastError = "Failed to read KML file " + Path + ": " + problem;
+  std::string archive;
+  FileReader file;
+  if (!file.Open(Path, TKMZLimits().MaxTotalBytes) || !file.ReadUpTo(archive, 4)) {
+    LastError = "Failed to read KML file " + Path + ": " + file.Why();
+    return {};
+  }
+  if (archive.compare(0, 4, "PK\x03\x04") != 0 && archive.compare(0, 4, "PK\x05\x06") != 0) {
+    LastError = "The KMZ file is not a zip archive or is damaged: " + Path;
+    return {};
+  }
+  if (!file.ReadRest(archive)) {
+    LastError = "Failed to read KML file " + Path + ": " + file.Why();
     return {};
   }
   if (!createdFolder_ || !WriteFileAtomically(zipPath, archive)) {

@@ -43,10 +43,20 @@ int TQuarixCanvasModel::CadLoad(const std::string& FileName, int, int, int Mode)
   // past the bounds, out of memory) leaves the map exactly as it was.
   qvt::LoadedDrawing loaded;
   try {
-    std::string bytes;
     // Refused when it is not a readable regular file or larger than any
-    // drawing the reader takes; errno tells why.
-    if (!ReadWholeFile(FileName, bytes, qvt::Bounds().MemoryBytes)) return 0;
+    // drawing the reader takes, when its first bytes show that it is no
+    // drawing (so a large file of another kind is never read whole), and
+    // when it cannot be read whole; errno tells why.
+    FileReader file;
+    if (!file.Open(FileName, qvt::Bounds().MemoryBytes)) return 0;
+    std::string bytes;
+    if (!file.ReadUpTo(bytes, qvt::kStartBytes)) return 0;
+    if (const int why = qvt::DrawingStartProblem(bytes, bytes.size() < qvt::kStartBytes)) {
+      errno = why;
+      return 0;
+    }
+    bytes.reserve(static_cast<std::size_t>(file.Size()));
+    if (!file.ReadRest(bytes)) return 0;
     if (const int why = qvt::ReadDrawing(bytes, *this, Mode == 0, loaded)) {
       errno = why;
       return 0;

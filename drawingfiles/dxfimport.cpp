@@ -383,14 +383,12 @@ bool DXFLoad(TQuarixCanvasModel& Model, const std::string& FileName,
   };
   // A file that cannot be read (gone since it was chosen, a FIFO, a device,
   // too large) is told with its reason; a FIFO is never waited on.
-  std::string problem;
-  uint64_t size = 0;
-  const int fd = OpenFileToRead(FileName, kMaxDxfFileBytes, &problem, &size);
-  if (fd < 0) {
-    show("DXF load failed: " + FileName + " cannot be read (" + problem + ")");
+  FileReadBuffer file;
+  if (!file.Open(FileName, kMaxDxfFileBytes)) {
+    show("DXF load failed: " + FileName + " cannot be read (" + file.Reader().Why() + ")");
     return false;
   }
-  FileReadBuffer file(fd);
+  const uint64_t size = file.Reader().Size();
   std::istream in(&file);
 
   // The file is read onto a work layer; the import layer keeps what it holds
@@ -409,10 +407,15 @@ bool DXFLoad(TQuarixCanvasModel& Model, const std::string& FileName,
   if (Progress)
     progress = [&Progress, size](uint64_t bytes) { return Progress(std::min(bytes, 4 * size), 4 * size); };
   const dxf::TDxfReadResult result = dxf::ReadDxf(in, import, progress);
-  if (result != dxf::TDxfReadResult::Ok || import.Added() == 0) {
+  // A read that failed part-way ends every pass early: what was read is not
+  // the file, and is dropped whatever the passes made of it.
+  const bool readWhole = !file.Reader().Failed();
+  if (!readWhole || result != dxf::TDxfReadResult::Ok || import.Added() == 0) {
     stage.Abort();
     Model.DXFImportLayer = previousImportLayer;
-    if (result == dxf::TDxfReadResult::NoEntities) {
+    if (!readWhole) {
+      show("DXF load failed: " + FileName + " cannot be read (" + file.Reader().Why() + ")");
+    } else if (result == dxf::TDxfReadResult::NoEntities) {
       show("DXF load failed: ENTITIES section not found");
     } else if (result == dxf::TDxfReadResult::Ok) {
       const std::string leftOut = import.LeftOut();

@@ -29,7 +29,9 @@ constexpr uint64_t kMaxDxfFileBytes = 256ull << 20;
 // file is read first, onto a hidden work layer: the import layer is emptied
 // and filled only when the read gave shapes, so a failed or stopped import
 // leaves the map as it was. True when at least one shape was added; false
-// when the file is missing or cannot be opened, has no ENTITIES section
+// when the file is missing or cannot be opened, could not be read whole (a
+// read failed part-way, or it grew past kMaxDxfFileBytes while it was read:
+// "DXF load failed: <file> cannot be read (<why>)"), has no ENTITIES section
 // (ShowMessage then gets "DXF load failed: ENTITIES section not found";
 // without a sink the program's message box shows it), gave no shape (the
 // message says so, and which entity kinds it left out) or Progress asked to

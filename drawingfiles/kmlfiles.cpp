@@ -134,6 +134,22 @@ bool ExtractEntry(zip_t* za, zip_uint64_t index, const std::string& target, uint
   return true;
 }
 
+// Whether text beginning with Start can be XML: after a byte-order mark
+// (UTF-8 or UTF-16) and white space, the first character is "<" (the zero
+// bytes of UTF-16 are passed over). A start of white space only cannot
+// tell, and passes.
+bool BeginsAsXml(std::string_view Start) {
+  std::size_t i = 0;
+  if (Start.compare(0, 3, "\xEF\xBB\xBF") == 0) i = 3;
+  else if (Start.compare(0, 2, "\xFF\xFE") == 0 || Start.compare(0, 2, "\xFE\xFF") == 0) i = 2;
+  for (; i < Start.size(); ++i) {
+    const char ch = Start[i];
+    if (ch == '\0' || ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n') continue;
+    return ch == '<';
+  }
+  return true;
+}
+
 }  // namespace
 
 bool ReadKMLTextFile(const std::string& Path, std::string& Text, uint64_t MaxBytes,
@@ -142,8 +158,13 @@ bool ReadKMLTextFile(const std::string& Path, std::string& Text, uint64_t MaxByt
     if (Why) *Why = why;
     return false;
   };
-  std::string bytes, why;
-  if (!ReadWholeFile(Path, bytes, MaxBytes, &why)) return fail(why);
+  // Judged by its first bytes before it is read whole: a KML document
+  // begins, after a byte-order mark and white space, with an XML tag.
+  std::string bytes;
+  FileReader file;
+  if (!file.Open(Path, MaxBytes) || !file.ReadUpTo(bytes, 4096)) return fail(file.Why());
+  if (!BeginsAsXml(bytes)) return fail("it is no KML file: it does not begin with an XML tag");
+  if (!file.ReadRest(bytes)) return fail(file.Why());
 
   std::string text;
   if (const std::size_t bom = ByteOrderMarkLength(bytes))

@@ -20,9 +20,11 @@ constexpr uint64_t kMaxKMLFileBytes = 256ull << 20;
 // Reads a whole text file as lines joined with CR LF after every line (CR LF,
 // LF and a lone CR all end a line). A byte-order mark selects UTF-8 or UTF-16
 // (little or big endian), which is turned into UTF-8; without one the bytes
-// are kept. False when the file cannot be read or is larger than MaxBytes;
-// Why (when given) then says which. The file is opened as OpenFileToRead
-// does: a FIFO or a device is refused, never waited on.
+// are kept. False when the file cannot be read whole or is larger than
+// MaxBytes, and, judged by its first bytes before the rest is read, when it
+// does not begin with an XML tag; Why (when given) then says which. The
+// file is read through FileReader: a FIFO or a device is refused, never
+// waited on.
 bool ReadKMLTextFile(const std::string& Path, std::string& Text,
                      uint64_t MaxBytes = kMaxKMLFileBytes, std::string* Why = nullptr);
 

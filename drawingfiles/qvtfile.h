@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class TQuarixCanvasModel;
@@ -112,6 +113,17 @@ struct LoadedDrawing {
   // Nothing the read allocates goes beyond it.
   std::size_t CountedBytes = 0;
 };
+
+// How many of a file's first bytes are judged before it is read whole.
+inline constexpr std::size_t kStartBytes = 64 * 1024;
+// Whether a file that begins with Start can hold a drawing, judged before
+// the rest of it is read: 0 when it begins as one, the magic followed by a
+// zlib stream header (deflate, a window of at most 32 KB, no preset
+// dictionary, its check bits right) or plain text with a WORLD, LAYER or
+// shape record among its first whole lines; else why not: ENOMSG no
+// drawing, EILSEQ the magic followed by no zlib header, ENODATA a file that
+// ends inside that header. Whole tells that Start is the whole file.
+int DrawingStartProblem(std::string_view Start, bool Whole);
 
 // Reads the drawing held in file bytes (inflated behind the magic, else the
 // bytes as plain text) against the canvas, which is only looked at: its

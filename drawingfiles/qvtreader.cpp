@@ -769,6 +769,36 @@ class Reader {
 
 }  // namespace
 
+int DrawingStartProblem(std::string_view Start, bool Whole) {
+  if (Start.size() >= 4 && Start.compare(0, 4, kMagic) == 0) {
+    if (Start.size() < 6) return Whole ? ENODATA : EILSEQ;
+    const auto cmf = static_cast<unsigned char>(Start[4]), flg = static_cast<unsigned char>(Start[5]);
+    const bool zlib = (cmf & 0x0F) == 8 && (cmf >> 4) <= 7 && (cmf * 256 + flg) % 31 == 0 && (flg & 0x20) == 0;
+    return zlib ? 0 : EILSEQ;
+  }
+  // Plain text: a record among the first lines. Comments, blank lines and
+  // unknown words may come before it, as the reader passes over them; a
+  // file of other text (a point list, a log) shows none.
+  static const std::string_view records[] = {"WORLD",  "LAYER",   "LINE",   "CIRCLE", "POINT",
+                                             "TEXT",   "POLYLINE", "POLYGON", "SPLINE", "ARC3P",
+                                             "RECTANGLE", "ELLIPSE", "ARC"};
+  std::size_t pos = 0;
+  while (pos < Start.size()) {
+    const std::size_t lf = Start.find('\n', pos);
+    if (lf == std::string_view::npos && !Whole) break;  // a line that goes on past the start
+    const std::size_t end = lf == std::string_view::npos ? Start.size() : lf;
+    std::string_view line = Start.substr(pos, end - pos);
+    pos = end + 1;
+    if (line.empty() || line.front() == '#') continue;
+    while (!line.empty() && IsSpace(line.front())) line.remove_prefix(1);
+    std::size_t word = 0;
+    while (word < line.size() && !IsSpace(line[word])) ++word;
+    for (std::string_view r : records)
+      if (line.substr(0, word) == r) return 0;
+  }
+  return ENOMSG;
+}
+
 int ReadDrawing(const std::string& bytes, const TQuarixCanvasModel& canvas, bool replace, LoadedDrawing& out) {
   std::unique_ptr<Budget> budget;
   const auto counted = [&](int why) {

@@ -1,17 +1,9 @@
 #include "drawingfiles/xyzimport.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cctype>
-#include <cstring>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -35,17 +27,18 @@ TQShape* NewShape(TQuarixCanvasModel& canvas, int32_t number) {
 // or a CR alone; the last line may lack it), cut to kMaxXYZLineLength bytes.
 class TXYZLineReader {
  public:
-  explicit TXYZLineReader(FILE* File) : file_(File), buffer_(256 * 1024) {}
-  // Bytes counts what has been read of the file so far.
-  bool Next(std::string& Line, uint64_t& Bytes) {
+  explicit TXYZLineReader(FileReader& File) : file_(File), buffer_(256 * 1024) {}
+  // False at the file's end, and when a read failed (File tells that).
+  bool Next(std::string& Line) {
     Line.clear();
     bool any = false;
     for (;;) {
       if (pos_ == end_) {
-        end_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
+        const long n = file_.Read(buffer_.data(), buffer_.size());
         pos_ = 0;
-        Bytes += end_;
-        if (end_ == 0) return any;
+        end_ = n > 0 ? static_cast<std::size_t>(n) : 0;
+        if (n < 0) return false;  // not the end: the import is refused
+        if (n == 0) return any;
       }
       std::string_view text;
       const bool ended = cutter_.Next(std::string_view(buffer_.data(), end_), pos_, text);
@@ -61,7 +54,7 @@ class TXYZLineReader {
   }
 
  private:
-  FILE* file_;
+  FileReader& file_;
   std::vector<char> buffer_;
   std::size_t pos_ = 0, end_ = 0;
   textlines::LineCutter cutter_;
@@ -104,23 +97,18 @@ long ImportXYZPoints(TQuarixCanvasModel& Canvas, const std::string& FileName, in
     if (Why) *Why = why;
     return kXYZNotRead;
   };
-  // Only a regular file is read on.
-  std::string why;
-  uint64_t size = 0;
-  const int fd = OpenFileToRead(FileName, kMaxXYZFileBytes, &why, &size);
-  if (fd < 0) return refuse(why);
-  std::unique_ptr<FILE, int (*)(FILE*)> file(::fdopen(fd, "r"), &std::fclose);
-  if (!file) {
-    ::close(fd);
-    return refuse(std::strerror(errno));
-  }
+  // Only a regular file within the bound is read on, and only what was
+  // read whole is drawn.
+  FileReader file;
+  if (!file.Open(FileName, kMaxXYZFileBytes)) return refuse(file.Why());
+  const uint64_t size = file.Size();
   long count = 0;
-  uint64_t bytes = 0, lines = 0;
-  TXYZLineReader reader(file.get());
+  uint64_t lines = 0;
+  TXYZLineReader reader(file);
   std::string line;
-  for (bool first = true; reader.Next(line, bytes); first = false) {
+  for (bool first = true; reader.Next(line); first = false) {
     if (first) line.erase(0, ByteOrderMarkLength(line));  // saved by an editor with a mark
-    if (Progress && (++lines & 0x3FFF) == 0 && !Progress(bytes, size)) return kXYZCancelled;
+    if (Progress && (++lines & 0x3FFF) == 0 && !Progress(std::min(file.Position(), size), size)) return kXYZCancelled;
     double x, y, z;
     if (!ParseXYZImportPiece(line, x, y, z)) continue;
     const int32_t point = Canvas.DrawPoint(x, y, Layer);
@@ -138,6 +126,9 @@ long ImportXYZPoints(TQuarixCanvasModel& Canvas, const std::string& FileName, in
     Canvas.NeedsRedraw = true;
     ++count;
   }
+  // A read that failed part-way is no end of the file: what was drawn is
+  // not the file's content, and the caller drops it.
+  if (file.Failed()) return refuse(file.Why());
   if (Progress && !Progress(size, size)) return kXYZCancelled;
   return count;
 }

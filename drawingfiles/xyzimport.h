@@ -29,12 +29,15 @@ std::string XYZDepthLabel(double Z);
 constexpr uint64_t kMaxXYZFileBytes = 256ull << 20;
 
 // What ImportXYZPoints answers besides a count of points.
-constexpr long kXYZNotRead = -1;    // the file cannot be opened, is no regular file or is too large
+// The file cannot be opened, is no regular file, is too large, or could not
+// be read whole (a read failed part-way, it grew past the bound meanwhile).
+constexpr long kXYZNotRead = -1;
 constexpr long kXYZCancelled = -2;  // Progress asked to stop
 
 // Reads the file line by line (whole lines, however long) and draws every
 // point with its label on the layer. The number of points drawn, or one of
 // the answers above; Why (when given) then says why the file was not read.
+// On any answer but a count the caller drops what was drawn on the layer.
 // Anything but a regular file (a FIFO, a device, a link to one) and a file
 // larger than kMaxXYZFileBytes are refused at once (OpenFileToRead). Progress is told the bytes read of the file's size.
 long ImportXYZPoints(TQuarixCanvasModel& Canvas, const std::string& FileName, int Layer,

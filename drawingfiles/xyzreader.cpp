@@ -108,9 +108,8 @@ bool DetectXYZGrid(const double* X, const double* Y, std::size_t Count, double& 
 
 bool XYZLoad(TQuarixCanvasModel& Canvas, const std::string& FileName, int Layer, double Low,
              double High) {
-  const int fd = OpenFileToRead(FileName, kMaxXYZFileBytes);
-  if (fd < 0) return false;
-  FileReadBuffer file(fd);
+  FileReadBuffer file;
+  if (!file.Open(FileName, kMaxXYZFileBytes)) return false;
   std::istream in(&file);
 
   const bool fromData = Low == 0 && High == 0;
@@ -130,7 +129,9 @@ bool XYZLoad(TQuarixCanvasModel& Canvas, const std::string& FileName, int Layer,
       zmax = std::max(zmax, z);
     }
   }
-  if (xs.empty()) return false;
+  // A read that failed part-way, or a file that grew past the bound, is not
+  // the whole file: nothing of it is drawn.
+  if (file.Reader().Failed() || xs.empty()) return false;
   if (fromData) {
     Low = zmin;
     High = zmax;

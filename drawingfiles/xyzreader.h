@@ -13,6 +13,8 @@ class TQuarixCanvasModel;
 // (stored unchanged; the caller passes an existing layer). low is the z drawn
 // red, high the z drawn blue; both 0 takes them from the data. True when at
 // least one shape was added; the view is then fitted to the visible shapes.
+// A file that could not be read whole (a read failed part-way, it grew past
+// the bound while it was read) adds nothing.
 bool XYZLoad(TQuarixCanvasModel& Canvas, const std::string& FileName, int Layer, double Low,
              double High);
 

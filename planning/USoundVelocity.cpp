@@ -180,7 +180,10 @@ void TfSVP::FormCreate() {
   QPlainTextEdit* const lists[svp::kStageCount] = {mRawSVData, mRawSVExtracted, mSortedAveragedSV, mSVPColumn};
   for (int i = 0; i < svp::kStageCount; ++i) {
     std::vector<std::string> lines;
-    if (svp::LoadStartList(static_cast<svp::Stage>(i), lines)) SetListLines(lists[i], lines);
+    std::string why;
+    if (svp::LoadStartList(static_cast<svp::Stage>(i), lines, &why)) SetListLines(lists[i], lines);
+    else if (!why.empty())  // the list starts empty, and the events log says why
+      AppendEventLog("Sound velocity list not loaded: " + why, EventsLogFileName());
   }
 
   const IniFile ini;

@@ -1,6 +1,8 @@
 #include "planning/svplists.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include "app/helpers.h"
 #include "app/textfile.h"
@@ -42,12 +44,20 @@ bool ProbeFileLines(const std::string& bytes, std::vector<std::string>& lines, s
   return true;
 }
 
-bool LoadStartList(Stage s, std::vector<std::string>& lines) {
-  bool loaded = false;
-  std::string bytes;
-  for (const std::string& name : {ProgramListFile(s), DatedListFile(s)})
-    if (ReadWholeFile(name, bytes, kMaxProbeFileBytes) && ProbeFileLines(bytes, lines)) loaded = true;
-  return loaded;
+bool LoadStartList(Stage s, std::vector<std::string>& lines, std::string* Why) {
+  // The dated copy first: when it is there, it is the list, or nothing is.
+  for (const std::string& name : {DatedListFile(s), ProgramListFile(s)}) {
+    std::string bytes, why;
+    std::vector<std::string> read;
+    if (ReadWholeFile(name, bytes, kMaxProbeFileBytes, &why) && ProbeFileLines(bytes, read, &why)) {
+      lines = std::move(read);
+      return true;
+    }
+    if (errno == ENOENT && why == std::strerror(ENOENT)) continue;  // not there
+    if (Why) *Why = name + " cannot be read: " + why;
+    return false;
+  }
+  return false;
 }
 
 bool HasValue(const std::vector<std::string>& lines) {

@@ -32,11 +32,14 @@ std::string DatedListFile(Stage s);
 // Lines as a file holds them: each line followed by CR LF.
 std::string JoinListText(const std::vector<std::string>& lines);
 
-// The list as the program starts with it: the program-folder file when it
-// can be read, replaced by the dated copy when that can be read. Nothing when
-// neither can (the list keeps what it holds). A file that is no regular file
-// or larger than kMaxProbeFileBytes cannot be read, and is never waited on.
-bool LoadStartList(Stage s, std::vector<std::string>& lines);
+// The list as the program starts with it: the program-folder file, replaced
+// by the dated copy when there is one. Nothing when neither is there (the
+// list keeps what it holds), and nothing when the file that would be taken
+// is there but cannot be read whole: an older list is never taken in place
+// of today's copy. Why (when given) then names the file and says why. A
+// file that is no regular file or larger than kMaxProbeFileBytes cannot be
+// read, and is never waited on.
+bool LoadStartList(Stage s, std::vector<std::string>& lines, std::string* Why = nullptr);
 
 // True when some line holds more than blanks.
 bool HasValue(const std::vector<std::string>& lines);

@@ -21,6 +21,7 @@
 #include <iterator>
 
 #include "app/textfile.h"
+#include "tests/support/failingread.h"
 #include "tests/support/tempenv.h"
 
 namespace {
@@ -265,11 +266,9 @@ TEST(FileReadBuffer, ReadsAndSeeksLikeAFileStream) {
   std::string text;
   for (int i = 0; i < 20000; ++i) text += std::to_string(i) + "\n";  // more than one buffer
   ASSERT_TRUE(WriteFileAtomically(env.Home() + "lines.txt", text));
-  uint64_t size = 0;
-  const int fd = OpenFileToRead(env.Home() + "lines.txt", 1 << 20, nullptr, &size);
-  ASSERT_GE(fd, 0);
-  EXPECT_EQ(size, text.size());
-  FileReadBuffer buffer(fd);
+  FileReadBuffer buffer;
+  ASSERT_TRUE(buffer.Open(env.Home() + "lines.txt", 1 << 20));
+  EXPECT_EQ(buffer.Reader().Size(), text.size());
   std::istream in(&buffer);
   for (int pass = 0; pass < 2; ++pass) {
     std::string all{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -285,6 +284,71 @@ TEST(FileReadBuffer, ReadsAndSeeksLikeAFileStream) {
   in.seekg(-6, std::ios::end);
   std::getline(in, line);
   EXPECT_EQ(line, "19999");
+  EXPECT_FALSE(buffer.Reader().Failed());
+}
+
+// A read that fails part-way is a failure, never the file's end, whichever
+// way the file is read: nothing read is handed on as the file, the reason is
+// the system's, and the failure stays (a reader passing over the file again
+// finds it too). An interrupted read is carried on.
+TEST(FileReader, AReadThatFailsPartWayIsNoEndOfTheFile) {
+  TempEnv env;
+  const std::string file = env.Home() + "lines.txt";
+  std::string text;
+  for (int i = 0; i < 200000; ++i) text += std::to_string(i) + "\n";
+  ASSERT_TRUE(WriteFileAtomically(file, text));
+  {
+    failingread::Injected medium;  // only interrupted
+    std::string bytes;
+    EXPECT_TRUE(ReadWholeFile(file, bytes, 4 << 20));
+    EXPECT_EQ(bytes, text);
+    EXPECT_GT(medium.Interruptions(), 0u);
+  }
+  {
+    failingread::Injected medium(1 << 20);
+    std::string bytes = "untouched", why;
+    errno = 0;
+    EXPECT_FALSE(ReadWholeFile(file, bytes, 4 << 20, &why));
+    EXPECT_EQ(errno, EIO);
+    EXPECT_EQ(bytes, "untouched");
+    EXPECT_EQ(why, "it could not be read whole: Input/output error after 1 MB of it");
+  }
+  failingread::Injected medium(1 << 20);
+  FileReadBuffer buffer;
+  ASSERT_TRUE(buffer.Open(file, 4 << 20));
+  std::istream in(&buffer);
+  std::string read{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  EXPECT_EQ(read.size(), 1u << 20);  // the stream ends where the reads failed ...
+  EXPECT_TRUE(buffer.Reader().Failed());  // ... and says that it is no end
+  EXPECT_EQ(buffer.Reader().Error(), EIO);
+  in.clear();
+  EXPECT_FALSE(in.seekg(0));  // no second pass over a file that failed
+  EXPECT_EQ(in.rdbuf()->sgetc(), std::char_traits<char>::eof());
+}
+
+// A file that grows while it is read is read up to its reader's bound and no
+// further, and is then refused as too large: nothing past the bound is ever
+// taken, whatever the size judged at the open.
+TEST(FileReader, AGrowingFileStopsAtItsBound) {
+  TempEnv env;
+  const std::string file = env.Home() + "log.txt";
+  ASSERT_TRUE(WriteFileAtomically(file, "first line\n"));
+  failingread::Injected growing(UINT64_MAX, true);
+  std::string bytes, why;
+  errno = 0;
+  EXPECT_FALSE(ReadWholeFile(file, bytes, 1 << 20, &why));
+  EXPECT_EQ(errno, EFBIG);
+  EXPECT_EQ(why, "it grew past the 1 MB such a file may hold while it was read");
+  EXPECT_LE(growing.Given(), (1u << 20) + 1);
+
+  FileReader reader;
+  ASSERT_TRUE(reader.Open(file, 1 << 20));
+  EXPECT_EQ(reader.Size(), 11u);
+  std::string all;
+  EXPECT_FALSE(reader.ReadRest(all));
+  EXPECT_EQ(all.size(), 1u << 20);
+  EXPECT_EQ(reader.Position(), 1u << 20);
+  EXPECT_EQ(reader.Error(), EFBIG);
 }
 
 }  // namespace

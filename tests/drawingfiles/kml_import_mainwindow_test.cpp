@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
+#include <chrono>
 #include <functional>
 
 #include "canvas/QuarixCanvas.h"
@@ -19,7 +20,9 @@
 #include "platform/prompts.h"
 #include "platform/termination.h"
 #include "runtime/longtask.h"
+#include "drawingfiles/xyzimport.h"
 #include "tests/runtime/formsfixture.h"
+#include "tests/support/failingread.h"
 
 namespace fs = std::filesystem;
 
@@ -338,6 +341,81 @@ TEST_F(MainWindowImport, FailedReimportLeavesTheMapAsItWas) {
     SetGrid("6378137", "27");
   }
   EXPECT_NE(Import(fifo)[0].find("(it is not a regular file)"), std::string::npos);
+}
+
+// A medium whose reads fail part-way: every import is refused with the
+// system's reason, and the layer an earlier import of the file filled keeps
+// its shapes; nothing is logged as imported. A failure in the last of the
+// DXF reader's four passes (the entities) is one as well.
+TEST_F(MainWindowImport, AnImportWhoseReadsFailPartWayIsRefusedAndChangesNothing) {
+  SetGrid("6378137", "27");
+  std::string points;
+  for (int i = 0; i < 200000; ++i)
+    points += std::to_string(500000 + i % 1000) + " " + std::to_string(4500000 + i / 1000) + " " +
+              std::to_string(i % 37) + ".25\n";
+  const uint64_t dxfSize = fs::file_size(TestData("harbour-lines.dxf"));
+  const struct {
+    std::string file, layer;
+    uint64_t failAfter;
+    std::string message;  // the start of the message shown
+  } cases[] = {
+      {"soundings.xyz", "soundings", 1 << 20,
+       "Failed to open XYZ file: {path} (it could not be read whole: Input/output error after 1 MB of it)"},
+      {"plan.dxf", "_dxf_plan.dxf", 3 * dxfSize + dxfSize / 2,
+       "DXF load failed: {path} cannot be read (it could not be read whole: Input/output error after "},
+      {"harbour.kml", "harbour", fs::file_size(TestData("kml/harbour.kml")) / 2,
+       "Failed to load KML/KMZ file: Failed to read KML file {path}: it could not be read whole: Input/output error "
+       "after "},
+      {"harbour.kmz", "harbour.kmz", fs::file_size(TestData("kml/harbour.kmz")) / 2,
+       "Failed to load KML/KMZ file: Failed to read KML file {path}: it could not be read whole: Input/output error "
+       "after "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string path = env.Home() + c.file;
+    const std::string ext = fs::path(c.file).extension().string();
+    if (ext == ".xyz") Write(c.file, points);
+    else if (ext == ".dxf") fs::copy_file(TestData("harbour-lines.dxf"), path);
+    else fs::copy_file(TestData(ext == ".kml" ? "kml/harbour.kml" : "kml/harbour.kmz"), path);
+    ASSERT_TRUE(Import(path).empty());
+    const std::vector<TQShape*> before = ShapesOn(c.layer);
+    ASSERT_FALSE(before.empty());
+    const std::size_t layers = map->Layers.size();
+    const std::string log = EventsLog();
+    fs::last_write_time(path, fs::last_write_time(path) + std::chrono::seconds(5));  // not skipped as unchanged
+    std::vector<std::string> shown;
+    {
+      failingread::Injected medium(c.failAfter);
+      shown = Import(path);
+      EXPECT_GE(medium.Given(), c.failAfter);  // the reads did fail part-way
+    }
+    ASSERT_EQ(shown.size(), 1u);
+    std::string message = c.message;
+    if (const std::size_t at = message.find("{path}"); at != std::string::npos) message.replace(at, 6, path);
+    EXPECT_EQ(shown[0].rfind(message, 0), 0u) << shown[0];
+    EXPECT_EQ(ShapesOn(c.layer), before);
+    EXPECT_EQ(map->Layers.size(), layers);
+    EXPECT_EQ(EventsLog(), log);
+  }
+}
+
+// An XYZ file that grows while it is imported is read up to the import's
+// bound and refused: the layer stays as it was.
+TEST_F(MainWindowImport, AnXYZFileThatGrowsPastItsBoundIsRefused) {
+  const std::string path = Write("growing.xyz", "500000 4500000 5\n500001 4500001 6\n");
+  ASSERT_TRUE(Import(path).empty());
+  const std::vector<TQShape*> before = ShapesOn("growing");
+  ASSERT_EQ(before.size(), 4u);
+  fs::last_write_time(path, fs::last_write_time(path) + std::chrono::seconds(5));
+  std::vector<std::string> shown;
+  {
+    failingread::Injected growing(UINT64_MAX, true);
+    shown = Import(path);
+    EXPECT_LE(growing.Given(), kMaxXYZFileBytes + 1);
+  }
+  EXPECT_EQ(shown, std::vector<std::string>{"Failed to open XYZ file: " + path +
+                                            " (it grew past the 256 MB such a file may hold while it was read)"});
+  EXPECT_EQ(ShapesOn("growing"), before);
 }
 
 // Which layer an import made survives a restart (the last drawing is read

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <cstring>
@@ -10,6 +11,7 @@
 #include "drawingfiles/QuarixKMZLoader.h"
 #include "drawingfiles/kmlfiles.h"
 #include "platform/clock.h"
+#include "tests/support/failingread.h"
 #include "tests/support/tempenv.h"
 
 namespace fs = std::filesystem;
@@ -429,6 +431,29 @@ TEST_F(KMLLoader, FileErrorsAndEncodings) {
   // Upper-case extension takes the archive road.
   fs::copy_file(TestData("kml/harbour.kmz"), env.ProgramFolder() + "SURVEY.KMZ");
   EXPECT_TRUE(loader.LoadFromFile(env.ProgramFolder() + "SURVEY.KMZ"));
+}
+
+// A large file of another kind chosen as KML or KMZ (a point list, a
+// picture) is refused by its first bytes, before the rest of it is read.
+TEST_F(KMLLoader, ALargeFileOfAnotherKindIsRefusedByItsFirstBytes) {
+  const struct {
+    const char* name;
+    std::string head, error;
+  } cases[] = {
+      {"points.kml", "Easting,Northing,Depth\n500000,4500000,3.5\n",
+       "Failed to read KML file {path}: it is no KML file: it does not begin with an XML tag"},
+      {"picture.kmz", "\x89PNG\r\n", "The KMZ file is not a zip archive or is damaged: {path}"},
+  };
+  for (const auto& c : cases) {
+    const std::string path = Write(c.name, c.head);
+    ASSERT_EQ(::truncate(path.c_str(), off_t{200} << 20), 0);  // sparse
+    failingread::Injected counting;
+    EXPECT_FALSE(loader.LoadFromFile(path)) << c.name;
+    std::string error = c.error;
+    error.replace(error.find("{path}"), 6, path);
+    EXPECT_EQ(loader.LastError, error);
+    EXPECT_LE(counting.Given(), 4096u) << c.name;
+  }
 }
 
 }  // namespace

@@ -16,7 +16,9 @@
 #include "platform/prompts.h"
 #include "platform/termination.h"
 #include "runtime/longtask.h"
+#include "drawingfiles/qvtfile.h"
 #include "tests/runtime/formsfixture.h"
+#include "tests/support/failingread.h"
 
 namespace {
 
@@ -250,6 +252,22 @@ TEST_F(MainWindowFiles, HalfADrawingOrOneWithoutRecordsIsToldAtStartAndAtOpen) {
     ASSERT_TRUE(WriteFileAtomically(file, k.bytes));
     ExpectToldAtStartAndAtOpen(file, k.why);
   }
+}
+
+// A file of gigabytes that is no drawing (a point list chosen by mistake) is
+// told at start and at Open by its first bytes: no more of it is read.
+TEST_F(MainWindowFiles, ALargeFileThatIsNoDrawingIsToldWithoutBeingReadWhole) {
+  const std::string file = env.Home() + "soundings.qvt";
+  ASSERT_TRUE(WriteFileAtomically(file, "Easting Northing Depth\n500000 4500000 3.5\n"));
+  ASSERT_EQ(::truncate(file.c_str(), off_t{2} << 30), 0);  // sparse
+  const std::size_t saved = qvt::Bounds().MemoryBytes;
+  qvt::Bounds().MemoryBytes = std::size_t{1} << 40;  // not refused by its size
+  {
+    failingread::Injected counting;
+    ExpectToldAtStartAndAtOpen(file, "holds no drawing");
+    EXPECT_LT(counting.Given(), std::uint64_t{16} << 20);  // the settings file and the first bytes, twice
+  }
+  qvt::Bounds().MemoryBytes = saved;
 }
 
 TEST_F(MainWindowFiles, SaveNeverReplacesADrawingOfAnEarlierStart) {

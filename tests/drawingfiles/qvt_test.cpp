@@ -23,6 +23,7 @@
 #include "canvas/canvasmodel.h"
 #include "drawingfiles/qvtfile.h"
 #include "platform/clock.h"
+#include "tests/support/failingread.h"
 #include "tests/support/qvtrecords.h"
 #include "tests/support/tempenv.h"
 
@@ -959,6 +960,95 @@ TEST_F(QvtDamaged, RunningOutOfMemoryPartWayLeavesTheMapAsItWas) {
   for (int mode : {0, 2})
     EXPECT_EXIT(LoadWithLittleMemory(file, mode), ::testing::ExitedWithCode(0), "rc 0 errno 12 same 1")
         << "mode " << mode;
+}
+
+}  // namespace
+
+namespace {
+
+// A file is judged by its first bytes before it is read whole: the magic
+// and a zlib stream header, or plain text showing a record among its first
+// lines. Anything else is refused before the rest of it is read.
+TEST(QvtStart, AFileIsJudgedByItsFirstBytes) {
+  const struct {
+    std::string start;
+    bool whole;
+    int why;
+  } cases[] = {
+      {std::string("QVT1\x78\x9C", 6), false, 0},  // as the writer packs
+      {std::string("QVT1\x78\x01", 6), false, 0},
+      {std::string("QVT1\x78\xDA", 6), false, 0},
+      {std::string("QVT1\x78\x9D", 6), false, EILSEQ},  // check bits wrong
+      {std::string("QVT1\x79\x9C", 6), false, EILSEQ},  // no deflate
+      {std::string("QVT1\x78\xBB", 6), false, EILSEQ},  // a preset dictionary
+      {std::string("QVT1\x00\x00", 6), false, EILSEQ},
+      {"QVT1x", true, ENODATA},  // ends inside the header
+      {"QVT1", true, ENODATA},
+      {"# comment\n\nunknown 1 2\n  \tLINE 0 0 1 1 0 0 1\n", true, 0},
+      {"WORLD 0 1 0 1", true, 0},   // the whole file, no final line feed
+      {"WORLD 0 1 0 1", false, ENOMSG},  // a first line that goes on past the start
+      {"ARC 0 0 1 1 2 0 0 0 1\n", false, 0},
+      {"Easting Northing Depth\n500000 4500000 3.5\n", false, ENOMSG},
+      {"line 0 0 1 1 0 0 1\nLINES 0\n#LINE 0 0 1 1\n", true, ENOMSG},
+      {std::string(100, '\0'), false, ENOMSG},
+      {"", true, ENOMSG},
+  };
+  for (const auto& c : cases) EXPECT_EQ(qvt::DrawingStartProblem(c.start, c.whole), c.why) << c.start;
+}
+
+// A large file that is no drawing (a sparse file of some gigabytes: a point
+// list, a packed file without a zlib stream, zeros) is refused by its first
+// bytes: no more than those are read, and the map stays as it was.
+TEST(QvtStart, ALargeFileThatIsNoDrawingIsRefusedWithoutBeingReadWhole) {
+  TempEnv env;
+  const std::size_t saved = qvt::Bounds().MemoryBytes;
+  qvt::Bounds().MemoryBytes = std::size_t{1} << 40;  // the bound is not what refuses it
+  const struct {
+    std::string head;
+    int why;
+  } cases[] = {
+      {"Easting Northing Depth\n500000 4500000 3.5\n", ENOMSG},
+      {std::string("QVT1\x00\x00", 6), EILSEQ},
+      {std::string(1, '\0'), ENOMSG},
+  };
+  for (const auto& c : cases) {
+    const std::string file = env.Home() + "large.qvt";
+    ASSERT_TRUE(WriteFileAtomically(file, c.head));
+    ASSERT_EQ(::truncate(file.c_str(), off_t{3} << 30), 0);
+    TQuarixCanvasModel map;
+    map.DrawLine(0, 0, 1, 1, 0);
+    failingread::Injected counting;
+    for (int mode : {0, 2}) {
+      errno = 0;
+      EXPECT_EQ(map.CadLoad(file, -1, -1, mode), 0);
+      EXPECT_EQ(errno, c.why);
+    }
+    EXPECT_LE(counting.Given(), 2 * qvt::kStartBytes);
+    EXPECT_EQ(map.ShapeCount, 1);
+    EXPECT_EQ(map.Layers.size(), 1u);
+  }
+  qvt::Bounds().MemoryBytes = saved;
+}
+
+// A drawing whose reads fail part-way is not read: the map stays as it was.
+TEST(QvtStart, ADrawingWhoseReadsFailPartWayIsNotTaken) {
+  TempEnv env;
+  TQuarixCanvasModel saved;
+  for (int i = 0; i < 50000; ++i) saved.DrawPoint(450000 + i * 0.37, 4500000 + i * 0.11, 0);
+  const std::string file = env.Home() + "drawing.qvt";
+  ASSERT_EQ(saved.CadSave(file), 1);
+  TQuarixCanvasModel map;
+  map.DrawLine(0, 0, 1, 1, 0);
+  struct stat st {};
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  ASSERT_GT(st.st_size, 2 * static_cast<off_t>(qvt::kStartBytes));
+  failingread::Injected medium(static_cast<uint64_t>(st.st_size) / 2);
+  for (int mode : {0, 2}) {
+    errno = 0;
+    EXPECT_EQ(map.CadLoad(file, -1, -1, mode), 0);
+    EXPECT_EQ(errno, EIO);
+  }
+  EXPECT_EQ(map.ShapeCount, 1);
 }
 
 }  // namespace

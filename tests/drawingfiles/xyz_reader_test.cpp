@@ -9,6 +9,7 @@
 #include "canvas/canvasmodel.h"
 #include "canvas/shapes.h"
 #include "drawingfiles/xyzreader.h"
+#include "tests/support/failingread.h"
 
 namespace {
 
@@ -181,6 +182,22 @@ TEST_F(XYZReader, NothingReadAddsNothing) {
   EXPECT_TRUE(canvas.Shapes.empty());
   EXPECT_EQ(canvas.NextShapeNumber, 1);
   EXPECT_EQ(canvas.WorldLeft, left);
+}
+
+// A file whose reads fail part-way is not the whole file: nothing of it is
+// drawn.
+TEST_F(XYZReader, AFileNotReadWholeAddsNothing) {
+  const std::string path = Write(Grid(300, 300, 5));  // about 2 MB
+  const double left = canvas.WorldLeft;
+  {
+    failingread::Injected medium(1 << 20);
+    EXPECT_FALSE(XYZLoad(canvas, path, 0, 0, 0));
+    EXPECT_GE(medium.Given(), 1u << 20);
+  }
+  EXPECT_TRUE(canvas.Shapes.empty());
+  EXPECT_EQ(canvas.WorldLeft, left);
+  EXPECT_TRUE(XYZLoad(canvas, path, 0, 0, 0));  // read whole
+  EXPECT_EQ(canvas.Shapes.size(), 90000u);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Sound-velocity reduction: extraction, 1 m averages, the per-metre column and
 // header detection, on small tables and on real probe files.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <stdexcept>
 
@@ -8,6 +10,7 @@
 #include "app/textfile.h"
 #include "planning/svplists.h"
 #include "planning/svpreduce.h"
+#include "tests/support/failingread.h"
 #include "tests/support/tempenv.h"
 
 using Lines = std::vector<std::string>;
@@ -311,4 +314,30 @@ TEST(SvpLists, StartListPrefersTodaysDatedCopy) {
   ASSERT_TRUE(WriteFileAtomically(DaySVPFolder + "2026-01-30 mSVPColumn.ini", "1490.00\r\n1491.00\r\n"));
   EXPECT_TRUE(svp::LoadStartList(svp::Stage::Column, lines));
   EXPECT_EQ(lines, (Lines{"1490.00", "1491.00"}));
+}
+
+// Today's copy that is there but cannot be read whole (its reads fail
+// part-way, or it is a FIFO) gives no list, and never the older one of the
+// program folder in its place; why is said.
+TEST(SvpLists, ADatedCopyThatCannotBeReadGivesNoListAndSaysWhy) {
+  TempEnv env;  // 2026-01-30
+  MakeDayFolders();
+  ASSERT_TRUE(WriteFileAtomically(env.ProgramFolder() + "mSVPColumn.ini", "1500.00\r\n"));
+  std::string column;
+  for (int m = 0; m < 100000; ++m) column += "1490.00\r\n";
+  const std::string dated = DaySVPFolder + "2026-01-30 mSVPColumn.ini";
+  ASSERT_TRUE(WriteFileAtomically(dated, column));
+  Lines lines = {"kept"};
+  std::string why;
+  {
+    failingread::Injected medium(100000);
+    EXPECT_FALSE(svp::LoadStartList(svp::Stage::Column, lines, &why));
+  }
+  EXPECT_EQ(lines, Lines{"kept"});
+  EXPECT_EQ(why, dated + " cannot be read: it could not be read whole: Input/output error after 97.7 KB of it");
+  ASSERT_EQ(::unlink(dated.c_str()), 0);
+  ASSERT_EQ(::mkfifo(dated.c_str(), 0600), 0);
+  EXPECT_FALSE(svp::LoadStartList(svp::Stage::Column, lines, &why));
+  EXPECT_EQ(why, dated + " cannot be read: it is not a regular file");
+  EXPECT_EQ(lines, Lines{"kept"});
 }

@@ -399,14 +399,23 @@ TEST_F(SvpWindow, AProbeFileThatIsNoRegularFileOrTooLargeIsToldAndChangesNothing
 
 // The list files read at start are never waited on either: a FIFO or a link
 // to a device in their place leaves the list as the other file gives it.
+// A list file that is there but cannot be read gives an empty list, never
+// an older list in its place (today's column copy a FIFO: not the program
+// folder's column), and the events log says why; nothing waits.
 TEST_F(SvpWindow, ListFilesThatAreNoRegularFilesAreLeftOutAtStart) {
   ASSERT_TRUE(WriteFileAtomically(env.ProgramFolder() + "mSVPColumn.ini", "1400.00\r\n"));
   ASSERT_EQ(::mkfifo(Dated("mSVPColumn").c_str(), 0600), 0);
   ASSERT_EQ(::mkfifo((env.ProgramFolder() + "mRawSVData.ini").c_str(), 0600), 0);
   ASSERT_EQ(::symlink("/dev/zero", Dated("mRawSVExtracted").c_str()), 0);
   Create();
-  EXPECT_EQ(ListLines(fSVP->mSVPColumn), Lines{"1400.00"});
+  EXPECT_TRUE(ListLines(fSVP->mSVPColumn).empty());
   EXPECT_TRUE(ListLines(fSVP->mRawSVData).empty());
   EXPECT_TRUE(ListLines(fSVP->mRawSVExtracted).empty());
   EXPECT_TRUE(Shown().empty());
+  const std::string log = env.ReadFile(EventsLogFileName());
+  for (const std::string& file :
+       {Dated("mSVPColumn"), env.ProgramFolder() + "mRawSVData.ini", Dated("mRawSVExtracted")})
+    EXPECT_NE(log.find("Sound velocity list not loaded: " + file + " cannot be read: it is not a regular file"),
+              std::string::npos)
+        << file;
 }
