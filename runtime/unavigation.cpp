@@ -130,8 +130,11 @@ std::string DrawingReadFailure(int err) {
       return "the reading was cancelled";
     case EINTR:
       return "the program was asked to close while reading it";
-    default:
+    case EILSEQ:
+    case 0:
       return "it is damaged or not a drawing";
+    default:  // the system's own reason (a medium whose reads fail, say)
+      return std::strerror(err);
   }
 }
 
