@@ -33,11 +33,6 @@ void CorrectionForwarder::SetPort(platform::SerialHandle port) {
   lost_ = false;
 }
 
-bool CorrectionForwarder::PortLost() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return lost_;
-}
-
 platform::SerialHandle CorrectionForwarder::Port() {
   std::lock_guard<std::mutex> lock(mutex_);
   return port_;

@@ -50,8 +50,6 @@ class CorrectionForwarder {
   // for a line that is gone.
   void SetPort(platform::SerialHandle port);
   platform::SerialHandle Port();
-  // True from a failed write of the port until another port is set.
-  bool PortLost();
   // Queues a block of the stream; nothing when no port is set or it is lost.
   void Push(const char* data, std::size_t length);
   void SetHoldMs(int ms);
