@@ -30,6 +30,7 @@ void CorrectionForwarder::SetPort(platform::SerialHandle port) {
   port_ = std::move(port);
   Clear();
   drops_.Reset();
+  lost_ = false;
 }
 
 platform::SerialHandle CorrectionForwarder::Port() {
@@ -51,7 +52,7 @@ void CorrectionForwarder::Push(const char* data, std::size_t length) {
   if (length == 0) return;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (!port_) return;
+    if (!port_ || lost_) return;
     queue_.append(data, length);
     Parse(Clock::now(), false);
   }
@@ -67,28 +68,16 @@ void CorrectionForwarder::Clear() {
 
 // Cuts the queue's new bytes into whole frames and the runs between them. A
 // frame that has not arrived whole stays unparsed (and unwritten) until it
-// has, so a write never ends inside a frame whose end is unknown; forced, it
-// is taken as a run of bytes.
+// has, so a write never ends inside a frame whose end is unknown; forced (no
+// more bytes came for a while), the tail is cut as a buffer that is all there is.
 void CorrectionForwarder::Parse(Clock::time_point now, bool forceTail) {
   const auto* bytes = reinterpret_cast<const uint8_t*>(queue_.data());
   const std::size_t size = queue_.size();
   while (parsed_ < size) {
-    const long frame = rtcm3::FrameAt(bytes + parsed_, size - parsed_);
-    if (frame == 0 && forceTail) {
-      units_.push_back({size - parsed_, false, now});
-      parsed_ = size;
-      break;
-    }
-    if (frame == 0) break;
-    if (frame > 0) {
-      units_.push_back({std::size_t(frame), true, now});
-      parsed_ += std::size_t(frame);
-      continue;
-    }
-    std::size_t end = parsed_ + 1;
-    while (end < size && rtcm3::FrameAt(bytes + end, size - end) < 0) ++end;
-    units_.push_back({end - parsed_, false, now});
-    parsed_ = end;
+    const rtcm3::Piece piece = rtcm3::NextPiece(bytes + parsed_, size - parsed_, !forceTail);
+    if (piece.kind == rtcm3::Piece::Incomplete) break;
+    units_.push_back({piece.length, piece.kind == rtcm3::Piece::Frame, now});
+    parsed_ += piece.length;
   }
 }
 
@@ -127,7 +116,7 @@ void CorrectionForwarder::DropOld(Clock::time_point now) {
   queue_.erase(offset, bytes);
   parsed_ -= bytes;
   units_.erase(units_.begin() + long(first), units_.begin() + long(last));
-  if (drops_.Failed(bytes, frames) && report_) report_({true, drops_.Amount(), drops_.Items()});
+  if (drops_.Failed(bytes, frames) && report_) report_({true, drops_.Amount(), drops_.Items(), false, nullptr});
 }
 
 void CorrectionForwarder::Run() {
@@ -141,16 +130,23 @@ void CorrectionForwarder::Run() {
     const platform::SerialHandle port = port_;
     const long n = port ? port->WriteNow(queue_.data(), parsed_) : -1;
     if (n < 0) {
-      // Closed by its owner or failed: nothing will take these bytes.
+      // Closed by its owner (who tells it), or failed: nothing will take
+      // these bytes. A failed port is told once; until its owner hands over
+      // another, nothing is queued for it.
       if (port_ == port) {
+        const uint64_t waited = queue_.size();
         Clear();
         drops_.Reset();
+        if (port->IsOpen()) {
+          lost_ = true;
+          if (report_) report_({false, waited, 0, true, port});
+        }
       }
       continue;
     }
     Consume(std::size_t(n));
     if (parsed_ == 0) {  // the port took everything that had waited: it keeps up
-      if (drops_.Succeeded() && report_) report_({false, drops_.Amount(), drops_.Items()});
+      if (drops_.Succeeded() && report_) report_({false, drops_.Amount(), drops_.Items(), false, nullptr});
       continue;
     }
     DropOld(Clock::now());

@@ -7,7 +7,9 @@
 // are dropped, oldest first and as whole RTCM 3 frames (a receiver that gets
 // a piece of a frame throws the frame away and may lose the next one too);
 // bytes that are no frames are dropped in the runs between frames. Drops are
-// told once when they begin and once when the port keeps up again.
+// told once when they begin and once when the port keeps up again. A port
+// whose write fails (a device unplugged: EIO) is told once as lost and takes
+// nothing more; its owner reopens the device and hands the new port over.
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -26,6 +28,10 @@ class CorrectionForwarder {
     bool dropping = false;  // true: drops began; false: the port keeps up again
     uint64_t bytes = 0;     // dropped so far (when beginning) or in the whole run (when ending)
     uint64_t frames = 0;    // whole RTCM 3 frames among them
+    // The port failed and takes nothing more (bytes: what waited for it);
+    // `port` is the one that failed.
+    bool lost = false;
+    platform::SerialHandle port;
   };
   // Called on the forwarder's thread.
   using LossReport = std::function<void(const Loss&)>;
@@ -44,7 +50,7 @@ class CorrectionForwarder {
   // for a line that is gone.
   void SetPort(platform::SerialHandle port);
   platform::SerialHandle Port();
-  // Queues a block of the stream; nothing when no port is set.
+  // Queues a block of the stream; nothing when no port is set or it is lost.
   void Push(const char* data, std::size_t length);
   void SetHoldMs(int ms);
   // Bytes waiting for the port.
@@ -73,6 +79,7 @@ class CorrectionForwarder {
   bool frontStarted_ = false; // the first unit is partly written: it is finished, never dropped
   int holdMs_ = kDefaultHoldMs;
   platform::FailureRun drops_;
+  bool lost_ = false;         // the port failed: nothing is queued for it
   bool stop_ = false;
   std::thread thread_;
 };

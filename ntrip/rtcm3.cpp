@@ -31,6 +31,18 @@ long FrameAt(const uint8_t* data, std::size_t available) {
   return Crc24Q(data, length + 3) == crc ? long(total) : -1;
 }
 
+Piece NextPiece(const uint8_t* data, std::size_t available, bool more) {
+  const long frame = FrameAt(data, available);
+  if (frame > 0) return {Piece::Frame, std::size_t(frame)};
+  if (frame == 0 && more) return {Piece::Incomplete, available};
+  std::size_t end = 1;
+  for (; end < available; ++end) {
+    const long next = FrameAt(data + end, available - end);
+    if (next > 0 || (next == 0 && more)) break;
+  }
+  return {Piece::Run, end};
+}
+
 std::string MakeFrame(const std::string& payload) {
   std::string f;
   f += char(0xD3);
@@ -216,29 +228,23 @@ Scan ScanFrames(const std::string& buffer) {
   Scan s;
   const auto* d = reinterpret_cast<const uint8_t*>(buffer.data());
   const std::size_t n = buffer.size();
-  std::size_t p = 0;
-  while (p + 6 <= n) {
-    if (d[p] != 0xD3) {
-      ++p;
-      continue;
+  for (std::size_t p = 0; p < n;) {
+    const Piece piece = NextPiece(d + p, n - p, false);
+    if (piece.kind == Piece::Frame) {
+      const uint8_t* m = d + p + 3;
+      const std::size_t len = piece.length - 6;
+      // An empty payload holds no message number; one byte holds only its upper eight bits.
+      int number = 0;
+      if (len >= 2) number = int(GetBits(m, 0, 12));
+      else if (len == 1) number = m[0] * 16;
+      if (number == 1005 || number == 1006) DecodeStation(m, int(len), number, s);
+      else if (number == 1007 || number == 1008) DecodeAntenna(m, int(len), number, s);
+      else if (number == 1033) Decode1033(m, int(len), s);
+      SetSignals(number, s);
+      s.counts[number] += 1;
+      s.total += 1;
     }
-    const std::size_t len = (d[p + 1] & 0x03) * 256u + d[p + 2];
-    if (p + len + 6 > n) {
-      ++p;
-      continue;
-    }
-    const uint8_t* m = d + p + 3;
-    // An empty payload holds no message number; one byte holds only its upper eight bits.
-    int number = 0;
-    if (len >= 2) number = int(GetBits(m, 0, 12));
-    else if (len == 1) number = m[0] * 16;
-    if (number == 1005 || number == 1006) DecodeStation(m, int(len), number, s);
-    else if (number == 1007 || number == 1008) DecodeAntenna(m, int(len), number, s);
-    else if (number == 1033) Decode1033(m, int(len), s);
-    SetSignals(number, s);
-    s.counts[number] += 1;
-    s.total += 1;
-    p += len + 6;
+    p += piece.length;
   }
   return s;
 }
@@ -377,16 +383,14 @@ std::string BaseLogLine(const Scan& s) {
 
 std::vector<StationFix> FindStations(const uint8_t* b, int length) {
   std::vector<StationFix> found;
-  for (int i = 0; i < length - 5; ++i) {
-    if (b[i] != 0xD3) continue;
-    const int len = ((b[i + 1] & 0x03) << 8) | b[i + 2];
-    if (i + len + 6 > length) continue;
-    // A frame whose CRC does not match is no frame: go on from the next byte.
-    const uint32_t crc = (uint32_t(b[i + 3 + len]) << 16) | (uint32_t(b[i + 4 + len]) << 8) | b[i + 5 + len];
-    if (Crc24Q(b + i, std::size_t(len) + 3) != crc) continue;
-    const int number = (b[i + 3] << 4) | (b[i + 4] >> 4);
-    if ((number != 1005 && number != 1006) || len < 19) continue;
-    const uint8_t* m = b + i + 3;
+  const std::size_t n = length > 0 ? std::size_t(length) : 0;
+  for (std::size_t p = 0; p < n;) {
+    const Piece piece = NextPiece(b + p, n - p, false);
+    const uint8_t* m = b + p + 3;
+    p += piece.length;
+    if (piece.kind != Piece::Frame || piece.length - 6 < 19) continue;
+    const int number = int(GetBits(m, 0, 12));
+    if (number != 1005 && number != 1006) continue;
     const double x = GetSignedBits(m, 34, 38) * 0.0001;
     const double y = GetSignedBits(m, 74, 38) * 0.0001;
     const double z = GetSignedBits(m, 114, 38) * 0.0001;

@@ -19,7 +19,25 @@ std::string MakeFrame(const std::string& payload);
 // What starts at data[0] of the `available` bytes: the length of a whole
 // frame (preamble, reserved bits 0, length, payload, matching CRC), 0 when a
 // frame may start there that has not arrived whole yet, -1 when none does.
+// The one test of a frame: nothing is taken as a frame that has not passed it.
 long FrameAt(const uint8_t* data, std::size_t available);
+
+// One piece of a byte stream cut into frames: a whole frame that passed
+// FrameAt, a run of bytes that are no frame, or the start of a frame that
+// has not arrived whole yet.
+struct Piece {
+  enum Kind { Frame, Run, Incomplete };
+  Kind kind;
+  std::size_t length;
+};
+// The piece at data[0] of the `available` bytes (at least 1). A run ends at the
+// next byte where a whole frame begins; while more bytes are to come (`more`)
+// also where one may begin that has not arrived whole (Incomplete, its length
+// all that is available). Without more to come, a start whose frame would run
+// past the end is no frame. A false preamble (a 0xD3 inside a payload, a frame
+// whose CRC fails) is thus passed over and the search goes on from its next
+// byte, so it can never swallow the frames that follow it.
+Piece NextPiece(const uint8_t* data, std::size_t available, bool more);
 
 // Unsigned and two's-complement fields of at most 64 bits, bit 0 being the most
 // significant bit of byte 0. The caller keeps pos + len within the data.
@@ -60,7 +78,8 @@ struct Scan {
   std::vector<std::string> warnings;
 };
 
-// Scans the buffer for frames (taken on preamble and length; the CRC is not checked).
+// Scans a buffer taken whole for frames; only frames whose CRC holds are
+// decoded and counted, and the buffer may begin or end inside a frame.
 Scan ScanFrames(const std::string& buffer);
 
 // The vessel position the report shows.
@@ -81,9 +100,10 @@ struct StationFix {
   int id = 0;
   double latitude = 0, longitude = 0, height = 0;
 };
-// The 1005 and 1006 frames that lie wholly in a block, at least 19 bytes of
-// payload and with a plausible earth-centred position (6,000 to 7,000 km from
-// the centre), in block order. Every byte is tried as a frame start.
+// The 1005 and 1006 frames that lie wholly in a block, with their CRC, at
+// least 19 bytes of payload and a plausible earth-centred position (6,000 to
+// 7,000 km from the centre), in block order; the block is cut into frames as
+// ScanFrames cuts its buffer.
 std::vector<StationFix> FindStations(const uint8_t* data, int length);
 
 // The log line "Base #id: lat, lon, h.hhm" of a valid station.

@@ -66,6 +66,18 @@ int CasterPortOf(const std::string& text) {
   return TryStrToInt(text, port) && port >= 1 && port <= 65535 ? port : 0;
 }
 
+// A serial port opened for the corrections; a line that hangs up at once (a
+// device still going away) is no opening.
+platform::SerialHandle OpenOutputDevice(const std::string& device, const platform::SerialLineSettings& line) {
+  if (device.empty()) return nullptr;
+  platform::SerialHandle port = platform::SerialPort::Open(device, line);
+  if (port && port->Failed()) {
+    port->Close();
+    port.reset();
+  }
+  return port;
+}
+
 double NumberOrZero(const std::string& text) {
   double v = 0;
   return TryStrToFloat(text, v) ? v : 0.0;
@@ -321,6 +333,12 @@ void TfrmNTRIPSettings::NTRIPClientSourceTable(QObject*, const std::vector<std::
 void TfrmNTRIPSettings::NTRIPClientLog(QObject*, const std::string& text) { AddLog(text); }
 
 void TfrmNTRIPSettings::NTRIPClientForwardLoss(QObject*, const CorrectionForwarder::Loss& loss) {
+  if (loss.lost) {
+    // The receiver's own port is its component's: that one tells its loss
+    // and reopens it. A report about a port no longer in use is stale.
+    if (loss.port && loss.port == OutputPortHandle) LoseOutputPort(static_cast<long long>(loss.bytes));
+    return;
+  }
   const std::string amount = Grouped(static_cast<long long>(loss.bytes)) + " bytes, " +
                              Grouped(static_cast<long long>(loss.frames)) + " RTCM frames";
   const std::string text =
@@ -335,7 +353,7 @@ void TfrmNTRIPSettings::NTRIPClientForwardLoss(QObject*, const CorrectionForward
 }
 
 std::string TfrmNTRIPSettings::ForwardPortName() {
-  if (OutputPortHandle) return Text(boxOutputPort);
+  if (OutputPortHandle) return OutputPortName;
   return GPSPortName.empty() ? std::string("(GPS)") : GPSPortName;
 }
 
@@ -375,7 +393,8 @@ void TfrmNTRIPSettings::UpdateCaption() {
   static const char* const titles[] = {"Disconnected", "Connecting...", "Connected", "Receiving Data", "Error"};
   if (ShownStatus < 0 || ShownStatus > 4) return;
   QString title = QString("Quarix NTRIP Client - ") + titles[ShownStatus];
-  if ((ShownStatus == 2 || ShownStatus == 3) && !CorrectionsForwarded()) title += " - Not Forwarded (no GPS port)";
+  if ((ShownStatus == 2 || ShownStatus == 3) && OutputPortLost) title += " - Not Forwarded (output port lost)";
+  else if ((ShownStatus == 2 || ShownStatus == 3) && !CorrectionsForwarded()) title += " - Not Forwarded (no GPS port)";
   else if (ForwardDropping) title += " - Corrections Dropped (port too slow)";
   if (title != windowTitle()) setWindowTitle(title);
 }
@@ -400,11 +419,13 @@ void TfrmNTRIPSettings::tmrUpdateTimer(QObject*) {
   lblBytesSentValue->setText(Q(Grouped(Client->BytesSent)));
   lblBytesSentValue->adjustSize();
   pbProgress->setValue((received % 5000) / 50);
+  WatchOutputPort();
   UpdateCaption();  // the receiver's port may have closed meanwhile
 }
 
 void TfrmNTRIPSettings::NTRIPClientData(QObject*, const uint8_t* data, int length) {
   LastDataTime = platform::Now();  // the client has forwarded the block already
+  if (OutputPortLost) OutputPortMissedBytes += length;
   for (const rtcm3::StationFix& s : rtcm3::FindStations(data, length)) {
     if (s.id == BaseStationId && std::fabs(s.latitude - BaseLatitude) <= 0.00001 &&
         std::fabs(s.longitude - BaseLongitude) <= 0.00001)
@@ -446,7 +467,7 @@ void TfrmNTRIPSettings::SetGPSPort(platform::SerialHandle handle, const std::str
     HandForwardPort();
     if (GPSPort)
       AddLog("Serial port handle connected");
-    else if (!OutputPortHandle)
+    else if (!OutputPortHandle && !OutputPortLost)
       AddLog("GPS port " + (portName.empty() ? GPSPortName : portName) +
              " closed - corrections are not forwarded until it is open again");
   }
@@ -637,32 +658,73 @@ void TfrmNTRIPSettings::OpenOutputPort() {
   line.dtr = true;
   line.rts = true;
   const std::string device = SerialDevicePath(ComNumber(name), IniFile(IniFileName));
-  OutputPortHandle = device.empty() ? nullptr : platform::SerialPort::Open(device, line);
+  OutputPortHandle = OpenOutputDevice(device, line);
   if (!OutputPortHandle) {
     AddLog("Failed to open output port: " + name);
     chkOutputPort->setChecked(false);
     return;
   }
   OutputPortOpen = true;
+  OutputPortName = name;
+  OutputPortDevice = device;
+  OutputPortLine = line;
   HandForwardPort();
   AddLog("Output port opened: " + name + " @ " + Text(boxOutputBaud));
 }
 
 void TfrmNTRIPSettings::CloseOutputPort() {
-  if (OutputPortHandle) {
-    OutputPortHandle->Close();
+  if (OutputPortHandle || OutputPortLost) {
+    if (OutputPortHandle) OutputPortHandle->Close();
     OutputPortHandle.reset();
+    OutputPortLost = false;
+    OutputPortMissedBytes = 0;
     HandForwardPort();
     AddLog("Output port closed");
+    UpdateCaption();
   }
   OutputPortOpen = false;
 }
 
+// Told once in the log and the events log, as a lost receiver's port is;
+// the corrections that arrive meanwhile go nowhere and are counted.
+void TfrmNTRIPSettings::LoseOutputPort(long long waitingBytes) {
+  if (!OutputPortHandle) return;
+  OutputPortHandle->Close();
+  OutputPortHandle.reset();
+  OutputPortLost = true;
+  OutputPortMissedBytes = waitingBytes;
+  HandForwardPort();
+  const std::string text = "Output port " + OutputPortName + " lost - corrections are not forwarded until it is back";
+  AddLog(text);
+  LogEvent("NTRIP: " + text);
+  UpdateCaption();
+}
+
+void TfrmNTRIPSettings::WatchOutputPort() {
+  if (OutputPortHandle && OutputPortHandle->Failed()) {
+    LoseOutputPort();
+    return;
+  }
+  if (!OutputPortLost) return;
+  platform::SerialHandle port = OpenOutputDevice(OutputPortDevice, OutputPortLine);
+  if (!port) return;  // still missing: nothing more is told
+  OutputPortHandle = std::move(port);
+  OutputPortLost = false;
+  HandForwardPort();
+  const std::string text = "Output port " + OutputPortName + " is back - corrections are forwarded again (" +
+                           Grouped(OutputPortMissedBytes) + " bytes were not forwarded)";
+  OutputPortMissedBytes = 0;
+  AddLog(text);
+  LogEvent("NTRIP: " + text);
+  UpdateCaption();
+}
+
 // The client writes the corrections from its own thread into one port: the
-// separate output port while it is open, otherwise the receiver's port.
+// separate output port while it is open, none while it is lost, otherwise
+// the receiver's port.
 void TfrmNTRIPSettings::HandForwardPort() {
   if (!Client) return;
-  const platform::SerialHandle port = OutputPortHandle ? OutputPortHandle : GPSPort;
+  const platform::SerialHandle port = OutputPortHandle ? OutputPortHandle : OutputPortLost ? nullptr : GPSPort;
   // Another port starts afresh: what was dropped for the old one is over.
   if (port != Client->GetSerialHandle()) ForwardDropping = false;
   Client->SetSerialHandle(port);

@@ -62,6 +62,14 @@ class TfrmNTRIPSettings : public QWidget {
   platform::SerialHandle OutputPortHandle;  // separate correction output port, empty when none; takes the
                                             // corrections in place of the receiver's port while open
   bool OutputPortOpen = false;
+  // The separate output port failed (a device unplugged): it is closed and
+  // opened again when the device is back; meanwhile no port gets the
+  // corrections (the receiver's port was not chosen for them).
+  bool OutputPortLost = false;
+  long long OutputPortMissedBytes = 0;  // corrections received while it was lost
+  std::string OutputPortName;           // "COM9", as opened
+  std::string OutputPortDevice;         // its device and line, for opening it again
+  platform::SerialLineSettings OutputPortLine;
   std::string GPSPortName;           // e.g. "COM3", given by SetGPSPort
   platform::SerialHandle GPSPort;    // the receiver's open port, as last handed over
   double GPSAltitude = 0;            // altitude of the last position given
@@ -122,6 +130,13 @@ class TfrmNTRIPSettings : public QWidget {
   void ListOutputPorts();
   void OpenOutputPort();
   void CloseOutputPort();
+  // The separate output port failed: closed, told once, tried again by
+  // WatchOutputPort. waitingBytes: corrections that waited for it.
+  void LoseOutputPort(long long waitingBytes = 0);
+  // Run by the update timer: a port that hung up is lost even while no
+  // corrections arrive; a lost one is opened again once its device is back,
+  // and forwarding resumes, told.
+  void WatchOutputPort();
   void HandForwardPort();
   // The name of the port the corrections go to ("COM3").
   std::string ForwardPortName();

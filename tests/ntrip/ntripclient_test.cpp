@@ -130,6 +130,40 @@ TEST(NtripClient, SerialWritesAndAClosedPortIsDropped) {
   EXPECT_EQ(c.GetSerialHandle(), nullptr);
 }
 
+// A port whose writes fail (its device unplugged: EIO) is told once as lost,
+// with the port; nothing is queued for it any more, and the port handed over
+// next takes the corrections again.
+TEST(NtripClient, AFailedPortIsToldOnceAndTakesNothingUntilAnotherIsHandedOver) {
+  Pty pty;
+  ASSERT_TRUE(pty.port);
+  TQuarixNTRIPClient c;
+  std::vector<CorrectionForwarder::Loss> losses;
+  c.OnForwardLoss = [&](TQuarixNTRIPClient*, const CorrectionForwarder::Loss& l) { losses.push_back(l); };
+  c.SetSerialHandle(pty.port);
+  const std::string frame = rtcm3::MakeFrame(std::string(40, 'A'));
+  c.WriteToSerial(frame.data(), int(frame.size()));
+  EXPECT_EQ(pty.ReadAvailable(frame.size()), frame);
+
+  ::close(pty.master);  // unplugged
+  pty.master = -1;
+  for (int i = 0; i < 5; ++i) c.WriteToSerial(frame.data(), int(frame.size()));
+  ASSERT_TRUE(PumpUntil([&] { return !losses.empty(); }));
+  for (int i = 0; i < 5; ++i) c.WriteToSerial(frame.data(), int(frame.size()));
+  PumpUntil([] { return false; }, 200);
+  ASSERT_EQ(losses.size(), 1u);
+  EXPECT_TRUE(losses[0].lost);
+  EXPECT_EQ(losses[0].port, pty.port);
+  EXPECT_EQ(c.ForwardWaiting(), 0u);
+  EXPECT_TRUE(pty.port->IsOpen());  // its owner closes it
+
+  Pty back;
+  ASSERT_TRUE(back.port);
+  c.SetSerialHandle(back.port);
+  c.WriteToSerial(frame.data(), int(frame.size()));
+  EXPECT_EQ(back.ReadAvailable(frame.size()), frame);
+  EXPECT_EQ(losses.size(), 1u);
+}
+
 TEST(NtripClient, IcyStreamReachesPortBufferAndEvents) {
   const std::string frame("\xd3\x00\x02\x3e\xd0\x11\x22\x33\x00\x44", 10);
   FakeCaster caster({{{"ICY 200 OK\r\n" + frame}, false}});

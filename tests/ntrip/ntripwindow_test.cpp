@@ -25,6 +25,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 #include <cmath>
+#include <filesystem>
 #include <thread>
 
 #include "app/helpers.h"
@@ -39,6 +40,7 @@
 #include "tests/ntrip/fakecaster.h"
 #include "tests/ntrip/hanginglookup.h"
 #include "tests/ntrip/str2str.h"
+#include "tests/platform/ptypair.h"
 #include "tests/support/tempenv.h"
 
 namespace {
@@ -646,6 +648,84 @@ TEST_F(NtripWindow, SeparateOutputPort) {
   EXPECT_EQ(w->OutputPortHandle, nullptr);
   EXPECT_EQ(w->Client->GetSerialHandle(), receiver.port);
   ::close(master);
+}
+
+// The separate output port's device unplugged while corrections stream, and
+// plugged in again: the loss is told once (log, events log, title), nothing
+// goes to the receiver's port meanwhile, the port is opened again when the
+// device is back and the corrections reach it, told.
+TEST_F(NtripWindow, AnUnpluggedOutputPortIsToldOnceAndTakenBackWhenItReturns) {
+  const std::string link = env.Home() + "output-device";
+  const auto plugIn = [&](const PtyPair& device) {
+    std::filesystem::remove(link);
+    std::filesystem::create_symlink(device.DevicePath(), link);
+  };
+  auto first = std::make_unique<PtyPair>();
+  ASSERT_TRUE(first->Ok());
+  plugIn(*first);
+  IniFile(env.SettingsFile()).WriteString("SERIAL_PORT_MAP", "COM9", link);
+  const std::string eventsLog = EventsLogFileName();
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(eventsLog.substr(0, eventsLog.rfind('/')))));
+  Create();
+  auto* w = frmNTRIPSettings;
+  ReceiverPort receiver;
+  ASSERT_TRUE(receiver.port);
+  w->SetGPSPort(receiver.port, "COM5");
+  w->boxOutputPort->setCurrentIndex(w->boxOutputPort->findText("COM9"));
+  w->chkOutputPort->setChecked(true);
+  ASSERT_EQ(w->Client->GetSerialHandle(), w->OutputPortHandle);
+  w->NTRIPClientStatus(w->Client, 3, "Receiving correction data");
+  const std::string frame = rtcm3::MakeFrame(std::string(100, 'C'));
+  const auto stream = [&](int blocks) {  // as the worker forwards and hands over each block
+    for (int i = 0; i < blocks; ++i) {
+      w->Client->WriteToSerial(frame.data(), int(frame.size()));
+      Feed(frame);
+    }
+  };
+  stream(1);
+  EXPECT_EQ(first->Receive(frame.size()), frame);
+
+  first->Unplug();
+  stream(3);
+  ASSERT_TRUE(PumpUntil([] { return CountLogged("Output port COM9 lost") > 0; }));
+  stream(3);
+  w->tmrUpdateTimer();  // the device is still missing: tried again without a word
+  stream(3);
+  PumpUntil([] { return false; }, 200);
+  EXPECT_EQ(CountLogged("Output port COM9 lost - corrections are not forwarded until it is back"), 1);
+  EXPECT_EQ(w->windowTitle(), "Quarix NTRIP Client - Receiving Data - Not Forwarded (output port lost)");
+  EXPECT_TRUE(w->chkOutputPort->isChecked());
+  EXPECT_EQ(w->Client->GetSerialHandle(), nullptr);  // the receiver's port was not chosen for them
+  EXPECT_EQ(CountLogged("GPS port"), 0);
+  pollfd p{receiver.master, POLLIN, 0};
+  EXPECT_EQ(::poll(&p, 1, 0), 0);
+
+  first.reset();
+  PtyPair second;
+  ASSERT_TRUE(second.Ok());
+  plugIn(second);
+  w->tmrUpdateTimer();
+  EXPECT_EQ(CountLogged("Output port COM9 is back - corrections are forwarded again ("), 1);
+  EXPECT_TRUE(w->OutputPortHandle && w->OutputPortHandle->IsOpen());
+  EXPECT_EQ(w->Client->GetSerialHandle(), w->OutputPortHandle);
+  EXPECT_EQ(w->windowTitle(), "Quarix NTRIP Client - Receiving Data");
+  stream(2);
+  EXPECT_EQ(second.Receive(2 * frame.size()), frame + frame);
+  const std::string events = env.ReadFile(eventsLog);
+  EXPECT_NE(events.find("\tNTRIP: Output port COM9 lost - corrections are not forwarded until it is back"),
+            std::string::npos) << events;
+  EXPECT_NE(events.find("\tNTRIP: Output port COM9 is back - corrections are forwarded again ("), std::string::npos)
+      << events;
+
+  // Unplugged while nothing streams: the update timer finds the hang-up.
+  second.Unplug();
+  w->tmrUpdateTimer();
+  EXPECT_EQ(CountLogged("Output port COM9 lost - corrections are not forwarded until it is back"), 2);
+  // Switched off while lost: nothing is tried any more, the receiver's port takes the corrections.
+  w->chkOutputPort->setChecked(false);
+  EXPECT_FALSE(w->OutputPortLost);
+  EXPECT_EQ(w->Client->GetSerialHandle(), receiver.port);
+  EXPECT_EQ(w->windowTitle(), "Quarix NTRIP Client - Receiving Data");
 }
 
 // ---------------------------------------------------------------------------

@@ -97,7 +97,7 @@ TEST(Rtcm3, CrcOfTheCapturedFramesAgreesWithGpsdecode) {
     int decoded = 0;
     for (const QString& line : GpsDecode(TestData(name))) decoded += line.contains("\"class\":\"RTCM3\"");
     EXPECT_EQ(good, decoded) << name;
-    EXPECT_GE(s.total, good) << name;
+    EXPECT_EQ(s.total, good) << name;
   }
 }
 
@@ -142,10 +142,76 @@ TEST(Rtcm3, CaptureScanAgreesWithGpsdecode) {
   EXPECT_TRUE(Has(lines, kNoDistance));
 }
 
-TEST(Rtcm3, BadCrcFramesAreStillTaken) {
+TEST(Rtcm3, AFrameWhoseCrcFailsIsNotCounted) {
   const std::string data = ReadBytes(TestData("rtcm3/pygpsdata-MIXED-RTCM3BADCRC.log"));
   const Scan s = ScanFrames(data);
-  EXPECT_EQ(s.counts.count(1005), 1u);  // gpsdecode drops this frame; the report does not check the CRC
+  EXPECT_EQ(s.counts.count(1005), 0u);  // its one 1005 frame is damaged
+  EXPECT_FALSE(s.positionValid);
+  EXPECT_EQ(s.counts, (std::map<int, int>{{1077, 1}, {1087, 1}, {1097, 1}, {1127, 1}, {1230, 1}, {4072, 1}}));
+}
+
+// The report's buffer is the tail of the stream: it nearly always begins
+// inside a frame. A 0xD3 in that frame's payload followed by a length that
+// fits the buffer is no frame: its CRC fails, and the scan goes on from the
+// byte after it, so the real frames it would cover are all counted and no
+// message number is made up.
+TEST(Rtcm3, ABufferBeginningInsideAFrameCountsOnlyFramesWithTheirCrc) {
+  Bits msm;
+  msm.Put(1087, 12).Put(0, 36).Put(0xD3, 8).Put(0x00, 8).Put(0x40, 8).Put(0x8A, 8).Put(0x80, 8).Put(0, 64);
+  const std::string cut = MakeFrame(msm.Str());
+  const std::string station = Station(1005, 2003, 4444030.8028, 3085671.2349, 3366658.2560);
+  const std::string buffer = cut.substr(cut.find('\xD3', 1)) + station + Msm(1077) + station + Msm(1097);
+  ASSERT_EQ(uint8_t(buffer[0]), 0xD3);
+  ASSERT_LT(0x40 + 6u, buffer.size());  // the false length fits: taken on it, it would swallow the station
+  const Scan s = ScanFrames(buffer);
+  EXPECT_EQ(s.counts, (std::map<int, int>{{1005, 2}, {1077, 1}, {1097, 1}}));
+  EXPECT_EQ(s.stationId, 2003);
+  EXPECT_TRUE(s.positionValid);
+  EXPECT_TRUE(s.warnings.empty());
+  const auto lines = Report(buffer);
+  EXPECT_EQ(lines.back(), "Total: 4 RTCM messages parsed");
+  EXPECT_FALSE(Has(lines, "  2216 - Unknown (x1)"));
+  // The station search of each received block cuts it the same way.
+  const auto found = FindStations(reinterpret_cast<const uint8_t*>(buffer.data()), int(buffer.size()));
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_EQ(found[0].id, 2003);
+}
+
+// Every place a received tail can begin or end: a real capture of 35 frames,
+// cut at every byte. The frames counted are exactly those of the capture that
+// lie wholly in the piece, whatever stray preambles its first frame holds.
+TEST(Rtcm3, EveryCutOfARealCaptureCountsExactlyTheWholeFramesInIt) {
+  const std::string data = ReadBytes(TestData("rtcm3/pygpsdata-NTRIP-USCL00CHL0.log"));
+  ASSERT_EQ(data.size(), 4606u);
+  struct Frame { std::size_t begin, end; int number; };
+  std::vector<Frame> frames;
+  for (std::size_t p = 0; p < data.size();) {
+    const long n = FrameAt(reinterpret_cast<const uint8_t*>(data.data()) + p, data.size() - p);
+    ASSERT_GT(n, 0) << "the capture is frames back to back; at " << p;
+    frames.push_back({p, p + std::size_t(n), int(GetBits(reinterpret_cast<const uint8_t*>(data.data()) + p + 3, 0, 12))});
+    p += std::size_t(n);
+  }
+  ASSERT_EQ(frames.size(), 35u);
+  const auto expected = [&](std::size_t begin, std::size_t end) {
+    std::map<int, int> counts;
+    for (const Frame& f : frames)
+      if (f.begin >= begin && f.end <= end) ++counts[f.number];
+    return counts;
+  };
+  const std::string twice = data + data;
+  int wrong = 0;
+  for (std::size_t begin = 0; begin < data.size(); ++begin) {
+    const Scan head = ScanFrames(data.substr(begin));
+    const Scan tail = ScanFrames(data.substr(0, data.size() - begin));
+    wrong += head.counts != expected(begin, data.size());
+    wrong += tail.counts != expected(0, data.size() - begin);
+    // A tail of a stream that ran through the capture twice: the second
+    // capture's frames whole, the first one's cut.
+    std::map<int, int> both = expected(begin, data.size());
+    for (const Frame& f : frames) ++both[f.number];
+    wrong += ScanFrames(twice.substr(begin)).counts != both;
+  }
+  EXPECT_EQ(wrong, 0);
 }
 
 TEST(Rtcm3, StationSearchTakesOnlyFramesWithTheirCrc) {
