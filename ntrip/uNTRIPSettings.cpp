@@ -542,8 +542,13 @@ void TfrmNTRIPSettings::SaveSettings() {
 void TfrmNTRIPSettings::LoadProfiles() {
   boxProfile->clear();
   boxProfile->addItem("<New Profile>");
-  std::string bytes;
-  if (platform::FileExists(ProfilesFileName) && ReadWholeFile(ProfilesFileName, bytes, kMaxProfilesFileBytes)) {
+  std::string bytes, why;
+  if (!platform::FileExists(ProfilesFileName)) {
+    // no profiles saved yet
+  } else if (!ReadWholeFile(ProfilesFileName, bytes, kMaxProfilesFileBytes, &why)) {
+    // The list stays empty, and saving a profile will not write over the file.
+    AddLog("Caster profiles " + ProfilesFileName + " could not be read (" + why + ")");
+  } else {
     // Each entry keeps the number of its file line: lines without a TAB are
     // left out of the list but still count.
     const std::vector<std::string> lines = SplitTextLines(bytes);

@@ -311,6 +311,22 @@ TEST_F(NtripWindow, StoringACasterPasswordLeavesItsFilesReadableByTheOwnerOnly) 
   }
 }
 
+// A profiles file that cannot be read whole (larger than such a file may be)
+// is told, lists no profile, and is not written over by a profile saved then.
+TEST_F(NtripWindow, AProfilesFileThatCannotBeReadIsToldAndKept) {
+  const std::string profiles = env.ProgramFolder() + "profiles.txt";
+  const std::string big = "A\tsrv\t2101\tu\tp\t0\t0\r\n" + std::string(1u << 20, 'x');
+  ASSERT_TRUE(WriteFileAtomically(profiles, big));
+  Create();
+  auto* w = frmNTRIPSettings;
+  EXPECT_EQ(w->boxProfile->count(), 1);
+  EXPECT_TRUE(w->memoLog->toPlainText().contains(QString::fromStdString("Caster profiles " + profiles +
+                                                                        " could not be read (")));
+  w->edtServer->setText("caster.test");
+  w->btnSaveProfileClick();
+  EXPECT_EQ(env.ReadFile(profiles), big);
+}
+
 TEST_F(NtripWindow, PortOutsideItsRangeIsToldAndNotUsed) {
   Create();
   auto* w = frmNTRIPSettings;
