@@ -100,7 +100,12 @@ bool IniFile::Load() {
   // when it is a regular file of sensible size, never waited on. A missing
   // one reads as empty; one that cannot be read is never written over.
   std::string bytes;
-  if (!ReadWholeFile(fileName_, bytes, kMaxSettingsFileBytes)) return errno == ENOENT;
+  loadFailure_.clear();
+  if (!ReadWholeFile(fileName_, bytes, kMaxSettingsFileBytes, &loadFailure_)) {
+    if (errno != ENOENT) return false;
+    loadFailure_.clear();
+    return true;
+  }
   // Editors on other systems put a byte-order mark in front of the first
   // section's name; it is not part of the name.
   std::string current;

@@ -40,6 +40,10 @@ class IniFile {
   void WriteBool(const std::string& section, const std::string& key, bool value);
   void WriteFloat(const std::string& section, const std::string& key, double value);
 
+  // Why the file is there but could not be read whole (every read then gives
+  // its default, and nothing is stored over the file); empty when it was read.
+  const std::string& LoadFailure() const { return loadFailure_; }
+
   bool SectionExists(const std::string& section) const;
   bool ValueExists(const std::string& section, const std::string& key) const;
   // Key names of a section as written (padding removed), in file order.
@@ -84,6 +88,7 @@ class IniFile {
   std::vector<Line> lines_;
   std::vector<Change> pending_;
   bool writeOk_ = true;
+  std::string loadFailure_;
 };
 
 // Trims blanks and tabs from both ends.

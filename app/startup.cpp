@@ -17,6 +17,13 @@ std::string ReadStartSettings() {
   return theme;
 }
 
+void TellUnreadableSettings() {
+  IniFile ini;
+  if (!ini.LoadFailure().empty())
+    IniFile::Tell("The settings file " + ini.FileName() + " could not be read (" + ini.LoadFailure() +
+                  "); the program runs with its default settings and stores none over the file.");
+}
+
 QuarixApplication::QuarixApplication(int& argc, char** argv) : QApplication(argc, argv) {
   // Numbers are never formatted or scanned through the user's locale.
   std::setlocale(LC_NUMERIC, "C");

@@ -7,6 +7,9 @@
 // Reads [APPLICATION] ThemeStyle (returned, default "Light") and the overlay
 // settings FontSize, DepthColor and SpeedColor into their display globals.
 std::string ReadStartSettings();
+// Tells the user (events log and a message) that the settings file is there
+// but could not be read whole, so the program runs on its defaults.
+void TellUnreadableSettings();
 
 class QuarixApplication : public QApplication {
  public:

@@ -35,6 +35,7 @@ int main(int argc, char** argv) {
     // stops the reload first.
     CloseOnTerminationRequest();
     FNav->show();
+    TellUnreadableSettings();
     RunUntilClosed();
   } catch (...) {
     prompts::ShowException(CurrentExceptionText());

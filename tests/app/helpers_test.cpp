@@ -13,6 +13,7 @@
 #include "app/placement.h"
 #include "app/settingsfile.h"
 #include "app/startup.h"
+#include "app/textfile.h"
 #include "app/themes.h"
 #include "platform/prompts.h"
 #include "tests/support/tempenv.h"
@@ -61,6 +62,25 @@ TEST(Helpers, StartSettingsDefaults) {
   ini.WriteString("APPLICATION", "ThemeStyle", "Quarix DM - Default");
   EXPECT_EQ(ReadStartSettings(), "Quarix DM - Default");
   EXPECT_EQ(OverlayFontSize, 40);
+}
+
+// A settings file that is there but cannot be read whole (larger than such a
+// file may be) is told once at start: the program runs on its defaults.
+TEST(Helpers, AnUnreadableSettingsFileIsToldAtStart) {
+  TempEnv env;
+  static std::vector<std::string> told;
+  told.clear();
+  IniFile::SetTelling([](const std::string& text) { told.push_back(text); });
+  TellUnreadableSettings();  // none yet: nothing to tell
+  EXPECT_TRUE(told.empty());
+  const std::string big = "[APPLICATION]\r\nThemeStyle=Dark\r\n" + std::string(17u << 20, ';');
+  ASSERT_TRUE(WriteFileAtomically(env.SettingsFile(), big));
+  EXPECT_EQ(ReadStartSettings(), "Light");
+  TellUnreadableSettings();
+  IniFile::SetTelling(nullptr);
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].rfind("The settings file " + env.SettingsFile() + " could not be read (", 0), 0u) << told[0];
+  EXPECT_EQ(env.ReadFile(env.SettingsFile()), big);
 }
 
 TEST(Helpers, PlacementRestoreKeepsWindowsReachable) {
