@@ -65,6 +65,7 @@ bool NewDepthAvailable = false;
 double DepthAlarmValue = 0;
 double GridEasting = 0;
 double GridNorthing = 0;
+bool GridPositionFailed = false;
 double GridConvergence = 1e-9;
 double GridHeading = 1e-9;
 
@@ -462,6 +463,7 @@ void TFNav::tMapTimer(QObject* Sender) {
   // status bar shows the position without grid coordinates. The grid
   // position keeps its last value.
   auto noGridPosition = [&](const std::string& why) {
+    GridPositionFailed = true;
     TellNoGridPosition(*this, road, why);
     if (VesselLayer >= 0 && fcad->FindLayer(VesselLayer)) fcad->CadClearShapes(VesselLayer);
     fcad->Refresh();
@@ -475,6 +477,7 @@ void TFNav::tMapTimer(QObject* Sender) {
       noGridPosition(g.failure);
       return;
     }
+    GridPositionFailed = false;
     const double convergence = g.convergence, easting = g.easting, northing = g.northing;
     GridConvergence = convergence;
     GridEasting = easting;

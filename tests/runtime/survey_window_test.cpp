@@ -1493,6 +1493,11 @@ TEST_F(SurveyRoadWindow, UnusableGeodeticParametersLeaveOnlyTheGridEmptyAndAreTo
     EXPECT_EQ(Count(EventsLog(), told), toldBefore + 1) << EventsLog();
     EXPECT_TRUE(ShapesOn(FNav->fcad, "~~Quarix Vessel").empty());
     EXPECT_EQ(FNav->sStatusBar->PanelText(1), "No grid position");
+    // An event mark has no old place either.
+    const size_t labels = FNav->fcad->EventLabels.size();
+    FNav->btEventAddClick(nullptr);
+    EXPECT_NE(EventsLog().rfind(",Easting:,Northing:,"), std::string::npos);
+    EXPECT_EQ(FNav->fcad->EventLabels.size(), labels);
 
     // The next start tells it again, once.
     run();
