@@ -132,11 +132,12 @@ void TfRealtime::SetHideImage(int index) {
                                                    : QStyle::SP_TitleBarMinButton));
 }
 
-// Ten seconds after start the echo-sounder format box is set to the default of
-// the selected sentence type, once.
+// Ten seconds after start the low-frequency depth box is made to match the
+// stored sentence type, once. The stored scan format stays as it is: only
+// the surveyor's own change of the type puts a default format in.
 void TfRealtime::Timer1Timer() {
   Timer1->stop();
-  if (FGPS) FGPS->cSBESMessageChange();
+  if (FGPS) FGPS->ShowSounderTypeLayout();
 }
 
 void TfRealtime::btHideClick() {

@@ -159,6 +159,7 @@ DepthLineResult DepthIntake::TakeLine(const DepthLineInput& in) {
     rec.highDepth = highDepth;
     rec.dateTime = FormatDateTime(platform::Now());
     rec.hasPosition = in.hasPosition;
+    rec.hasGrid = in.hasGrid;
     rec.latitude = in.latitude;
     rec.longitude = in.longitude;
     rec.easting = in.gridEasting;

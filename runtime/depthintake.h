@@ -93,9 +93,11 @@ struct DepthLineInput {
   double rtkAntennaHeight = 0;
   double rtkTide = 0;
   // The sounding's position: the receiver's current position and its own
-  // conversion to the grid. Without one (no position the receiver gave, a
-  // stale one, or one that does not convert) the record has no position.
+  // conversion to the grid. Without one (no position the receiver gave, or a
+  // stale one) the record has no position; a position that does not convert
+  // (hasGrid false) keeps latitude, longitude and fix without E/N.
   bool hasPosition = false;
+  bool hasGrid = true;
   double latitude = 0, longitude = 0;        // GNSSLatitude, GNSSLongitude
   double gridEasting = 0, gridNorthing = 0;  // their grid position
   int fixQuality = 0;                        // ZGPS1 fix quality

@@ -21,7 +21,8 @@ std::string unstoredIn;
 
 std::string EventLine(int number, const QDateTime& when, const EventMarkValues& v) {
   return "\nEvent No:" + std::to_string(number) + ",Date & Time:" + FormatDateTime(when) +
-         ",Easting:" + FormatFixed(v.gridEasting, 2) + ",Northing:" + FormatFixed(v.gridNorthing, 2) +
+         ",Easting:" + (v.hasGrid ? FormatFixed(v.gridEasting, 2) : std::string()) +
+         ",Northing:" + (v.hasGrid ? FormatFixed(v.gridNorthing, 2) : std::string()) +
          ",True Depth:" + v.depthHiText + ",True Depth:" + v.depthLoText +
          ",Heading:" + FormatFixed(v.gridHeading, 2);
 }
@@ -38,7 +39,8 @@ int AddEventMark(const EventMarkValues& values,
   const int stored = LastEventNumber();
   const bool behind = unstoredIn == ini.FileName() && unstored > stored && unstored < INT_MAX;
   const int number = (behind ? unstored : stored) + 1;
-  if (addLabel) addLabel({values.gridEasting, values.gridNorthing, number});
+  // Without a grid position the mark has no place on the map (not an old one).
+  if (addLabel && values.hasGrid) addLabel({values.gridEasting, values.gridNorthing, number});
   ini.WriteInteger(kSection, kKey, number);
   unstored = 0;
   if (!ini.UpdateFile()) {

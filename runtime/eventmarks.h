@@ -17,6 +17,7 @@ struct EventMarkValues {
   double gridHeading = 0;   // heading plus grid convergence, degrees
   std::string depthHiText;  // captions of the realtime window's depth labels
   std::string depthLoText;
+  bool hasGrid = true;      // false: the vessel's position got no grid position (E/N empty, no label)
 };
 
 // Where the map shows a mark: the vessel's grid position and the mark's number.

@@ -21,22 +21,33 @@ struct GridParameters {
   // Lambert: parallels, origin and central meridian in radians.
   double lccSP1 = 0, lccSP2 = 0, lccOrigin = 0, lccMeridian = 0, lccMeridianDeg = 0, lccScale = 0,
          lccFalseEasting = 0, lccFalseNorthing = 0;
+  // Why no position can be put on this grid, in words for the surveyor; empty
+  // when the parameters are usable. Latitude and longitude do not depend on it.
+  std::string unusable;
 };
 
-// The parameters of the device settings' texts. A number that does not read
-// gives 0 and a report; each projection's numbers are told about only when
-// that projection is in use.
-GridParameters ParametersFrom(const devicesettings::GeodeticTexts& g, std::vector<std::string>& reports);
+// The parameters of the device settings' texts. The texts the chosen
+// projection uses (the datum shift's and the projection's own) must be numbers
+// the conversion can use; otherwise `unusable` says which one and why.
+GridParameters ParametersFrom(const devicesettings::GeodeticTexts& g);
+
+// A refused Lambert set-up's error bits in words.
+std::string LambertSetupText(int bits, bool oneParallel);
 
 struct GridPosition {
   bool ok = false;          // the conversion gave its numbers
   double easting = 0, northing = 0;
   double convergence = 0;   // degrees, added to a true heading gives the grid heading
   int lambertSetup = 0;     // error bits of a refused Lambert set-up (then ok is false)
+  std::string failure;      // when not ok: why there is no grid position
 };
 
-// One position (degrees, altitude in m) on the grid.
+// One position (degrees, altitude in m) on the grid; never a position when
+// the parameters are unusable.
 GridPosition ToGrid(const GridParameters& p, double latitude, double longitude, double altitude);
+
+// The one text that tells the surveyor a grid failure.
+std::string NoGridPositionText(const std::string& why);
 
 // The parameters of the run and the last conversion: a position converted
 // again (the map's tick and the soundings between two fixes) is not

@@ -31,8 +31,9 @@ std::string CoordinatesLine(const SoundingRecord& r) {
   const auto f2 = [](double v) { return FormatFixed(v, 2); };
   column(r.hasPosition ? FloatToStr(r.latitude) : std::string());
   column(r.hasPosition ? FloatToStr(r.longitude) : std::string());
-  column(r.hasPosition ? f2(r.easting) : std::string());
-  column(r.hasPosition ? f2(r.northing) : std::string());
+  const bool grid = r.hasPosition && r.hasGrid;
+  column(grid ? f2(r.easting) : std::string());
+  column(grid ? f2(r.northing) : std::string());
   column(r.highDepth ? f2(r.manualTide - r.trueDepthHi) : std::string());
   column(f2(r.manualTide - r.trueDepthLo));
   column(r.highDepth ? f2(r.trueDepthHi) : std::string());
@@ -149,7 +150,8 @@ SurveyRecordWriter::Outcome SurveyRecordWriter::Write(const SoundingRecord* soun
     recordFailureReported_ = false;
     out.reports.push_back("The survey record " + used + " is written again; soundings are recorded.");
   }
-  if (!sounding || !sounding->hasPosition) return out;
+  // The simple XYZ file holds grid positions only.
+  if (!sounding || !sounding->hasPosition || !sounding->hasGrid) return out;
 
   const double trueDepth = sounding->highDepth ? sounding->trueDepthHi : sounding->trueDepthLo;
   const std::string xyzLine = SimpleXYZLine(sounding->easting, sounding->northing, sounding->manualTide - trueDepth);

@@ -67,6 +67,7 @@ extern bool NewDepthAvailable;   // a depth arrived since the echogram timer las
 extern double DepthAlarmValue;   // shallow-water alarm depth in effect
 extern double GridEasting;       // grid position of the antenna from the last conversion
 extern double GridNorthing;
+extern bool GridPositionFailed;  // the last position the map placed got no grid position
 extern double GridConvergence;   // degrees (1e-9 at start)
 extern double GridHeading;       // heading + grid convergence (1e-9 at start)
 

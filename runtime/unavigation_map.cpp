@@ -391,6 +391,7 @@ void TFNav::btEventAddClick(QObject*) {
   EventMarkValues values;
   values.gridEasting = GridEasting;
   values.gridNorthing = GridNorthing;
+  values.hasGrid = !GridPositionFailed;
   values.gridHeading = GridHeading;
   if (fRealtime) {
     values.depthHiText = fRealtime->lDepthHi->text().toStdString();

@@ -65,6 +65,7 @@ bool NewDepthAvailable = false;
 double DepthAlarmValue = 0;
 double GridEasting = 0;
 double GridNorthing = 0;
+bool GridPositionFailed = false;
 double GridConvergence = 1e-9;
 double GridHeading = 1e-9;
 
@@ -80,6 +81,8 @@ struct TFNav::SurveyRoad {
   OnceReporter reporter;
   // The geodetic parameters of the run and its last conversion.
   gridconv::GridConverter grid;
+  // A run without grid positions has been told so (once per survey start).
+  bool noGridTold = false;
   // When the receiver last gave a position.
   gnss::PositionAge positionAge;
 
@@ -111,6 +114,15 @@ void TellPortOpened(TFNav& nav, const TQuarixSerialGPS* device, const std::strin
   }
   if (FMsg) FMsg->AddLine(Q(text));
   LogEvent(text);
+}
+
+// Latitude, longitude and fix do not depend on the grid: a position that
+// gets no grid position is still recorded and shown, without Easting and
+// Northing. The surveyor hears why once per survey start.
+void TellNoGridPosition(TFNav& nav, TFNav::SurveyRoad& road, const std::string& why) {
+  if (road.noGridTold) return;
+  road.noGridTold = true;
+  nav.SurveyReport(gridconv::NoGridPositionText(why));
 }
 
 // The offsets the survey corrects with: those of the last accepted Realtime
@@ -160,11 +172,13 @@ devicesettings::GeodeticTexts TFNav::GeodesyInSettings() const {
   return FGPS ? FGPS->CurrentSettings().geodetic : StoredGeodesy(IniFile());
 }
 
+// Parameters that can give no grid position at all are told at once.
 void TFNav::LoadGridParameters(const devicesettings::GeodeticTexts& g) {
-  std::vector<std::string> reports;
-  SurveyState().grid.Load(gridconv::ParametersFrom(g, reports));
-  DatumParams = SurveyState().grid.Parameters().datumParams;
-  for (const std::string& r : reports) SurveyReport(r);
+  SurveyRoad& road = SurveyState();
+  road.grid.Load(gridconv::ParametersFrom(g));
+  road.noGridTold = false;
+  DatumParams = road.grid.Parameters().datumParams;
+  if (!road.grid.Parameters().unusable.empty()) TellNoGridPosition(*this, road, road.grid.Parameters().unusable);
 }
 
 // A conversion before any survey start takes the settings as they stand.
@@ -364,16 +378,21 @@ void TFNav::ZSENSORNewCommand(QObject* Sender, const std::string& Line) {
   // position and its own grid conversion go into the record. Without a
   // current position (none given, fix quality 0, or older than the receiver's
   // rhythm allows) the record says so by fix quality 0 and has no position.
+  // A position that gets no grid position keeps its latitude, longitude and
+  // fix; only Easting and Northing stay empty.
   const int quality = ReceiverFixQuality();
   if (quality > 0 && road.positionAge.Current(platform::TickCount())) {
+    in.hasPosition = true;
+    in.latitude = GNSSLatitude;
+    in.longitude = GNSSLongitude;
+    in.fixQuality = quality;
     const gridconv::GridPosition grid = GridParameters().Convert(GNSSLatitude, GNSSLongitude, GNSSAltitude);
+    in.hasGrid = grid.ok;
     if (grid.ok) {
-      in.hasPosition = true;
-      in.latitude = GNSSLatitude;
-      in.longitude = GNSSLongitude;
       in.gridEasting = grid.easting;
       in.gridNorthing = grid.northing;
-      in.fixQuality = quality;
+    } else {
+      TellNoGridPosition(*this, road, grid.failure);
     }
   }
 
@@ -429,18 +448,36 @@ void TFNav::tMapTimer(QObject* Sender) {
     track = road.trackEdits.Read({S(Navset->VesselWidth), S(Navset->TrackWidth), S(Navset->TrackDistance)}, reports);
   for (const std::string& r : reports) SurveyReport(r);
 
-  // The position steps; false when the conversion ends the tick.
-  auto placeVessel = [&]() -> bool {
-    // Grid position. A conversion that does not give its numbers ends the tick:
-    // the grid position keeps its last value.
+  // The geographic position in the status bar; it does not depend on the grid.
+  auto showPosition = [&](const QString& gridText) {
+    if (sStatusBar->PanelCount() < 3) return;
+    const QString dms = Q(navloop::DmsPanelText(GNSSLatitude, GNSSLongitude));
+    sStatusBar->SetPanelText(0, dms);
+    sStatusBar->SetPanelWidth(0, sStatusBar->TextWidth(dms) + 20);
+    sStatusBar->SetPanelText(1, gridText);
+    sStatusBar->SetPanelWidth(1, sStatusBar->TextWidth(gridText) + 20);
+  };
+
+  // A position without a grid position: the vessel is nowhere on the map
+  // (not at an old place), nothing is panned, tracked or labelled, and the
+  // status bar shows the position without grid coordinates. The grid
+  // position keeps its last value.
+  auto noGridPosition = [&](const std::string& why) {
+    GridPositionFailed = true;
+    TellNoGridPosition(*this, road, why);
+    if (VesselLayer >= 0 && fcad->FindLayer(VesselLayer)) fcad->CadClearShapes(VesselLayer);
+    fcad->Refresh();
+    showPosition("No grid position");
+  };
+
+  // The position steps.
+  auto placeVessel = [&]() {
     const gridconv::GridPosition g = grid.Convert(GNSSLatitude, GNSSLongitude, GNSSAltitude);
-    if (g.lambertSetup != 0) {
-      const std::string text = "The Lambert projection parameters are not accepted (code " +
-                               std::to_string(g.lambertSetup) + "); no grid position is computed.";
-      if (road.reporter.First(text)) SurveyReport(text);
-      return false;
+    if (!g.ok) {
+      noGridPosition(g.failure);
+      return;
     }
-    if (!g.ok) return false;
+    GridPositionFailed = false;
     const double convergence = g.convergence, easting = g.easting, northing = g.northing;
     GridConvergence = convergence;
     GridEasting = easting;
@@ -467,14 +504,7 @@ void TFNav::tMapTimer(QObject* Sender) {
       for (const navloop::Circle& c : symbol.circles) fcad->DrawCircle(c.centre.x, c.centre.y, c.radius, VesselLayer);
     }
 
-    if (sStatusBar->PanelCount() >= 3) {
-      const QString dms = Q(navloop::DmsPanelText(GNSSLatitude, GNSSLongitude));
-      const QString grid = Q(navloop::GridPanelText(GridEasting, GridNorthing));
-      sStatusBar->SetPanelText(0, dms);
-      sStatusBar->SetPanelWidth(0, sStatusBar->TextWidth(dms) + 20);
-      sStatusBar->SetPanelText(1, grid);
-      sStatusBar->SetPanelWidth(1, sStatusBar->TextWidth(grid) + 20);
-    }
+    showPosition(Q(navloop::GridPanelText(GridEasting, GridNorthing)));
 
     // Track point on the layer of the fix quality.
     const navloop::TrackGate::Decision d = road.track.Offer(GridEasting, GridNorthing, track.trackDistance, true);
@@ -497,10 +527,9 @@ void TFNav::tMapTimer(QObject* Sender) {
                                   DepthLabelColor);
       fcad->AddDepthLabel(GridEasting, GridNorthing, SoundingDepth);
     }
-    return true;
   };
   if (!given) fcad->Refresh();  // the status box changed; the vessel stays where the receiver last put it
-  else if (!placeVessel()) return;
+  else placeVessel();
 
   if (sensorEnabled) {
     // The panel's two slots show what the realtime window's depth frames do.

@@ -544,8 +544,15 @@ void TFGPS::SensorSetClick() {
 void TFGPS::cSBESMessageChange() {
   const SounderType* type = FindSounderType(Text(cSBESMessage));
   if (!type) return;
-  eSBESFormat->setText(QString::fromLatin1(type->format));
+  if (sounderType_ != type->name) {
+    sounderType_ = type->name;
+    eSBESFormat->setText(QString::fromLatin1(type->format));
+  }
   settingslinks::ShowLowFreqDepth(type->lowFreq);
+}
+
+void TFGPS::ShowSounderTypeLayout() {
+  if (const SounderType* type = FindSounderType(Text(cSBESMessage))) settingslinks::ShowLowFreqDepth(type->lowFreq);
 }
 
 // ---------------------------------------------------------------------------
@@ -685,6 +692,7 @@ void TFGPS::FormCreate() {
   SensorEnabled->setChecked(s.sensorEnabled);
   cSBESMessage->setCurrentText(Q(s.sbesMessage));  // runs no handler
   eSBESFormat->setText(Q(s.sbesFormat));
+  sounderType_ = s.sbesMessage;
   GyroEnabled->setChecked(s.gyroEnabled);
 
   ReadGeodeticSection(ini, s.geodetic);

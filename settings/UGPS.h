@@ -81,7 +81,13 @@ class TFGPS : public QWidget {
   // Handlers.
   void GPSSetClick();
   void SensorSetClick();
+  // The surveyor changed the type box: a type picked in place of another
+  // puts its default format in; the format stays as it is otherwise.
   void cSBESMessageChange();
+  // The realtime window's low-frequency depth box as the type in the box
+  // needs it; the format box is left as it is (the realtime window's
+  // start-up timer runs this, so a stored format stays in force).
+  void ShowSounderTypeLayout();
   void cbUseTMProjectionClick();
   void cbUseLCCProjectionClick();
   void cLambert1Click();
@@ -134,6 +140,9 @@ class TFGPS : public QWidget {
   void SaveAndLock();
   void Unlock();
   void ClearMemoWhenFull(QPlainTextEdit* memo);
+  // The type whose format the format box holds: the stored one, then each
+  // type the surveyor picked.
+  std::string sounderType_;
 };
 
 extern TFGPS* FGPS;

@@ -125,6 +125,11 @@ const SounderType* FindSounderType(const std::string& text) {
   return nullptr;
 }
 
+std::string DefaultSounderFormat(const std::string& type) {
+  const SounderType* t = FindSounderType(type);
+  return t ? t->format : "%*8s,%lf";
+}
+
 // ---------------------------------------------------------------------------
 // Display settings
 // ---------------------------------------------------------------------------
@@ -334,7 +339,9 @@ void ReadPortSections(const IniFile& ini, DeviceSettings& s) {
   ReadPortSection(ini, kSensorSection, s.sensor, true);
   s.sensorEnabled = ini.ReadBool(kSensorSection, kSensorEnabledKey, true);
   s.sbesMessage = ini.ReadString(kSensorSection, "cSBESMessage", "Quarix SMT");
-  s.sbesFormat = ini.ReadString(kSensorSection, "eSBESFormat", "%*8s,%lf");
+  // A stored format is the surveyor's; without one the type's own default
+  // is in force from the start.
+  s.sbesFormat = ini.ReadString(kSensorSection, "eSBESFormat", DefaultSounderFormat(s.sbesMessage));
   s.gyroEnabled = ini.ReadBool(kGyroSection, kGyroEnabledKey, true);
 }
 

@@ -98,6 +98,9 @@ const std::vector<SounderType>& SounderTypes();
 std::vector<std::string> SounderTypeNames();
 // The type of exactly this text (letter case counts), nullptr for any other.
 const SounderType* FindSounderType(const std::string& text);
+// The scan format of a type whose format was never stored: the type's
+// default ("%*8s,%lf" for a text that is no type).
+std::string DefaultSounderFormat(const std::string& type);
 
 // ---------------------------------------------------------------------------
 // Display settings ("Global Setting" tab)

@@ -41,6 +41,21 @@ TEST(EventMarks, FirstMarkIsNumberOneAndLoggedExactly) {
   EXPECT_TRUE(prompts::CurrentScript().shown.empty());
 }
 
+// A mark while the vessel's position gets no grid position: no label at an
+// old place, and the log line leaves Easting and Northing empty.
+TEST(EventMarks, WithoutAGridPositionNoLabelAndNoEastingNorthing) {
+  TempEnv env;
+  MakeDayFolders();
+  gLabels.clear();
+  EventMarkValues values = kValues;
+  values.hasGrid = false;
+  EXPECT_EQ(AddEventMark(values, AddLabel), 1);
+  EXPECT_TRUE(gLabels.empty());
+  EXPECT_EQ(env.ReadFile(DayLogFolder + "2026-01-30 Events.log"),
+            "\r\nEvent No:1,Date & Time:2026-01-30 143512345,Easting:,Northing:,"
+            "True Depth:12.34,True Depth:--.-,Heading:87.50");
+}
+
 TEST(EventMarks, ResetAnsweredNoChangesNothing) {
   TempEnv env;
   MakeDayFolders();

@@ -109,7 +109,9 @@ TEST(RealtimeWindow, ShownAtItsSavedPositionWithItsDesignSize) {
 
 using SmallWindows = FormsTest;
 
-TEST_F(SmallWindows, RealtimeTimerRunsTheSentenceTypeHandlerOnce) {
+// Once, ten seconds after start, the low-frequency depth box is made to match
+// the type in the box; the format in the box stays as it is.
+TEST_F(SmallWindows, RealtimeTimerMatchesTheDepthBoxToTheTypeOnceAndKeepsTheFormat) {
   Start();
   EXPECT_TRUE(fRealtime->Timer1->isActive());
   EXPECT_EQ(fRealtime->Timer1->interval(), 10000);
@@ -117,8 +119,13 @@ TEST_F(SmallWindows, RealtimeTimerRunsTheSentenceTypeHandlerOnce) {
   FGPS->eSBESFormat->setText("%lf");
   FGPS->cSBESMessage->setCurrentText("NMEA DBT");
   fRealtime->Timer1Timer();
-  EXPECT_NE(FGPS->eSBESFormat->text(), "%lf");
+  EXPECT_EQ(FGPS->eSBESFormat->text(), "%lf");
+  EXPECT_TRUE(fRealtime->DepthFrameLo->isHidden());
   EXPECT_FALSE(fRealtime->Timer1->isActive());
+  FGPS->cSBESMessage->setCurrentText("Quarix XDR H/L");
+  FGPS->ShowSounderTypeLayout();
+  EXPECT_FALSE(fRealtime->DepthFrameLo->isHidden());
+  EXPECT_EQ(FGPS->eSBESFormat->text(), "%lf");
 }
 
 TEST_F(SmallWindows, BatteryWindowHidesForEveryTypeButQuarixSmt) {

@@ -406,3 +406,23 @@ TEST(SurveyDepthIntake, AWriteThatFailsPartWayLeavesOnlyWholeLinesAndBothMoments
   EXPECT_NE(reports[0].find("cannot be written"), std::string::npos);
   EXPECT_NE(reports[2].find("is written again"), std::string::npos);
 }
+
+// A position without a grid position (parameters the conversion cannot use)
+// keeps its latitude, longitude and fix; only Easting and Northing stay empty,
+// and the simple XYZ file, which holds grid positions, gets no line.
+TEST(SurveyDepthIntake, PositionWithoutAGridPositionKeepsLatLonAndFix) {
+  TempEnv env;
+  DepthIntake intake;
+  intake.TakeLine(Input("NMEA DPT", "%*6s,%lf", "$SDDPT,12.34,0.5*56"));
+  DepthLineInput in = Input("NMEA DPT", "%*6s,%lf", "$SDDPT,13.00,0.5*56");
+  in.latitude = 0.001;
+  in.longitude = 9.002;
+  in.hasGrid = false;
+  EXPECT_TRUE(intake.TakeLine(in).recorded);
+  const std::string csv = Read(env, CoordinatesFileName);
+  EXPECT_EQ(csv.substr(csv.rfind("\r\n", csv.size() - 3) + 2),
+            "2026-01-30 143512345,0.001,9.002,,,-12.33,0.50,13.33,0.50,13,0,NMEA DPT,1480.00,0.50,4,48.60,1.00,"
+            "47.10\r\n");
+  EXPECT_EQ(Read(env, DayXYZFolder + "2026-01-30 Simple XYZ.csv"),
+            "Easting,Northing,Elevation\r\n500000.00,1000.00,-11.68\r\n");
+}

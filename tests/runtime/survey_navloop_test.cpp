@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/gridconversion.h"
 #include "runtime/navloop.h"
 
 namespace {
@@ -208,6 +209,106 @@ TEST(SurveyNavLoop, Latency) {
     EXPECT_EQ(stats.AverageText(), r.average);
   }
   EXPECT_EQ(stats.Count(), 4);
+}
+
+// Which geodetic parameters give no grid position at all, and the words that
+// tell the surveyor why. Only the texts of the chosen projection count; an
+// unusable set never gives a position, a usable one converts.
+TEST(SurveyGridParameters, UnusableParametersAreNamedAndGiveNoPosition) {
+  const auto utm = [] {
+    devicesettings::GeodeticTexts g;
+    g.semiMajorAxis = "6378137.0";
+    g.flattening = "0.0033528106647474";
+    g.scalePpm = g.rotX = g.rotY = g.rotZ = g.shiftX = g.shiftY = g.shiftZ = "0";
+    g.centralMeridian = "9";
+    g.referenceLatitude = "0";
+    g.scaleFactor = "0.9996";
+    g.falseEasting = "500000";
+    g.falseNorthing = "0";
+    return g;
+  };
+  const auto lambert = [&](bool oneParallel) {
+    devicesettings::GeodeticTexts g = utm();
+    g.centralMeridian = g.scaleFactor = "";  // not used by the Lambert projection
+    g.useLCC = true;
+    g.lambert1 = oneParallel;
+    g.lccSP1 = oneParallel ? "" : "44";
+    g.lccSP2 = oneParallel ? "" : "46";
+    g.lccSF = oneParallel ? "1" : "";
+    g.lccCP = "45";
+    g.lccM = "9";
+    g.lccFE = "500000";
+    g.lccFN = "0";
+    return g;
+  };
+  struct Row {
+    const char* name;
+    devicesettings::GeodeticTexts g;
+    const char* why;  // "" for usable parameters
+  };
+  std::vector<Row> rows = {{"transverse Mercator", utm(), ""},
+                           {"Lambert, two parallels", lambert(false), ""},
+                           {"Lambert, one parallel", lambert(true), ""}};
+  const auto add = [&rows](const char* name, devicesettings::GeodeticTexts g, const char* why) {
+    rows.push_back({name, std::move(g), why});
+  };
+  auto g = utm();
+  g.flattening = "298.257223563";
+  add("inverse flattening", g,
+      "the flattening 298.257223563 is 1 or more: the flattening itself is asked for, not its inverse (WGS 84: "
+      "0.0033528106647474, not 298.257223563)");
+  g = utm();
+  g.flattening = "-0.1";
+  add("negative flattening", g, "the flattening -0.1 is below 0");
+  g = utm();
+  g.semiMajorAxis = "0";
+  add("semi-major axis 0", g, "the semi-major axis 0 is not above 0");
+  g = utm();
+  g.rotY = "";
+  add("empty datum rotation", g, "the Y rotation \"\" is not a number");
+  g = utm();
+  g.scaleFactor = "0";
+  add("TM scale factor 0", g, "the TM scale factor 0 is not above 0");
+  g = utm();
+  g.falseEasting = "500 000";
+  add("TM false easting with a blank", g, "the TM false easting \"500 000\" is not a number");
+  g = lambert(false);
+  g.lccSP1 = "50";
+  g.lccSP2 = "-50";
+  add("parallels 50 / -50", g,
+      "the Lambert parameters are not accepted (code 1024: the standard parallels lie opposite each other (one is "
+      "minus the other))");
+  g = lambert(false);
+  g.semiMajorAxis = "0";
+  add("Lambert, semi-major axis 0", g, "the semi-major axis 0 is not above 0");
+  g = lambert(true);
+  g.lccSF = "0.1";
+  add("Lambert, scale factor 0.1", g,
+      "the Lambert parameters are not accepted (code 64: the scale factor lies outside 0.3 .. 3.0)");
+  g = lambert(true);
+  g.flattening = "0";
+  add("Lambert on a sphere", g,
+      "the Lambert parameters are not accepted (code 256: the inverse flattening 1/f lies outside 250 .. 350)");
+
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const gridconv::GridParameters p = gridconv::ParametersFrom(r.g);
+    EXPECT_EQ(p.unusable, r.why);
+    const gridconv::GridPosition at = gridconv::ToGrid(p, 45.001, 9.002, 50);
+    EXPECT_EQ(at.ok, std::string(r.why).empty());
+    EXPECT_EQ(at.failure, r.why);
+    if (at.ok) {
+      EXPECT_NEAR(at.easting, 500157, 1);
+    }
+  }
+
+  // Usable parameters and a position the chain cannot take: told with the position.
+  const gridconv::GridPosition pole = gridconv::ToGrid(gridconv::ParametersFrom(utm()), 95, 9.5, 0);
+  EXPECT_FALSE(pole.ok);
+  EXPECT_EQ(pole.failure, "the conversion gives no grid position for latitude 95, longitude 9.5");
+  EXPECT_EQ(gridconv::NoGridPositionText("why"),
+            "No grid position is computed: why. Latitude, longitude and fix are recorded; Easting and Northing stay "
+            "empty.");
 }
 
 }  // namespace

@@ -647,14 +647,20 @@ TEST_F(SurveyRoadWindow, TickConvertsFollowsAndFillsStatusBarAndNtripWindow) {
   Tick();
   EXPECT_NEAR(GridHeading, 45 + GridConvergence, 1e-12);
 
-  // A position that does not convert ends the tick: the grid position and the
-  // vessel stay as they were.
+  // A position that does not convert keeps the grid position's last value but
+  // shows the vessel nowhere rather than at an old place; the status bar shows
+  // the position without grid coordinates, and the surveyor is told once.
   const double easting = GridEasting;
-  const size_t vessel = ShapesOn(FNav->fcad, "~~Quarix Vessel").size();
+  ASSERT_FALSE(ShapesOn(FNav->fcad, "~~Quarix Vessel").empty());
   At(95, 9.5);
   Tick();
+  Tick();
   EXPECT_EQ(GridEasting, easting);
-  EXPECT_EQ(ShapesOn(FNav->fcad, "~~Quarix Vessel").size(), vessel);
+  EXPECT_TRUE(ShapesOn(FNav->fcad, "~~Quarix Vessel").empty());
+  EXPECT_EQ(FNav->sStatusBar->PanelText(1), "No grid position");
+  EXPECT_EQ(Count(EventsLog(), "No grid position is computed: the conversion gives no grid position for latitude 95, "
+                               "longitude 9.5."),
+            1u);
 }
 
 TEST_F(SurveyRoadWindow, LambertConvergenceAndRejectedSetUp) {
@@ -679,7 +685,7 @@ TEST_F(SurveyRoadWindow, LambertConvergenceAndRejectedSetUp) {
   EXPECT_TRUE(FMsg->Msg->toPlainText().isEmpty());
 }
 
-TEST_F(SurveyRoadWindow, RejectedLambertSetUpEndsTheTickAndIsToldOnce) {
+TEST_F(SurveyRoadWindow, RejectedLambertSetUpPlacesNoVesselAndIsToldOnce) {
   StartSurveyWindows();
   FGPS->cbUseLCCProjection->setChecked(true);
   FGPS->cLambert1->setChecked(true);
@@ -696,7 +702,12 @@ TEST_F(SurveyRoadWindow, RejectedLambertSetUpEndsTheTickAndIsToldOnce) {
   EXPECT_EQ(GridEasting, 123);
   EXPECT_EQ(GridNorthing, 456);
   EXPECT_TRUE(ShapesOn(FNav->fcad, "~~Quarix Vessel").empty());
-  EXPECT_EQ(Count(FMsg->Msg->toPlainText().toStdString(), "Lambert projection parameters are not accepted"), 1u);
+  EXPECT_EQ(FNav->sStatusBar->PanelText(1), "No grid position");
+  EXPECT_EQ(FNav->sStatusBar->PanelText(0), QString::fromUtf8("45°0'0.000\"N, 3°0'0.000\"E"));
+  EXPECT_EQ(Count(FMsg->Msg->toPlainText().toStdString(),
+                  "No grid position is computed: the Lambert parameters are not accepted (code 64: the scale "
+                  "factor lies outside 0.3 .. 3.0)."),
+            1u);
 }
 
 TEST_F(SurveyRoadWindow, VesselSymbolFromTheGeometryEdits) {
@@ -1347,6 +1358,151 @@ TEST_F(SurveyRoadWindow, EachRunsGeodesyBlockNamesWhatItsRecordsWereConvertedWit
     EXPECT_NEAR(record[4].toDouble(), grid[0][1], 0.006) << meridian;
   }
   EXPECT_NEAR(GridEasting, second[3].toDouble(), 0.006);  // the map converts with the run's parameters too
+}
+
+// The scan format the surveyor stored is in force from the start on and
+// stays so when every timer of the first 30 s has run (the realtime window's
+// start-up timer among them); picking the stored type again keeps it, and
+// only picking another type by hand puts in that type's default.
+TEST_F(SurveyRoadWindow, StoredSounderFormatStaysInForceAfterTheStartUpTimers) {
+  struct Row {
+    const char* type;
+    const char* format;
+    std::string line;
+    const char* raw;
+  };
+  const Row rows[] = {
+      {"OTHER", "%lf", "12.34", "12.34"},
+      // The default "%*8s,%lf,%lf" reads no depth out of this line.
+      {"Quarix SMT", "%*4s,%lf,%lf", "$SMT,8.75,12.6", "8.75"},
+      {"ODC HI", "%*4s,%lf", "DB,B,23.5", "23.5"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.type);
+    {
+      IniFile ini;
+      ini.WriteString(devicesettings::kSensorSection, "cSBESMessage", r.type);
+      ini.WriteString(devicesettings::kSensorSection, "eSBESFormat", r.format);
+    }
+    StoreAcceptedOffsets();
+    Start();
+    EXPECT_EQ(FGPS->eSBESFormat->text(), r.format);
+    for (int second = 0; second < 30; ++second) {
+      if (second == 10) fRealtime->Timer1Timer();
+      fJoystick->Timer1Timer();
+      Offsets->Timer1Timer();
+      frmNTRIPSettings->tmrUpdateTimer();
+      for (int tick = 0; tick < 5; ++tick) FNav->tEchogramTimer();
+    }
+    FMsg->Timer1Timer();
+    EXPECT_EQ(FGPS->eSBESFormat->text(), r.format);
+    Sounder(r.line);
+    QStringList record = LastRecord();
+    ASSERT_EQ(record.size(), 18);
+    EXPECT_EQ(record[9], r.raw);
+    EXPECT_EQ(record[11], r.type);
+
+    // Picked again by hand: the same type keeps the format.
+    emit FGPS->cSBESMessage->textActivated(r.type);
+    EXPECT_EQ(FGPS->eSBESFormat->text(), r.format);
+    Stop();
+    EXPECT_EQ(IniFile().ReadString(devicesettings::kSensorSection, "eSBESFormat", ""), r.format);
+  }
+
+  // Another type picked by hand puts in its default, and the sounding is read
+  // with it; typing a type's name does the same once the name is whole.
+  Start();
+  FGPS->cSBESMessage->setCurrentText("NMEA DPT");
+  emit FGPS->cSBESMessage->textActivated("NMEA DPT");
+  EXPECT_EQ(FGPS->eSBESFormat->text(), "%*6s,%lf");
+  Sounder("$SDDPT,7.25,0.5*62");
+  EXPECT_EQ(LastRecord()[9], "7.25");
+  for (const char* typed : {"ODC H", "ODC HI"}) {
+    FGPS->cSBESMessage->setEditText(typed);
+    emit FGPS->cSBESMessage->lineEdit()->textEdited(typed);
+  }
+  EXPECT_EQ(FGPS->eSBESFormat->text(), "%*42s,%lf");
+}
+
+// Geodetic parameters the conversion cannot use cost no position: every
+// sounding keeps its latitude, longitude and fix, only Easting and Northing
+// stay empty, and it stays out of the simple XYZ file (which holds grid
+// positions). Each survey start tells once why no grid position is computed;
+// the map shows no vessel rather than one at an old place.
+TEST_F(SurveyRoadWindow, UnusableGeodeticParametersLeaveOnlyTheGridEmptyAndAreToldOncePerStart) {
+  StartSurveyWindows();
+  const std::string xyzFile = DayXYZFolder + "2026-01-30 Simple XYZ.csv";
+  auto run = [&] {
+    FNav->RealtimeClick();
+    EXPECT_EQ(RealtimeActive, 1);
+    At(0.001, 9.002);
+    Tick();
+    Sounder("$SDDPT,12.34,0.5*56");
+    Tick();
+    Sounder("$SDDPT,12.40,0.5*53");
+    FNav->RealtimeClick();
+    return LastRecord();
+  };
+  // A run with usable parameters puts the vessel on the map.
+  run();
+  ASSERT_FALSE(ShapesOn(FNav->fcad, "~~Quarix Vessel").empty());
+  const std::string xyzBefore = env.ReadFile(xyzFile);
+  ASSERT_EQ(Count(xyzBefore, "\n"), 3u);
+
+  struct Row {
+    const char* name;
+    std::vector<std::pair<QLineEdit*, const char*>> texts;
+    bool lambert, lambert1;
+    const char* why;
+  };
+  const Row rows[] = {
+      {"TM, inverse flattening typed as the flattening", {{FGPS->edIF, "298.257223563"}}, false, false,
+       "the flattening 298.257223563 is 1 or more: the flattening itself is asked for, not its inverse"},
+      {"TM, semi-major axis 0", {{FGPS->edSMA, "0"}}, false, false, "the semi-major axis 0 is not above 0"},
+      {"TM, a projection text that is no number", {{FGPS->edSF, ""}}, false, false,
+       "the TM scale factor \"\" is not a number"},
+      {"LCC with two parallels 50 / -50",
+       {{FGPS->eLCCSP1, "50"}, {FGPS->eLCCSP2, "-50"}, {FGPS->eLCCCP, "0"}, {FGPS->eLCCM, "9"},
+        {FGPS->eLCCFE, "500000"}, {FGPS->eLCCFN, "0"}},
+       true, false, "the Lambert parameters are not accepted (code 1024: the standard parallels lie opposite"},
+      {"LCC with one parallel, inverse flattening typed as the flattening",
+       {{FGPS->edIF, "298.257223563"}, {FGPS->eLCCCP, "45"}, {FGPS->eLCCM, "9"}, {FGPS->eLCCSF, "1"},
+        {FGPS->eLCCFE, "500000"}, {FGPS->eLCCFN, "0"}},
+       true, true, "the flattening 298.257223563 is 1 or more"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    FGPS->edSMA->setText("6378137.0");
+    FGPS->edIF->setText("0.0033528106647474");
+    FGPS->edSF->setText("0.9996");
+    for (const auto& [edit, text] : r.texts) edit->setText(text);
+    FGPS->cbUseLCCProjection->setChecked(r.lambert);
+    FGPS->cLambert1->setChecked(r.lambert1);
+    const std::string told = "No grid position is computed: " + std::string(r.why);
+    const size_t toldBefore = Count(EventsLog(), told);
+
+    const QStringList record = run();
+    ASSERT_EQ(record.size(), 18);
+    EXPECT_EQ(record[1], "0.001");
+    EXPECT_EQ(record[2], "9.002");
+    EXPECT_EQ(record[3], "");
+    EXPECT_EQ(record[4], "");
+    EXPECT_EQ(record[9], "12.4");
+    EXPECT_EQ(record[14], "4") << "the receiver's fix";
+    EXPECT_EQ(env.ReadFile(xyzFile), xyzBefore) << "no grid position, no simple XYZ line";
+    EXPECT_EQ(Count(EventsLog(), told), toldBefore + 1) << EventsLog();
+    EXPECT_TRUE(ShapesOn(FNav->fcad, "~~Quarix Vessel").empty());
+    EXPECT_EQ(FNav->sStatusBar->PanelText(1), "No grid position");
+    // An event mark has no old place either.
+    const size_t labels = FNav->fcad->EventLabels.size();
+    FNav->btEventAddClick(nullptr);
+    EXPECT_NE(EventsLog().rfind(",Easting:,Northing:,"), std::string::npos);
+    EXPECT_EQ(FNav->fcad->EventLabels.size(), labels);
+
+    // The next start tells it again, once.
+    run();
+    EXPECT_EQ(Count(EventsLog(), told), toldBefore + 2);
+  }
 }
 
 // The receiver's USB adapter pulled out during a survey (the pseudo-terminal

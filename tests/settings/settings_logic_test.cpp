@@ -472,7 +472,7 @@ TEST(SettingsFile, ReadsOtherPaddingAndLetterCase) {
   EXPECT_EQ(s.sensor.port, "COM2");
   EXPECT_FALSE(s.sensorEnabled);
   EXPECT_EQ(s.sbesMessage, "OTHER");
-  EXPECT_EQ(s.sbesFormat, "%*8s,%lf");
+  EXPECT_EQ(s.sbesFormat, "") << "a format never stored is the type's default";
   EXPECT_FALSE(s.gyroEnabled);
   EXPECT_EQ(s.geodetic.centralMeridian, "27");
   EXPECT_EQ(s.geodetic.semiMajorAxis, "kept") << "a missing geodetic key keeps the control's text";
@@ -493,7 +493,7 @@ TEST(SettingsFile, MissingFileGivesTheDefaults) {
   EXPECT_EQ(s.gps.enableDTR, "");
   EXPECT_TRUE(s.sensorEnabled);
   EXPECT_EQ(s.sbesMessage, "Quarix SMT");
-  EXPECT_EQ(s.sbesFormat, "%*8s,%lf");
+  EXPECT_EQ(s.sbesFormat, "%*8s,%lf,%lf");
   EXPECT_TRUE(s.gyroEnabled);
   EXPECT_EQ(s.display.gridColor, 12632256u);
   EXPECT_EQ(s.display.labelFontName, "Arial");

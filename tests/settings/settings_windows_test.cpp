@@ -86,7 +86,7 @@ TEST_F(SettingsWindows, FirstStartWithoutSettingsFile) {
                          g->SStopBits, g->SEnableDTR})
     EXPECT_EQ(box->currentText(), "") << S(box->accessibleName());
   EXPECT_EQ(g->cSBESMessage->currentText(), "Quarix SMT");
-  EXPECT_EQ(g->eSBESFormat->text(), "%*8s,%lf");
+  EXPECT_EQ(g->eSBESFormat->text(), "%*8s,%lf,%lf") << "the type's own default, from the start";
   EXPECT_TRUE(g->SensorEnabled->isChecked());
   EXPECT_TRUE(g->GyroEnabled->isChecked());
   EXPECT_EQ(g->edSMA->text(), "");
@@ -323,6 +323,10 @@ TEST_F(SettingsWindows, SentenceTypeHandler) {
     g->cSBESMessageChange();
     EXPECT_EQ(g->eSBESFormat->text(), "%lf") << unknown;
   }
+  // Only another type than the one the format belongs to puts its default in.
+  g->cSBESMessage->setCurrentText("OTHER");
+  g->cSBESMessageChange();
+  EXPECT_EQ(g->eSBESFormat->text(), "%lf") << "the same type again keeps the format";
 }
 
 TEST_F(SettingsWindows, MonitorIsClearedPastOneHundredLinesAndWhenClosing) {
