@@ -506,7 +506,13 @@ void TfrmNTRIPSettings::LoadSettings() {
   edtLongitude->setText(Q(ini.ReadString(kSection, "Longitude", "0.0")));
   const std::string port = ini.ReadString(kSection, "OutputPort", "");
   if (!port.empty()) {
-    const int i = boxOutputPort->findText(Q(port), Qt::MatchExactly | Qt::MatchCaseSensitive);
+    int i = boxOutputPort->findText(Q(port), Qt::MatchExactly | Qt::MatchCaseSensitive);
+    // A port whose device is not there at start stays the one chosen: it is
+    // taken when the device appears, and the stored choice is kept.
+    if (i < 0 && ComNumber(port) > 0) {
+      boxOutputPort->addItem(Q(port));
+      i = boxOutputPort->count() - 1;
+    }
     if (i >= 0) boxOutputPort->setCurrentIndex(i);
   }
   const int baud = ini.ReadInteger(kSection, "OutputBaud", 5);
@@ -514,7 +520,9 @@ void TfrmNTRIPSettings::LoadSettings() {
   // Read before the output box may save the settings.
   const bool autoConnect = ini.ReadBool(kSection, "AutoConnect", false);
   AutoConnect = autoConnect;
+  RestoringOutputPort = true;
   chkOutputPort->setChecked(ini.ReadBool(kSection, "OutputEnabled", false));
+  RestoringOutputPort = false;
   AutoConnect = autoConnect;
   UpdatePositionMode();
   if (AutoConnect && !Text(boxMountpoint).empty()) {
@@ -664,6 +672,22 @@ void TfrmNTRIPSettings::OpenOutputPort() {
   line.rts = true;
   const std::string device = SerialDevicePath(ComNumber(name), IniFile(IniFileName));
   OutputPortHandle = OpenOutputDevice(device, line);
+  if (!OutputPortHandle && RestoringOutputPort) {
+    // The port stored as enabled is missing at start: it stays enabled and is
+    // handled as a lost one, opened when the device is there.
+    OutputPortOpen = true;
+    OutputPortName = name;
+    OutputPortDevice = device;
+    OutputPortLine = line;
+    OutputPortLost = true;
+    OutputPortMissedBytes = 0;
+    HandForwardPort();
+    const std::string text = "Output port " + name + " cannot be opened - corrections are not forwarded until it is back";
+    AddLog(text);
+    LogEvent("NTRIP: " + text);
+    UpdateCaption();
+    return;
+  }
   if (!OutputPortHandle) {
     AddLog("Failed to open output port: " + name);
     chkOutputPort->setChecked(false);

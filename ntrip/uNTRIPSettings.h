@@ -66,6 +66,7 @@ class TfrmNTRIPSettings : public QWidget {
   // opened again when the device is back; meanwhile no port gets the
   // corrections (the receiver's port was not chosen for them).
   bool OutputPortLost = false;
+  bool RestoringOutputPort = false;     // the stored output port is being enabled at start
   long long OutputPortMissedBytes = 0;  // corrections received while it was lost
   std::string OutputPortName;           // "COM9", as opened
   std::string OutputPortDevice;         // its device and line, for opening it again

@@ -744,6 +744,49 @@ TEST_F(NtripWindow, AnUnpluggedOutputPortIsToldOnceAndTakenBackWhenItReturns) {
   EXPECT_EQ(w->windowTitle(), "Quarix NTRIP Client - Receiving Data");
 }
 
+// An output port stored as enabled whose device is missing at start (mapped
+// or not): the choice is kept in the settings, the receiver's port gets no
+// corrections meant for the other device, and the port is taken when it appears.
+TEST_F(NtripWindow, AStoredOutputPortMissingAtStartIsKeptAndTakenWhenItAppears) {
+  const std::string link = env.Home() + "output-device";
+  for (const bool mapped : {true, false}) {
+    SCOPED_TRACE(mapped ? "mapped" : "not mapped");
+    const std::string name = mapped ? "COM9" : "COM200";
+    {
+      IniFile ini(env.SettingsFile());
+      ini.EraseSection("SERIAL_PORT_MAP");
+      if (mapped) ini.WriteString("SERIAL_PORT_MAP", "COM9", link);
+      ini.WriteString("NTRIP", "OutputPort", name);
+      ini.WriteString("NTRIP", "OutputEnabled", "1");
+    }
+    Create();
+    auto* w = frmNTRIPSettings;
+    EXPECT_EQ(w->boxOutputPort->currentText().toStdString(), name);
+    EXPECT_TRUE(w->chkOutputPort->isChecked());
+    EXPECT_TRUE(w->OutputPortLost);
+    EXPECT_TRUE(Logged("Output port " + name + " cannot be opened - corrections are not forwarded until it is back"));
+    ReceiverPort receiver;
+    ASSERT_TRUE(receiver.port);
+    w->SetGPSPort(receiver.port, "COM5");
+    EXPECT_EQ(w->Client->GetSerialHandle(), nullptr);
+    w->SaveSettings();
+    EXPECT_EQ(Ini("OutputPort"), name);
+    EXPECT_EQ(Ini("OutputEnabled"), "1");
+    if (mapped) {
+      PtyPair device;
+      ASSERT_TRUE(device.Ok());
+      std::filesystem::create_symlink(device.DevicePath(), link);
+      w->tmrUpdateTimer();
+      EXPECT_EQ(CountLogged("Output port COM9 is back - corrections are forwarded again ("), 1);
+      EXPECT_EQ(w->Client->GetSerialHandle(), w->OutputPortHandle);
+      w->chkOutputPort->setChecked(false);
+      std::filesystem::remove(link);
+    }
+    delete frmNTRIPSettings;
+    frmNTRIPSettings = nullptr;
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Against RTKLIB's str2str as the caster, making station messages of its own,
 // with gpsd's gpsdecode as the independent decoder of what the window received.
