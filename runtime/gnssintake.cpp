@@ -35,22 +35,25 @@ bool TakeHDT(const std::string& line, double& gyroHeading) {
   return true;
 }
 
-bool TakeRMCSpeed(const std::string& line, double& speedKnots) {
-  if (!nmea::IsSentence(line, "RMC")) return false;
-  static const scanformat::Format format("%*6s,%*lf,%*1s,%*lf,%*1s,%*lf,%*1s,%lf");
-  std::vector<double> v;
-  speedKnots = format.Scan(line, v) == 1 ? v[0] : 0;
+namespace {
+
+// The speed in knots of field index of a whole sentence of the type; an
+// empty speed field or one that is not a number is no speed, and the last
+// one stays (the serial component keeps its speed the same way).
+bool TakeKnots(const std::string& line, const char* type, std::size_t index, double& speedKnots) {
+  if (!nmea::IsSentence(line, type)) return false;
+  if (!nmea::IsWholeSentence(line, type)) return true;
+  const std::vector<std::string> f = Fields(line);
+  double knots = 0;
+  if (TryStrToFloat(f[index], knots)) speedKnots = knots;
   return true;
 }
 
-bool TakeVTGSpeed(const std::string& line, double& speedKnots) {
-  if (!nmea::IsSentence(line, "VTG")) return false;
-  const std::vector<std::string> f = Fields(line);
-  double knots = 0;
-  if (f.size() <= 5 || !TryStrToFloat(f[5], knots)) knots = 0;
-  speedKnots = knots;
-  return true;
-}
+}  // namespace
+
+bool TakeRMCSpeed(const std::string& line, double& speedKnots) { return TakeKnots(line, "RMC", 7, speedKnots); }
+
+bool TakeVTGSpeed(const std::string& line, double& speedKnots) { return TakeKnots(line, "VTG", 5, speedKnots); }
 
 GGAScan ScanGGA(const std::string& line) {
   static const scanformat::Format format("%*6s,%lf,%*lf,%*1s,%*lf,%*1s,%d,%*d,%*lf,%lf,%*1s,%lf");

@@ -13,13 +13,16 @@
 //
 //   HDT  $HEHDT,274.07,T              "%*7s %lf": heading; an empty field keeps the last one
 //   RMC  $GPRMC,hhmmss,A,llll.ll,a,yyyyy.yy,a,speed,course,...
-//        "%*6s,%*lf,%*1s,%*lf,%*1s,%*lf,%*1s,%lf": knots; fields that do not scan give 0
+//        field 7: knots
 //   VTG  $GPVTG,054.7,T,034.4,M,005.5,N,010.2,K
-//        field 5 (after the tag) by comma splitting, so an empty magnetic
-//        track reads; a speed field that is not a number gives 0
+//        field 5: knots
+//        (by comma splitting; a speed field that is empty or not a number
+//        keeps the last speed: it is no speed of 0)
 //   GGA  $GPGGA,time,lat,N,lon,E,quality,sats,hdop,alt,M,geoid,M,...
 //        "%*6s,%lf,%*lf,%*1s,%*lf,%*1s,%d,%*d,%*lf,%lf,%*1s,%lf": n values of
 //        time, quality, altitude, geoid separation
+// Each is read only from a whole sentence (nmea::IsWholeSentence): a GGA that
+// reports a fix without its time or position is not one.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -33,7 +36,8 @@ namespace gnss {
 // HDT: the heading when the line is an HDT sentence and its heading reads;
 // heading is unchanged otherwise. True when the line is of type HDT.
 bool TakeHDT(const std::string& line, double& gyroHeading);
-// RMC and VTG: speed over ground in knots, 0 when it does not read.
+// RMC and VTG: speed over ground in knots; unchanged when the sentence is not
+// whole or its speed field does not read. True when the line is of the type.
 bool TakeRMCSpeed(const std::string& line, double& speedKnots);
 bool TakeVTGSpeed(const std::string& line, double& speedKnots);
 
@@ -53,7 +57,9 @@ GGAScan ScanGGA(const std::string& line);
 // (RTK fixed) and the altitude read: rtkAntennaHeight = altitude + geoid
 // separation (altitude alone when the separation is missing), rtkTide =
 // rtkAntennaHeight - offsetC; otherwise both keep their values.
-// True when the line is a whole GGA; any other line changes nothing.
+// True when the line is a whole GGA; any other line changes nothing: a GGA
+// that reports a fix but lacks its time, latitude or longitude neither judges
+// the position nor sets the RTK values.
 bool TakeGGA(const std::string& line, double offsetC, bool& noValidPosition, double& rtkAntennaHeight,
              double& rtkTide);
 
