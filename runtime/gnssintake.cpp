@@ -108,13 +108,31 @@ TColor FixQualityColor(int quality) {
 
 std::string KnotsText(double speedKmh) { return FormatFixed(speedKmh / 1.852, 1); }
 
+void PositionAge::Add(uint32_t interval) {
+  intervals_[next_] = interval;
+  next_ = (next_ + 1) % intervals_.size();
+  if (count_ < intervals_.size()) ++count_;
+}
+
 void PositionAge::Stamp(uint32_t now) {
-  if (stamped_) {
-    intervals_[next_] = now - last_;
-    next_ = (next_ + 1) % intervals_.size();
-    if (count_ < intervals_.size()) ++count_;
-  }
+  if (stamped_) Add(now - last_);
   stamped_ = true;
+  epochKnown_ = false;
+  last_ = now;
+}
+
+void PositionAge::Stamp(uint32_t now, uint32_t epochMs) {
+  constexpr uint32_t kDay = 86400000;
+  // The receiver's own interval, across midnight; an epoch that repeats the
+  // last one or lies a day away tells nothing about it.
+  const uint32_t made = (epochMs + kDay - lastEpoch_) % kDay;
+  if (stamped_ && epochKnown_ && made > 0 && made < kDay / 2)
+    Add(made);
+  else if (stamped_)
+    Add(now - last_);
+  stamped_ = true;
+  epochKnown_ = true;
+  lastEpoch_ = epochMs;
   last_ = now;
 }
 

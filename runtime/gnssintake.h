@@ -88,23 +88,32 @@ class OffsetsCopy {
 // How old the receiver's position is. The receiver stamps every GGA that
 // carries a time and a fix quality; a position older than three of the
 // receiver's own intervals, and 2 s old at least, is no longer current (a
-// 10 Hz receiver's position stays current for 2 s, a 1 Hz one's for 3 s). The interval is the median of the last few between
-// stamps, so one lost sentence or an outage does not stretch it; before two
-// stamps it counts as 1 s.
+// 10 Hz receiver's position stays current for 2 s, a 1 Hz one's for 3 s). The
+// interval is the median of the last few between stamps, so one lost sentence
+// or an outage does not stretch it; before two stamps it counts as 1 s. The
+// interval between two GGAs is the one between the times the receiver gave
+// them (when both have one, across midnight too), not between their
+// arrivals: epochs held back and delivered in one burst arrive together but
+// were made an interval apart.
 class PositionAge {
  public:
   static constexpr uint32_t kMinimumMs = 2000;
   static constexpr uint32_t kUnknownIntervalMs = 1000;
-  // A GGA with a position at tick now (ms).
+  // A GGA with a position at tick now (ms); epochMs, when known, is its UTC
+  // time in ms of the day (nmea::GGATimeOfDay).
   void Stamp(uint32_t now);
+  void Stamp(uint32_t now, uint32_t epochMs);
   // No position from now on until the next stamp (start, stop, idle, disconnect).
   void Forget() { stamped_ = false; }
   bool Current(uint32_t now) const;
   uint32_t IntervalMs() const;
 
  private:
+  void Add(uint32_t interval);
   bool stamped_ = false;
   uint32_t last_ = 0;
+  bool epochKnown_ = false;  // the last stamp came with its epoch
+  uint32_t lastEpoch_ = 0;
   std::array<uint32_t, 5> intervals_{};
   size_t count_ = 0;  // intervals held (up to 5)
   size_t next_ = 0;   // where the next interval goes

@@ -236,8 +236,13 @@ void TFNav::ZGPS1NewCommand(QObject* Sender, const std::string& Line) {
   // older than the newest one taken, which the component does not decode.
   const uint32_t now = platform::TickCount();
   if (road.epochs.Take(Line, now) &&
-      gnss::TakeGGA(Line, OffsetCValue, NoValidPosition, RTKAntennaHeight, RTKTide) && !NoValidPosition)
-    road.positionAge.Stamp(now);
+      gnss::TakeGGA(Line, OffsetCValue, NoValidPosition, RTKAntennaHeight, RTKTide) && !NoValidPosition) {
+    uint32_t epoch = 0;
+    if (nmea::GGATimeOfDay(Line, epoch))
+      road.positionAge.Stamp(now, epoch);
+    else
+      road.positionAge.Stamp(now);
+  }
 
   const int quality = ZGPS1 ? ZGPS1->GetFixQuality() : 0;
   if (quality != ShownFixQuality) {

@@ -241,4 +241,21 @@ TEST(SurveyPositionAge, CurrentForThreeIntervalsAndAtLeastTwoSeconds) {
   }
 }
 
+// The receiver's interval is the one between the times it gave its epochs:
+// a 1 Hz receiver's epochs held back and delivered in one burst keep its
+// position current for 3 s, as before the burst; across midnight too.
+TEST(SurveyPositionAge, IntervalFromTheEpochsTimesNotTheirArrivals) {
+  gnss::PositionAge age;
+  for (uint32_t i = 0; i < 5; ++i) age.Stamp(1000 + i * 1000, (86397000 + i * 1000) % 86400000);  // 23:59:57 .. 00:00:01
+  EXPECT_EQ(age.IntervalMs(), 1000u);
+  for (uint32_t i = 5; i < 15; ++i) age.Stamp(20000, (86397000 + i * 1000) % 86400000);  // one burst
+  EXPECT_EQ(age.IntervalMs(), 1000u);
+  EXPECT_TRUE(age.Current(23000));
+  EXPECT_FALSE(age.Current(23001));
+  gnss::PositionAge byArrival;  // without times: by arrival, as before
+  for (uint32_t i = 0; i < 5; ++i) byArrival.Stamp(1000 + i * 1000);
+  for (uint32_t i = 0; i < 10; ++i) byArrival.Stamp(20000);
+  EXPECT_EQ(byArrival.IntervalMs(), 0u);
+}
+
 }  // namespace
