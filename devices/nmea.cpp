@@ -197,10 +197,14 @@ std::string_view Body(const std::string& line) { return std::string_view(line).s
 
 // The fix report of a GGA that has its ten fields: a quality, and for a fix
 // its time and position.
+bool IsNoFix(std::string_view quality) {
+  return std::all_of(quality.begin(), quality.end(), [](char c) { return c == '0'; });
+}
+
 bool IsWholeGGAReport(std::string_view body) {
   std::string_view time, lat, ns, lon, ew, quality;
   if (!FieldAt(body, 6, quality) || !AllDigits(quality)) return false;
-  if (std::all_of(quality.begin(), quality.end(), [](char c) { return c == '0'; })) return true;
+  if (IsNoFix(quality)) return true;
   FieldAt(body, 1, time);
   FieldAt(body, 2, lat);
   FieldAt(body, 3, ns);
@@ -246,6 +250,11 @@ bool GGATimeOfDay(const std::string& line, uint32_t& msOfDay) {
 bool EpochOrder::Take(const std::string& line, uint32_t now) {
   uint32_t epoch = 0;
   if (!GGATimeOfDay(line, epoch)) return true;
+  // Only a fix orders the epochs: a receiver without one may stamp its
+  // reports with a clock it has not set yet.
+  std::string_view quality;
+  FieldAt(Body(line), 6, quality);
+  if (IsNoFix(quality)) return true;
   // How far the epoch lies behind the newest, across midnight: less than half
   // a day behind is older; more is the next day.
   const uint32_t behind = (newest_ + kMsPerDay - epoch) % kMsPerDay;

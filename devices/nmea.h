@@ -67,7 +67,8 @@ bool IsWholeSentence(const std::string& line, const char* type);
 bool GGATimeOfDay(const std::string& line, uint32_t& msOfDay);
 
 // The receiver's epochs in the order it made them, by the UTC time each whole
-// GGA carries: a GGA whose time lies before the newest one taken is an old
+// GGA that reports a fix carries (a receiver without a fix may stamp its
+// reports with a clock it has not set yet; such a GGA is always taken): a GGA whose time lies before the newest one taken is an old
 // epoch delivered late (a receiver that held back its output and then sends
 // it in a burst, or a link that repeats) and is not taken, so it never moves
 // or dates the position after a newer one has. Times are compared within

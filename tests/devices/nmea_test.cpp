@@ -176,6 +176,7 @@ TEST(Nmea, EpochOrder) {
   EXPECT_FALSE(order.Take(gga("000000.30"), 300));  // just under 12 h behind
   EXPECT_TRUE(order.Take("$HEHDT,274.07,T", 300));  // other lines are no epochs
   EXPECT_TRUE(order.Take("$GPGGA,,,,,,0,,,,,,,,", 300));
+  EXPECT_TRUE(order.Take("$GPGGA,000012.00,,,,,0,00,,,M,,M,,", 300));  // no fix: its clock may be unset
   EXPECT_TRUE(order.Take(gga("235959.80"), 400));  // 12 h ahead
   EXPECT_TRUE(order.Take(gga("000000.20"), 500));  // midnight
   EXPECT_FALSE(order.Take(gga("235959.90"), 600));
