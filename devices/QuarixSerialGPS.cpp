@@ -19,7 +19,7 @@
 namespace {
 constexpr int kDefaultDelay = 50;
 constexpr int kDefaultIdleInterval = 10000;
-constexpr size_t kMaxReadPerTick = 1023;
+constexpr size_t kReadChunk = 4096;
 constexpr int kDefaultReopenInterval = 3000;
 }  // namespace
 
@@ -90,6 +90,7 @@ void TQuarixSerialGPS::Open() {
 
   RawLogFailed = false;
   Damaged.Reset();
+  Epochs.Reset();
   if (NMEALog && !LogFileName.empty()) OpenRawLog();  // no raw log yet, no report: the first line tries again
 
   PollTimer->setInterval(Delay < 1 ? kDefaultDelay : Delay);
@@ -141,6 +142,7 @@ void TQuarixSerialGPS::SendString(const std::string& Text) {
 void TQuarixSerialGPS::ForgetPosition() {
   Latitude = 0;
   Longitude = 0;
+  Epochs.Reset();
 }
 
 std::string TQuarixSerialGPS::PortName(int n) { return "COM" + std::to_string(n); }
@@ -168,20 +170,24 @@ int TQuarixSerialGPS::ValidBaudRate(int n) {
 // through OnDisconnect, instead of waiting for the silence watchdog.
 void TQuarixSerialGPS::PollTimerTimer() {
   if (!Active || !Handle) return;
-  const int queued = Handle->QueuedBytes();
-  if (queued > 0) {
-    char chunk[kMaxReadPerTick];
-    const long got = Handle->Read(chunk, std::min<size_t>(static_cast<size_t>(queued), sizeof chunk));
-    if (got > 0) {
-      serialtext::AppendChunk(LineBuffer, chunk, static_cast<size_t>(got));
-      DataSeen = true;
-      IdleReported = false;
-      SplitLines();
-      if (!Active || !Handle) return;  // a line handler closed the port
-    } else if (got < 0) {
+  // A line reads in pieces of what its driver has passed on; each piece's
+  // lines are handled before the next read, in the order received.
+  int queued = Handle->QueuedBytes();
+  for (size_t taken = 0; queued > 0 && taken < kMaxReadPerTick; queued = Handle->QueuedBytes()) {
+    char chunk[kReadChunk];
+    const size_t wanted = std::min({static_cast<size_t>(queued), sizeof chunk, kMaxReadPerTick - taken});
+    const long got = Handle->Read(chunk, wanted);
+    if (got < 0) {
       LosePort();
       return;
     }
+    if (got == 0) break;
+    taken += static_cast<size_t>(got);
+    serialtext::AppendChunk(LineBuffer, chunk, static_cast<size_t>(got));
+    DataSeen = true;
+    IdleReported = false;
+    SplitLines();
+    if (!Active || !Handle) return;  // a line handler closed the port
   }
   if (queued < 0 || Handle->Failed()) LosePort();
 }
@@ -272,7 +278,10 @@ void TQuarixSerialGPS::TellBadSentences(const std::string& text) {
   if (!text.empty() && OnBadSentences) OnBadSentences(this, PortName(Port) + ": " + text);
 }
 
+// A GGA older than the newest one decoded is an epoch delivered late: it
+// neither moves the position nor sets the fix quality.
 void TQuarixSerialGPS::DecodeNMEA(const std::string& line) {
+  if (!Epochs.Take(line, platform::TickCount())) return;
   nmea::NavValues values{Latitude, Longitude, Altitude, Speed, Course, FixQuality, Satellites};
   const nmea::Changes changes = nmea::DecodeSentence(line, values);
   Latitude = values.Latitude;

@@ -75,6 +75,7 @@ class TQuarixSerialGPS : public QObject {
   int ReopenInterval = 3000;      // ms between the attempts; below 1 means 3000
   bool Reopening = false;         // true while OnConnect tells a lost port opened again
   nmea::DamageTally Damaged;  // sentences dropped as damaged since the port was opened
+  nmea::EpochOrder Epochs;    // the newest GGA time taken: an older epoch delivered late is not decoded
 
   // Events, sender first; an empty event is not raised.
   std::function<void(QObject* Sender, int Port)> OnConnect;
@@ -99,7 +100,8 @@ class TQuarixSerialGPS : public QObject {
   void SendString(const std::string& Text);
   // Forgets the decoded latitude and longitude (a receiver that went silent no
   // longer stands there), so that the next GGA with a position raises
-  // OnPosition3DChange even when it repeats the last one.
+  // OnPosition3DChange even when it repeats the last one; and the newest GGA
+  // time, so that a receiver whose clock was set back meanwhile is followed.
   void ForgetPosition();
 
   double GetLatitude() const { return Latitude; }
@@ -117,7 +119,12 @@ class TQuarixSerialGPS : public QObject {
   static int ValidBaudRate(int n);
 
   // Timer handlers, public so that tests run a tick directly.
-  void PollTimerTimer();  // one poll: read what is queued and handle complete lines
+  // One poll: read what is queued and handle complete lines. Everything
+  // waiting is taken (up to kMaxReadPerTick bytes), so that a receiver which
+  // delivers the epochs it held back in one burst is current with its newest
+  // epoch at once, not an older one per tick.
+  void PollTimerTimer();
+  static constexpr size_t kMaxReadPerTick = 65536;
   void IdleTimerTimer();  // one watchdog tick
   void ReopenTimerTimer();  // one attempt to open a lost port again
 

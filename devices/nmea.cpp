@@ -1,10 +1,15 @@
 #include "devices/nmea.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "app/formats.h"
 
 namespace nmea {
+
+namespace {
+constexpr uint32_t kMsPerDay = 86400000;
+}  // namespace
 
 std::vector<std::string> SplitFields(const std::string& text) {
   std::vector<std::string> fields;
@@ -42,6 +47,7 @@ std::size_t WholeFieldCount(const std::string& type) {
   if (type == "GGA") return 10;
   if (type == "RMC" || type == "VTG") return 8;
   if (type == "HDT") return 3;
+  if (type == "DBT") return 7;
   return 0;
 }
 
@@ -53,8 +59,9 @@ std::vector<std::string> BodyFields(const std::string& line) { return SplitField
 // $--GGA,hhmmss.ss,llll.ll,a,yyyyy.yy,a,q,ss,h.h,alt,M,geoid,M,age,station*hh
 //   field 2/3 latitude and N/S, 4/5 longitude and E/W, 6 fix quality,
 //   7 satellites in use, 9 altitude above mean sea level.
-// A receiver without a fix sends the position fields empty: the position then
-// reads 0, 0 and the altitude keeps its last value.
+// The GGA is whole (IsWholeSentence): a fix has its time and position. A
+// receiver without a fix (quality 0) sends the position fields empty: the
+// position then reads 0, 0 and the altitude keeps its last value.
 Changes DecodeGGA(const std::vector<std::string>& f, NavValues& v) {
   Changes changes;
   const double latitude = PositionDegrees(f[2], f[3]);
@@ -153,21 +160,117 @@ std::string SentenceType(const std::string& line) {
 
 bool IsSentence(const std::string& line, const char* type) { return SentenceType(line) == type; }
 
+namespace {
+
+// The field at index of a sentence's body (the text before its checksum), or
+// false when the body has fewer fields. No allocation: every line a port
+// brings passes here.
+bool FieldAt(std::string_view body, std::size_t index, std::string_view& field) {
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < index; ++i) {
+    const std::size_t comma = body.find(',', start);
+    if (comma == std::string_view::npos) return false;
+    start = comma + 1;
+  }
+  field = body.substr(start, body.find(',', start) - start);
+  return true;
+}
+
+bool IsNumber(std::string_view text) {
+  double value = 0;
+  return TryStrToFloat(std::string(text), value);
+}
+
+bool AllDigits(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A position field that PositionDegrees reads: a number with its minutes'
+// period after the degrees, and its hemisphere.
+bool IsPosition(std::string_view value, std::string_view hemisphere, const char* hemispheres) {
+  const std::size_t period = value.find('.');
+  return period != std::string_view::npos && period >= 2 && IsNumber(value) && hemisphere.size() == 1 &&
+         (hemisphere[0] == hemispheres[0] || hemisphere[0] == hemispheres[1]);
+}
+
+std::string_view Body(const std::string& line) { return std::string_view(line).substr(0, line.find('*')); }
+
+// The fix report of a GGA that has its ten fields: a quality, and for a fix
+// its time and position.
+bool IsNoFix(std::string_view quality) {
+  return std::all_of(quality.begin(), quality.end(), [](char c) { return c == '0'; });
+}
+
+bool IsWholeGGAReport(std::string_view body) {
+  std::string_view time, lat, ns, lon, ew, quality;
+  if (!FieldAt(body, 6, quality) || !AllDigits(quality)) return false;
+  if (IsNoFix(quality)) return true;
+  FieldAt(body, 1, time);
+  FieldAt(body, 2, lat);
+  FieldAt(body, 3, ns);
+  FieldAt(body, 4, lon);
+  FieldAt(body, 5, ew);
+  return IsNumber(time) && IsPosition(lat, ns, "NS") && IsPosition(lon, ew, "EW");
+}
+
+}  // namespace
+
 bool IsWholeSentence(const std::string& line, const char* type) {
   const std::string t = SentenceType(line);
   if (t != type) return false;
   // Its fields counted by their commas, before the checksum, without splitting.
-  const auto body = line.begin() + long(std::min(line.find('*'), line.size()));
-  return std::size_t(std::count(line.begin(), body, ',')) + 1 >= WholeFieldCount(t);
+  const std::string_view body = Body(line);
+  if (std::size_t(std::count(body.begin(), body.end(), ',')) + 1 < WholeFieldCount(t)) return false;
+  return t != "GGA" || IsWholeGGAReport(body);
+}
+
+bool GGATimeOfDay(const std::string& line, uint32_t& msOfDay) {
+  if (!IsWholeSentence(line, "GGA")) return false;
+  std::string_view time;
+  FieldAt(Body(line), 1, time);
+  // hhmmss with optional decimals; 23:59:60 of a leap second reads as the
+  // midnight that follows it.
+  const std::size_t period = time.find('.');
+  const std::string_view whole = time.substr(0, period);
+  double fraction = 0;
+  if (whole.size() != 6 || !AllDigits(whole)) return false;
+  if (period != std::string_view::npos) {
+    std::string decimals(1, '0');
+    decimals.append(time.substr(period));
+    if (!TryStrToFloat(decimals, fraction)) return false;
+  }
+  const auto two = [&](std::size_t at) { return (whole[at] - '0') * 10 + (whole[at + 1] - '0'); };
+  const int h = two(0), m = two(2), sec = two(4);
+  if (h > 23 || m > 59 || sec > 60) return false;
+  const uint64_t ms = (uint64_t(h) * 3600 + uint64_t(m) * 60 + uint64_t(sec)) * 1000 + uint64_t(fraction * 1000 + 0.5);
+  msOfDay = uint32_t(ms % kMsPerDay);
+  return true;
+}
+
+bool EpochOrder::Take(const std::string& line, uint32_t now) {
+  uint32_t epoch = 0;
+  if (!GGATimeOfDay(line, epoch)) return true;
+  // Only a fix orders the epochs: a receiver without one may stamp its
+  // reports with a clock it has not set yet.
+  std::string_view quality;
+  FieldAt(Body(line), 6, quality);
+  if (IsNoFix(quality)) return true;
+  // How far the epoch lies behind the newest, across midnight: less than half
+  // a day behind is older; more is the next day.
+  const uint32_t behind = (newest_ + kMsPerDay - epoch) % kMsPerDay;
+  if (held_ && now - takenAt_ <= kHoldMs && behind > 0 && behind < kMsPerDay / 2) return false;
+  newest_ = epoch;
+  takenAt_ = now;
+  held_ = true;
+  return true;
 }
 
 Changes DecodeSentence(const std::string& line, NavValues& values) {
   const std::string type = SentenceType(line);
-  const std::size_t whole = WholeFieldCount(type);
   // ZDA, GSA and HDT are known and carry nothing for the component; the rest is ignored.
   if (type != "GGA" && type != "RMC" && type != "VTG") return {};
+  if (!IsWholeSentence(line, type.c_str())) return {};
   const std::vector<std::string> fields = BodyFields(line);
-  if (fields.size() < whole) return {};
   if (type == "GGA") return DecodeGGA(fields, values);
   if (type == "RMC") return DecodeRMC(fields, values);
   return DecodeVTG(fields, values);

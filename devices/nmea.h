@@ -43,14 +43,53 @@ std::string SentenceType(const std::string& line);
 bool IsSentence(const std::string& line, const char* type);
 
 // The line is a whole sentence of the type: it has at least the fields that
-// the decoding reads (GGA 10, up to its altitude; RMC and VTG 8, up to their
-// speed; HDT 3, up to its "T"), the address and empty fields counting. A
-// receiver that loses the end of a sentence in an overrun may still end it
-// normally, without a checksum (for example "$GPGGA,120000.20,5100.6"): such
-// a sentence is no position, no fix, no speed and no heading: this decoding
-// and the survey's position and heading scans take nothing from it. For any
-// other type, the same as IsSentence.
+// its readers read (GGA 10, up to its altitude; RMC and VTG 8, up to their
+// speed; HDT 3, up to its "T"; the depth sentence DBT 7, up to its fathoms),
+// the address and empty fields counting. (DPT is read as soon as it has its
+// depth: sounders send it with and without the offset field.) A receiver that loses the end of a
+// sentence in an overrun may still end it normally, without a checksum (for
+// example "$GPGGA,120000.20,5100.6"): such a sentence is no position, no fix,
+// no speed, no heading and no depth.
+//
+// A GGA is whole only with its fix report complete: a fix quality that is a
+// number, and with a quality other than 0 also its UTC time, a latitude with
+// N or S and a longitude with E or W, each a number. A GGA that reports a fix
+// but leaves its time or position empty ("$GPGGA,120000.00,,,,,1,...") is no
+// fix: it neither moves, nor dates, nor judges the position, and the last
+// whole fix stays current. A GGA with quality 0 reports that there is no fix
+// and is whole without a position or a time. The serial component's decoding
+// and the survey's own scans take nothing from a sentence that is not whole.
+// For any other type, the same as IsSentence.
 bool IsWholeSentence(const std::string& line, const char* type);
+
+// The UTC time of a whole GGA in milliseconds of the day; false when the GGA
+// has no time that reads (a GGA with quality 0 may have none).
+bool GGATimeOfDay(const std::string& line, uint32_t& msOfDay);
+
+// The receiver's epochs in the order it made them, by the UTC time each whole
+// GGA that reports a fix carries (a receiver without a fix may stamp its
+// reports with a clock it has not set yet; such a GGA is always taken): a GGA whose time lies before the newest one taken is an old
+// epoch delivered late (a receiver that held back its output and then sends
+// it in a burst, or a link that repeats) and is not taken, so it never moves
+// or dates the position after a newer one has. Times are compared within
+// half a day, so 00:00:00.2 follows 23:59:59.8 at midnight (a leap second's
+// 23:59:60 counts as the midnight that follows it). The newest time binds for
+// kHoldMs after it was taken: a receiver whose clock was set back is followed
+// again after that.
+class EpochOrder {
+ public:
+  static constexpr uint32_t kHoldMs = 10000;
+  // False when the line is a whole GGA with a time before the newest taken
+  // (now: tick in ms); every other line is taken. A newer time becomes the newest.
+  bool Take(const std::string& line, uint32_t now);
+  // Forgets the newest time (a port opened or closed, a silent receiver).
+  void Reset() { held_ = false; }
+
+ private:
+  bool held_ = false;
+  uint32_t newest_ = 0;   // ms of the day
+  uint32_t takenAt_ = 0;  // tick when the newest was taken
+};
 
 // Decodes one line that begins with '$' into values. Sentences of other types,
 // too short or not whole (IsWholeSentence) change nothing.

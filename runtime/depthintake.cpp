@@ -33,7 +33,9 @@ const SounderRule* FindSounderRule(const std::string& messageType) {
 DepthScan ScanDepthLine(const SounderRule& rule, const scanformat::Format& format,
                         const std::string& line) {
   DepthScan s;
-  s.tagsFound = (!rule.sentence || nmea::IsSentence(line, rule.sentence)) &&
+  // A depth sentence cut short but ended normally ("$SDDBT,40.4,f,1" of
+  // 12.3 m) is no sounding: the sentence types are read only when whole.
+  s.tagsFound = (!rule.sentence || nmea::IsWholeSentence(line, rule.sentence)) &&
                 (!rule.tag1 || line.find(rule.tag1) != std::string::npos) &&
                 (!rule.tag2 || line.find(rule.tag2) != std::string::npos);
   if (!s.tagsFound) return s;

@@ -4,7 +4,8 @@
 // sound velocity and draft and writes the survey records.
 //
 // Message types (exact names), the sentence a line must be (its address ends
-// in the type's letters, see nmea::IsSentence) and what else it must contain
+// in the type's letters, and it is whole: DBT with its 7 fields, see
+// nmea::IsWholeSentence) and what else it must contain
 // (case-sensitive, anywhere in the line):
 //   "Quarix SMT"      any line   "SMT"            high depth, battery   2 values
 //   "NMEA DPT"        DPT                         high depth            1

@@ -35,22 +35,25 @@ bool TakeHDT(const std::string& line, double& gyroHeading) {
   return true;
 }
 
-bool TakeRMCSpeed(const std::string& line, double& speedKnots) {
-  if (!nmea::IsSentence(line, "RMC")) return false;
-  static const scanformat::Format format("%*6s,%*lf,%*1s,%*lf,%*1s,%*lf,%*1s,%lf");
-  std::vector<double> v;
-  speedKnots = format.Scan(line, v) == 1 ? v[0] : 0;
+namespace {
+
+// The speed in knots of field index of a whole sentence of the type; an
+// empty speed field or one that is not a number is no speed, and the last
+// one stays (the serial component keeps its speed the same way).
+bool TakeKnots(const std::string& line, const char* type, std::size_t index, double& speedKnots) {
+  if (!nmea::IsSentence(line, type)) return false;
+  if (!nmea::IsWholeSentence(line, type)) return true;
+  const std::vector<std::string> f = Fields(line);
+  double knots = 0;
+  if (TryStrToFloat(f[index], knots)) speedKnots = knots;
   return true;
 }
 
-bool TakeVTGSpeed(const std::string& line, double& speedKnots) {
-  if (!nmea::IsSentence(line, "VTG")) return false;
-  const std::vector<std::string> f = Fields(line);
-  double knots = 0;
-  if (f.size() <= 5 || !TryStrToFloat(f[5], knots)) knots = 0;
-  speedKnots = knots;
-  return true;
-}
+}  // namespace
+
+bool TakeRMCSpeed(const std::string& line, double& speedKnots) { return TakeKnots(line, "RMC", 7, speedKnots); }
+
+bool TakeVTGSpeed(const std::string& line, double& speedKnots) { return TakeKnots(line, "VTG", 5, speedKnots); }
 
 GGAScan ScanGGA(const std::string& line) {
   static const scanformat::Format format("%*6s,%lf,%*lf,%*1s,%*lf,%*1s,%d,%*d,%*lf,%lf,%*1s,%lf");
@@ -105,13 +108,31 @@ TColor FixQualityColor(int quality) {
 
 std::string KnotsText(double speedKmh) { return FormatFixed(speedKmh / 1.852, 1); }
 
+void PositionAge::Add(uint32_t interval) {
+  intervals_[next_] = interval;
+  next_ = (next_ + 1) % intervals_.size();
+  if (count_ < intervals_.size()) ++count_;
+}
+
 void PositionAge::Stamp(uint32_t now) {
-  if (stamped_) {
-    intervals_[next_] = now - last_;
-    next_ = (next_ + 1) % intervals_.size();
-    if (count_ < intervals_.size()) ++count_;
-  }
+  if (stamped_) Add(now - last_);
   stamped_ = true;
+  epochKnown_ = false;
+  last_ = now;
+}
+
+void PositionAge::Stamp(uint32_t now, uint32_t epochMs) {
+  constexpr uint32_t kDay = 86400000;
+  // The receiver's own interval, across midnight; an epoch that repeats the
+  // last one or lies a day away tells nothing about it.
+  const uint32_t made = (epochMs + kDay - lastEpoch_) % kDay;
+  if (stamped_ && epochKnown_ && made > 0 && made < kDay / 2)
+    Add(made);
+  else if (stamped_)
+    Add(now - last_);
+  stamped_ = true;
+  epochKnown_ = true;
+  lastEpoch_ = epochMs;
   last_ = now;
 }
 

@@ -13,13 +13,16 @@
 //
 //   HDT  $HEHDT,274.07,T              "%*7s %lf": heading; an empty field keeps the last one
 //   RMC  $GPRMC,hhmmss,A,llll.ll,a,yyyyy.yy,a,speed,course,...
-//        "%*6s,%*lf,%*1s,%*lf,%*1s,%*lf,%*1s,%lf": knots; fields that do not scan give 0
+//        field 7: knots
 //   VTG  $GPVTG,054.7,T,034.4,M,005.5,N,010.2,K
-//        field 5 (after the tag) by comma splitting, so an empty magnetic
-//        track reads; a speed field that is not a number gives 0
+//        field 5: knots
+//        (by comma splitting; a speed field that is empty or not a number
+//        keeps the last speed: it is no speed of 0)
 //   GGA  $GPGGA,time,lat,N,lon,E,quality,sats,hdop,alt,M,geoid,M,...
 //        "%*6s,%lf,%*lf,%*1s,%*lf,%*1s,%d,%*d,%*lf,%lf,%*1s,%lf": n values of
 //        time, quality, altitude, geoid separation
+// Each is read only from a whole sentence (nmea::IsWholeSentence): a GGA that
+// reports a fix without its time or position is not one.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -33,7 +36,8 @@ namespace gnss {
 // HDT: the heading when the line is an HDT sentence and its heading reads;
 // heading is unchanged otherwise. True when the line is of type HDT.
 bool TakeHDT(const std::string& line, double& gyroHeading);
-// RMC and VTG: speed over ground in knots, 0 when it does not read.
+// RMC and VTG: speed over ground in knots; unchanged when the sentence is not
+// whole or its speed field does not read. True when the line is of the type.
 bool TakeRMCSpeed(const std::string& line, double& speedKnots);
 bool TakeVTGSpeed(const std::string& line, double& speedKnots);
 
@@ -53,7 +57,9 @@ GGAScan ScanGGA(const std::string& line);
 // (RTK fixed) and the altitude read: rtkAntennaHeight = altitude + geoid
 // separation (altitude alone when the separation is missing), rtkTide =
 // rtkAntennaHeight - offsetC; otherwise both keep their values.
-// True when the line is a whole GGA; any other line changes nothing.
+// True when the line is a whole GGA; any other line changes nothing: a GGA
+// that reports a fix but lacks its time, latitude or longitude neither judges
+// the position nor sets the RTK values.
 bool TakeGGA(const std::string& line, double offsetC, bool& noValidPosition, double& rtkAntennaHeight,
              double& rtkTide);
 
@@ -82,23 +88,32 @@ class OffsetsCopy {
 // How old the receiver's position is. The receiver stamps every GGA that
 // carries a time and a fix quality; a position older than three of the
 // receiver's own intervals, and 2 s old at least, is no longer current (a
-// 10 Hz receiver's position stays current for 2 s, a 1 Hz one's for 3 s). The interval is the median of the last few between
-// stamps, so one lost sentence or an outage does not stretch it; before two
-// stamps it counts as 1 s.
+// 10 Hz receiver's position stays current for 2 s, a 1 Hz one's for 3 s). The
+// interval is the median of the last few between stamps, so one lost sentence
+// or an outage does not stretch it; before two stamps it counts as 1 s. The
+// interval between two GGAs is the one between the times the receiver gave
+// them (when both have one, across midnight too), not between their
+// arrivals: epochs held back and delivered in one burst arrive together but
+// were made an interval apart.
 class PositionAge {
  public:
   static constexpr uint32_t kMinimumMs = 2000;
   static constexpr uint32_t kUnknownIntervalMs = 1000;
-  // A GGA with a position at tick now (ms).
+  // A GGA with a position at tick now (ms); epochMs, when known, is its UTC
+  // time in ms of the day (nmea::GGATimeOfDay).
   void Stamp(uint32_t now);
+  void Stamp(uint32_t now, uint32_t epochMs);
   // No position from now on until the next stamp (start, stop, idle, disconnect).
   void Forget() { stamped_ = false; }
   bool Current(uint32_t now) const;
   uint32_t IntervalMs() const;
 
  private:
+  void Add(uint32_t interval);
   bool stamped_ = false;
   uint32_t last_ = 0;
+  bool epochKnown_ = false;  // the last stamp came with its epoch
+  uint32_t lastEpoch_ = 0;
   std::array<uint32_t, 5> intervals_{};
   size_t count_ = 0;  // intervals held (up to 5)
   size_t next_ = 0;   // where the next interval goes

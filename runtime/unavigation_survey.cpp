@@ -32,6 +32,7 @@
 #include "runtime/Bathymetry.h"
 #include "runtime/Latency.h"
 #include "devices/QuarixSerialGPS.h"
+#include "devices/nmea.h"
 #include "runtime/RealtimeData.h"
 #include "runtime/UMsg.h"
 #include "runtime/depthintake.h"
@@ -85,6 +86,9 @@ struct TFNav::SurveyRoad {
   bool noGridTold = false;
   // When the receiver last gave a position.
   gnss::PositionAge positionAge;
+  // The newest GGA time taken, as the receiver component keeps it: an older
+  // epoch delivered late judges and dates nothing.
+  nmea::EpochOrder epochs;
 
   // The receiver's offsets copy and the depth intake read the same OffsetA.
   SurveyRoad() { depth.ShareDraft(offsets.OffsetA()); }
@@ -191,10 +195,14 @@ gridconv::GridConverter& TFNav::GridParameters() {
 void TFNav::SurveyStarts() {
   SurveyRoad& road = SurveyState();
   road.positionAge.Forget();
+  road.epochs.Reset();
   TakeAcceptedOffsets(*this, road);
 }
 
-void TFNav::ReceiverStopped() { SurveyState().positionAge.Forget(); }
+void TFNav::ReceiverStopped() {
+  SurveyState().positionAge.Forget();
+  SurveyState().epochs.Reset();
+}
 
 TFNav::SurveyRoad& TFNav::SurveyState() {
   if (!Road) Road = std::make_shared<SurveyRoad>();
@@ -236,10 +244,19 @@ void TFNav::ZGPS1NewCommand(QObject* Sender, const std::string& Line) {
   TakeAcceptedOffsets(*this, road);
 
   // Every whole GGA with a time and a fix quality dates the receiver's
-  // position, also when the position repeats the last one; a GGA cut short
-  // neither dates nor judges it, so the last whole fix stays current.
-  if (gnss::TakeGGA(Line, OffsetCValue, NoValidPosition, RTKAntennaHeight, RTKTide) && !NoValidPosition)
-    road.positionAge.Stamp(platform::TickCount());
+  // position, also when the position repeats the last one; a GGA that is not
+  // whole (cut short, or a fix without its time or position) neither dates
+  // nor judges it, so the last whole fix stays current; nor does an epoch
+  // older than the newest one taken, which the component does not decode.
+  const uint32_t now = platform::TickCount();
+  if (road.epochs.Take(Line, now) &&
+      gnss::TakeGGA(Line, OffsetCValue, NoValidPosition, RTKAntennaHeight, RTKTide) && !NoValidPosition) {
+    uint32_t epoch = 0;
+    if (nmea::GGATimeOfDay(Line, epoch))
+      road.positionAge.Stamp(now, epoch);
+    else
+      road.positionAge.Stamp(now);
+  }
 
   const int quality = ZGPS1 ? ZGPS1->GetFixQuality() : 0;
   if (quality != ShownFixQuality) {

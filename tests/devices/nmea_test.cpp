@@ -72,6 +72,8 @@ TEST(Nmea, SentencesThatChangeNothing) {
   v.FixQuality = 3;
   for (const char* line : {"$GPG", "$GPGGA,1,2", "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9",
                            "$GPGGA,120000.20,5100.6", "$GPRMC,1,A,2,N,3,E*3B",
+                           "$GPGGA,123519,,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,",
+                           "$GPGGA,,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,",
                            "$GPZDA,123519,30,01,2026,00,00*41", "$GPGSA,A,3,04,05,,,,,,,,,,,2.5,1.3,2.1",
                            "$GPGLL,4916.45,N,12311.12,W,225444,A", "$GPRMC,1,A,2,N,3,E,", "$GPVTG,1,T,2",
                            "GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,", "$GP*GGA,1,2,3",
@@ -113,8 +115,75 @@ TEST(Nmea, WholeSentences) {
       {"$HEHDT,274.07,T", "HDT", true},
       {"$HEHDT,27", "HDT", false},
       {"$GNTXT,01,01,02,GGA output rate changed", "GGA", false},
+      // A GGA reporting a fix needs its time, latitude, longitude and their
+      // hemispheres, each readable; one reporting no fix (quality 0) none.
+      {"$GPGGA,123519,,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,", "GGA", false},
+      {"$GPGGA,123519,4807.038,N,,E,1,08,0.9,545.4,M,46.9,M,,", "GGA", false},
+      {"$GPGGA,,4807.038,N,01131.000,E,4,08,0.9,545.4,M,46.9,M,,", "GGA", false},
+      {"$GPGGA,123519,4807.038,,01131.000,E,1,08,0.9,545.4,M,46.9,M,,", "GGA", false},
+      {"$GPGGA,123519,4807.038,N,01131.000,X,1,08,0.9,545.4,M,46.9,M,,", "GGA", false},
+      {"$GPGGA,123519,4807,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,", "GGA", false},  // reads as 0
+      {"$GPGGA,12:35,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,", "GGA", false},
+      {"$GPGGA,123519,4807.038,N,01131.000,E,,08,0.9,545.4,M,46.9,M,,", "GGA", false},  // no quality
+      {"$GPGGA,123519,4807.038,N,01131.000,E,x,08,0.9,545.4,M,46.9,M,,", "GGA", false},
+      {"$GPGGA,,,,,,0,,,,,,,,", "GGA", true},
+      {"$GPGGA,123519,4807.038,N,01131.000,E,0,08,0.9,545.4,M,46.9,M,,", "GGA", true},
+      // Depth sentences: DBT with its three depths.
+      {"$SDDBT,40.4,f,12.3,M,6.7,F", "DBT", true},
+      {"$SDDBT,40.4,f,1", "DBT", false},
   };
   for (const auto& r : rows) EXPECT_EQ(nmea::IsWholeSentence(r.line, r.type), r.whole) << r.line << " " << r.type;
+}
+
+// The time of a GGA in milliseconds of the day; a leap second's 23:59:60 is
+// the midnight that follows.
+TEST(Nmea, GGATimeOfDay) {
+  const struct {
+    const char* line;
+    bool read;
+    uint32_t ms;
+  } rows[] = {
+      {"$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47", true, 45319000},
+      {"$GPGGA,000000.00,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,", true, 0},
+      {"$GPGGA,235959.95,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,", true, 86399950},
+      {"$GPGGA,235960.00,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,", true, 0},
+      {"$GPGGA,,,,,,0,,,,,,,,", false, 0},
+      {"$GPGGA,1235,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,", false, 0},
+      {"$GPGGA,250000,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,", false, 0},
+      {"$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9", false, 0},
+  };
+  for (const auto& r : rows) {
+    uint32_t ms = 7;
+    EXPECT_EQ(nmea::GGATimeOfDay(r.line, ms), r.read) << r.line;
+    if (r.read) {
+      EXPECT_EQ(ms, r.ms) << r.line;
+    }
+  }
+}
+
+// Epochs are taken in the order the receiver made them: an older one is not
+// taken while the newest binds; across midnight the new day is newer; after
+// the hold a receiver whose clock was set back is followed.
+TEST(Nmea, EpochOrder) {
+  const auto gga = [](const char* time) {
+    return std::string("$GPGGA,") + time + ",4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,";
+  };
+  nmea::EpochOrder order;
+  EXPECT_TRUE(order.Take(gga("120000.00"), 0));
+  EXPECT_TRUE(order.Take(gga("120000.00"), 100));  // the same epoch again (another talker)
+  EXPECT_TRUE(order.Take(gga("120000.20"), 200));
+  EXPECT_FALSE(order.Take(gga("120000.10"), 300));
+  EXPECT_FALSE(order.Take(gga("000000.30"), 300));  // just under 12 h behind
+  EXPECT_TRUE(order.Take("$HEHDT,274.07,T", 300));  // other lines are no epochs
+  EXPECT_TRUE(order.Take("$GPGGA,,,,,,0,,,,,,,,", 300));
+  EXPECT_TRUE(order.Take("$GPGGA,000012.00,,,,,0,00,,,M,,M,,", 300));  // no fix: its clock may be unset
+  EXPECT_TRUE(order.Take(gga("235959.80"), 400));  // 12 h ahead
+  EXPECT_TRUE(order.Take(gga("000000.20"), 500));  // midnight
+  EXPECT_FALSE(order.Take(gga("235959.90"), 600));
+  EXPECT_FALSE(order.Take(gga("000000.10"), 500 + nmea::EpochOrder::kHoldMs));
+  EXPECT_TRUE(order.Take(gga("000000.10"), 501 + nmea::EpochOrder::kHoldMs));  // clock set back: followed
+  order.Reset();
+  EXPECT_TRUE(order.Take(gga("000000.00"), 502 + nmea::EpochOrder::kHoldMs));
 }
 
 TEST(SerialText, LinesAreTakenAndTrimmed) {

@@ -144,15 +144,30 @@ TEST_F(SerialGPSTest, NmeaSentencesThroughThePort) {
       {"other talkers, southern and western",
        {"$GNGGA,1,4807.038,S,01131.000,W,4,12,0.9,-3.5,M,,M,,", "$INVTG,7,T,,,,N,3.5,K"},
        {"position", "speed"}, {-48.1173, -lon, -3.5, 3.5, 7, 4, 12}, {3.5}},
-      {"empty fix and satellites keep the last",
-       {kGGA, "$GPGGA,123520,4807.039,N,01131.000,E,,,0.9,,M,46.9,M,,"}, {"position", "position"},
+      {"empty satellites and altitude keep the last",
+       {kGGA, "$GPGGA,123520,4807.039,N,01131.000,E,1,,0.9,,M,46.9,M,,"}, {"position", "position"},
        {48 + 7.039 / 60, lon, 545.4, 0, 0, 1, 8}, {48 + 7.039 / 60, lon, 545.4}},
-      {"empty hemisphere reads two degree digits",
-       {"$GPGGA,123519,4807.038,,01131.000,,1,08,0.9,545.4,M,46.9,M,,*4C"}, {"position"},
-       {48.1173, 1 + 131.0 / 60, 545.4, 0, 0, 1, 8}, {48.1173, 1 + 131.0 / 60, 545.4}},
+      // A fix without its time, latitude, longitude, a hemisphere or its
+      // quality is no fix: the position stays where the last whole one put it.
+      {"fixes without their time, position or quality change nothing",
+       {kGGA, "$GPGGA,123520,,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,", "$GPGGA,123520,4807.039,N,,E,4,08,0.9,1,M,,M,,",
+        "$GPGGA,,4807.039,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,", "$GPGGA,123520,4807.039,,01131.000,E,1,08,0.9,1,M,,M,,",
+        "$GPGGA,123520,4807.039,N,01131.000,,1,08,0.9,1,M,,M,,", "$GPGGA,123520,4807.039,N,01131.000,E,,08,0.9,1,M,,M,,",
+        "$GPGGA,123520,4807.039,N,01131.000,E,x,08,0.9,1,M,,M,,", "$GPGGA,123520,4807,N,01131.000,E,1,08,0.9,1,M,,M,,"},
+       {"position"}, {48.1173, lon, 545.4, 0, 0, 1, 8}, {48.1173, lon, 545.4}},
       {"fields that are not numbers read as 0",
-       {"$GPGGA,1,4807.038,N,01131.000,E,x,?,0.9,abc,M,,M,,", "$GPRMC,1,A,,,,,fast,east"},
-       {"position"}, {48.1173, lon, 0, 0, 0, 0, 0}, {48.1173, lon, 0}},
+       {"$GPGGA,1,4807.038,N,01131.000,E,1,?,0.9,abc,M,,M,,", "$GPRMC,1,A,,,,,fast,east"},
+       {"position"}, {48.1173, lon, 0, 0, 0, 1, 0}, {48.1173, lon, 0}},
+      // An epoch older than the newest one decoded arrives late: it is not
+      // decoded. Across midnight 00:00:00.2 follows 23:59:59.8.
+      {"an older epoch delivered late changes nothing",
+       {kGGA, "$GPGGA,123520,4807.039,N,01131.000,E,4,09,0.9,545.4,M,46.9,M,,",
+        "$GPGGA,123519.9,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,"},
+       {"position", "position"}, {48 + 7.039 / 60, lon, 545.4, 0, 0, 4, 9}, {48 + 7.039 / 60, lon, 545.4}},
+      {"midnight",
+       {"$GPGGA,235959.80,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,",
+        "$GPGGA,000000.20,4807.039,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,"},
+       {"position", "position"}, {48 + 7.039 / 60, lon, 545.4, 0, 0, 1, 8}, {48 + 7.039 / 60, lon, 545.4}},
       {"lines that only mention a type",
        {"$GNTXT,01,01,02,GGA output rate changed", "$PUBX,40,GGA,0,1,0,0,0,0", "$GNGSA,A,3,GGA,VTG,RMC,,,,,,,,,",
         "$GPGGA1,1,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,", "$GPTXT,RMC,1,A,,,,,022.4,084.4"},
@@ -254,17 +269,34 @@ TEST_F(SerialGPSTest, ZeroByteInAReadLosesOnlyItself) {
   EXPECT_NEAR(gps.Latitude, 48.1173, 1e-12);
 }
 
-TEST_F(SerialGPSTest, ReadsAtMost1023BytesATick) {
+// A receiver that held back its output delivers it in one burst: every line
+// waiting is handled in the one tick, so the position is the newest epoch's
+// at once, not an older one per tick.
+TEST_F(SerialGPSTest, EverythingTheLineHasPassedOnIsTakenInOneTick) {
   OpenPort();
-  const std::string bytes(2000, 'x');
-  ASSERT_TRUE(pty.Send(bytes));
-  ASSERT_TRUE(WaitFor([&] { return gps.Handle->QueuedBytes() == 2000; }));
+  std::string burst;
+  for (int i = 0; i < 50; ++i) {
+    char line[128];
+    std::snprintf(line, sizeof line, "$GPGGA,1200%02d.00,4807.%03d,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,\r\n", i, i);
+    burst += line;
+    burst += "$GPRMC,120000.00,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W\r\n";
+    burst += "$GPVTG,054.7,T,034.4,M,005.5,N,010.2,K\r\n";
+  }
+  ASSERT_GT(burst.size(), 2 * 4096u);  // more than the line passes on at a time
+  ASSERT_TRUE(pty.Send(burst));
+  ASSERT_TRUE(WaitFor([&] { return gps.Handle->QueuedBytes() >= 4095; }));
+  // The tick takes everything the line has passed on (the line passes on the
+  // rest while it is read; under load it may still be on its way when the
+  // tick ends, and the next tick takes it).
   gps.PollTimerTimer();
-  EXPECT_EQ(gps.LineBuffer.size(), 1023u);
-  gps.PollTimerTimer();
-  EXPECT_EQ(gps.LineBuffer, bytes);
+  EXPECT_GE(Lines().size(), 4095u / 185);
+  EXPECT_TRUE(WaitFor([&] {
+    gps.PollTimerTimer();
+    return Lines().size() == 150u;
+  }));
+  EXPECT_NEAR(gps.GetLatitude(), 48 + 7.049 / 60, 1e-12);
   gps.PollTimerTimer();  // nothing queued: returns without waiting
-  EXPECT_EQ(gps.LineBuffer, bytes);
+  EXPECT_EQ(Lines().size(), 150u);
 }
 
 TEST_F(SerialGPSTest, StreamWithoutLineFeedKeepsTheLast2048Bytes) {

@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QDir>
 #include <QProcessEnvironment>
+#include <QThread>
 #include <algorithm>
 #include <filesystem>
 #include <memory>
@@ -231,6 +232,79 @@ TEST_F(SurveyE2E, EveryReceiverLineIsJudgedByWhatItIs) {
                                         cut),
             std::string::npos)
       << LogFile(" Events.log");
+}
+
+// An NMEA sentence with its checksum.
+std::string Sentence(const std::string& body) {
+  unsigned sum = 0;
+  for (unsigned char c : body) sum ^= c;
+  char tail[8];
+  std::snprintf(tail, sizeof tail, "*%02X", sum);
+  return "$" + body + tail + "\r\n";
+}
+
+// Epoch i of a 5 Hz receiver: a GGA at i x 0.01 minutes of latitude.
+std::string Epoch(int i) {
+  char body[128];
+  std::snprintf(body, sizeof body, "GPGGA,1200%02d.%02d,0000.%04d,N,00900.0000,E,4,12,0.8,12.5,M,36.1,M,,",
+                (i / 5) % 60, (i % 5) * 20, i * 100);
+  return Sentence(body);
+}
+
+// The real program, its receiver sending GGAs that report a fix but leave the
+// latitude, longitude or time empty between whole ones: the soundings keep the
+// last whole fix. Then the receiver falls silent and delivers the epochs it
+// held back in one burst: the next sounding carries the newest of them.
+TEST_F(SurveyE2E, FixesWithoutAPositionAndABurstOfHeldBackEpochs) {
+  StartSurvey();
+  if (HasFatalFailure()) return;
+  const QString day = QDate::currentDate().toString("yyyy-MM-dd");
+  const QString coordinates = Day() + "LOG/" + day + " Coordinates.csv";
+  const auto lastRecord = [&] {
+    const QStringList lines = QString::fromStdString(ReadFile(coordinates)).trimmed().split('\n');
+    return lines.last().trimmed().split(',');
+  };
+  const auto soundings = [&] { return QString::fromStdString(ReadFile(coordinates)).count("NMEA DPT"); };
+  const auto sound = [&] {
+    const int before = soundings();
+    return sounder.Send("$SDDPT,12.34,0.5*56\r\n") && run.WaitFor([&] { return soundings() == before + 1; });
+  };
+
+  ASSERT_TRUE(gnss.Send(Epoch(1)));
+  ASSERT_TRUE(run.WaitFor([&] { return LogFile(" QDM_GNSS_V3.log").find("0000.0100") != std::string::npos; }));
+  for (const std::string& line : {Sentence("GPGGA,120000.40,,N,00900.0100,E,4,12,0.8,12.5,M,36.1,M,,"),
+                                  Sentence("GPGGA,120000.60,0000.0300,N,,E,4,12,0.8,12.5,M,36.1,M,,"),
+                                  Sentence("GPGGA,,0000.0300,N,00900.0100,E,4,12,0.8,12.5,M,36.1,M,,")}) {
+    SCOPED_TRACE(line);
+    ASSERT_TRUE(gnss.Send(line));
+    ASSERT_TRUE(run.WaitFor([&] { return LogFile(" QDM_GNSS_V3.log").find(line) != std::string::npos; }));
+    ASSERT_TRUE(sound());
+    const QStringList r = lastRecord();
+    ASSERT_EQ(r.size(), 18) << r.join(',').toStdString();
+    EXPECT_NEAR(r[1].toDouble(), 0.01 / 60, 1e-12) << r.join(',').toStdString();
+    EXPECT_EQ(r[2], "9");
+    EXPECT_EQ(r[14], "4");
+  }
+
+  // Silent for 3 s: the position is no longer current.
+  QThread::msleep(3000);
+  ASSERT_TRUE(sound());
+  EXPECT_EQ(lastRecord()[14], "0");
+  std::string burst;
+  for (int i = 10; i < 60; ++i) burst += Epoch(i);
+  ASSERT_TRUE(gnss.Send(burst));
+  // Soundings right behind the burst: each carries no position yet (its port
+  // was read before the receiver's) or the newest epoch (one of slack).
+  for (int n = 0; n < 5; ++n) {
+    ASSERT_TRUE(sound());
+    const QStringList r = lastRecord();
+    if (r[14] == "0") continue;
+    EXPECT_GE(r[1].toDouble(), 0.58 / 60 - 1e-12) << n << ": " << r.join(',').toStdString();
+    EXPECT_EQ(r[14], "4");
+  }
+  ASSERT_TRUE(run.WaitFor([&] { return LogFile(" QDM_GNSS_V3.log").find(Epoch(59)) != std::string::npos; }));
+  ASSERT_TRUE(sound());
+  EXPECT_NEAR(lastRecord()[1].toDouble(), 0.59 / 60, 1e-12);
 }
 
 // A receiver and a sounder that end their lines with a carriage return alone:

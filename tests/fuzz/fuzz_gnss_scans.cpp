@@ -1,5 +1,6 @@
 // The main window's scans of each receiver line: gyro heading, speeds and the
-// GGA time, quality and heights.
+// GGA time, quality and heights, and the GGA's time of day that orders epochs.
+#include "devices/nmea.h"
 #include "runtime/gnssintake.h"
 #include "tests/fuzz/fuzzinput.h"
 
@@ -12,5 +13,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   gnss::TakeVTGSpeed(line, knots);
   gnss::ScanGGA(line);
   gnss::TakeGGA(line, 1.5, noPosition, height, tide);
+  uint32_t ms = 0;
+  nmea::GGATimeOfDay(line, ms);
+  nmea::EpochOrder order;
+  order.Take(line, 0);
+  order.Take(line, 1);
   return 0;
 }

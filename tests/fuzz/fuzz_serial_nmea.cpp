@@ -1,5 +1,6 @@
 // Serial byte stream of a receiver: chunks cut into lines, lines into the raw
-// log form and NMEA decoding, as the serial device component does on each poll.
+// log form, the order of the GGA epochs and NMEA decoding, as the serial device
+// component does on each poll.
 // The first byte sets the chunk size, so lines also arrive split, and whether
 // the stream is cut as NMEA sentences (a "$" also ends a line).
 #include <QDateTime>
@@ -18,13 +19,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string buffer, line;
   bool cutShort = false;
   nmea::NavValues values;
+  nmea::EpochOrder epochs;
+  uint32_t tick = 0;
   for (size_t at = 0; at < size; at += chunk) {
     serialtext::AppendChunk(buffer, reinterpret_cast<const char*>(data) + at, std::min(chunk, size - at));
     while (sentences ? serialtext::TakeSentence(buffer, line, cutShort) : serialtext::TakeLine(buffer, line)) {
       if (line.empty() || cutShort) continue;
       serialtext::RawLogEntry(line, true, now);
       serialtext::TrimLine(line);
-      if (line[0] == '$') nmea::DecodeSentence(line, values);
+      if (line[0] == '$' && epochs.Take(line, tick += 50)) nmea::DecodeSentence(line, values);
     }
     serialtext::BoundRest(buffer);
   }

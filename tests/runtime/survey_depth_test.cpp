@@ -140,6 +140,8 @@ TEST(SurveyDepthIntake, RecognitionTable) {
       {"NMEA DPT", "%*6s,%lf", "$SDDPT,12.34,0.5*56", true, 12.34, 0, true},
       {"NMEA DPT", "%*6s,%lf", "$SDDBT,40.5,f,12.3,M,6.7,F*06", false, 0, 0, false},
       {"NMEA DBT", "%*6s,%*lf,%*1s,%lf", "$SDDBT,40.5,f,12.3,M,6.7,F*06", true, 12.3, 0, true},
+      {"NMEA DBT", "%*6s,%*lf,%*1s,%lf", "$SDDBT,40.5,f,1", false, 0, 0, false},  // cut short: 1 of 12.3
+      {"NMEA DBT", "%*6s,%*lf,%*1s,%lf", "$SDDBT,,f,,M,,F", false, 0, 0, false},    // no depth: none taken
       {"NMEA DBT", "%*6s,%lf", "$SDDPT,12.34,0.5*56", false, 0, 0, false},
       {"Quarix XDR HI", "%*8s,%lf", "$SDXDR,D,7.50,M,XDHI", true, 7.5, 0, true},
       {"Quarix XDR HI", "%*8s,%lf", "$SDXDR,D,7.50,M,XDLO", false, 0, 0, false},

@@ -73,12 +73,17 @@ TEST(SurveyGnssIntake, SpeedFromRMCAndVTG) {
   };
   const std::vector<Row> rows = {
       {"$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A", 0, 22.4},
-      {"$GPRMC,123519,V,,,,,,,230394,,*33", 5, 0},  // no fix: 0
+      {"$GPRMC,123519,V,,,,,022.4,,230394,,*33", 5, 22.4},  // no position: the speed still reads
+      // An empty speed field, or one that is not a number, is no speed of 0:
+      // the last speed stays, as the serial component keeps it.
+      {"$GPRMC,123519,V,,,,,,,230394,,*33", 5, 5},
+      {"$GPRMC,123519,A,4807.038,N,01131.000,E,fast,084.4,230394,003.1,W", 5, 5},
+      {"$GPRMC,123519,A,4807.038,N,01131.000", 5, 5},  // cut short before its speed
       {"$GPVTG,054.7,T,034.4,M,005.5,N,010.2,K*48", 0, 5.5},
       {"$GPVTG,054.7,T,,M,005.5,N,010.2,K", 0, 5.5},  // empty magnetic track
-      {"$GPVTG,,T,,M,,N,,K,N*2C", 3, 0},
-      {"$GPVTG,054.7,T,,M,5.5*61", 3, 5.5},  // checksum right after the speed
-      {"$GPVTG,054.7", 3, 0},
+      {"$GPVTG,,T,,M,,N,,K,N*2C", 3, 3},
+      {"$GPVTG,054.7,T,,M,5.5*61", 3, 3},  // ends after the knots: not whole
+      {"$GPVTG,054.7", 3, 3},
   };
   for (const Row& r : rows) {
     double speed = r.before;
@@ -108,7 +113,6 @@ TEST(SurveyGnssIntake, GGATimeCheckAndRtkHeight) {
       {"$GPGGA,120000.00,4100.0000,N,02900.0000,E,4,,0.8,12.5,M,36.1,M,,*5E", false, 1, 2},  // n = 2
       {"$GPGGA,000000.00,4100.0000,N,02900.0000,E,1,12,0.8,12.5,M,36.1,M,,*5B", false, 1, 2},  // midnight
       {"$GPGGA,000000.00,4100.0000,N,02900.0000,E,4,12,0.8,12.5,M,36.1,M,,*5E", false, 48.6, 47.4},
-      {"$GPGGA,,4100.0000,N,02900.0000,E,4,12,0.8,12.5,M,36.1,M,,*70", true, 1, 2},  // no time
       {"$GPGGA,120000.00,,,,,0,00,,,M,,M,,*4B", true, 1, 2},                                      // empty GGA
       {"$GPGGA,,,,,,0,,,,,,,,*66", true, 1, 2},
   };
@@ -144,12 +148,19 @@ TEST(SurveyGnssIntake, LinesThatOnlyMentionATypeAreNotOfIt) {
   }
 }
 
-// A GGA that the receiver cut short but ended normally is not whole: it
-// neither dates nor judges the position, like the serial component, which
-// takes nothing from it either. A whole GGA without a fix still judges it.
+// A GGA that the receiver cut short but ended normally, or one that reports a
+// fix without its time or position, is not whole: it neither dates nor judges
+// the position, like the serial component, which takes nothing from it either.
+// A whole GGA without a fix still judges it.
 TEST(SurveyGnssIntake, AGGAThatIsNotWholeJudgesNothing) {
   for (const char* line : {"$GPGGA,120000.20,5100.6", "$GPGGA,120000.20,5100.6*3A", "$GPGGA,120000.20",
-                           "$GPGGA,120000.00,4100.0000,N,02900.0000,E,4,12,0.8"}) {
+                           "$GPGGA,120000.00,4100.0000,N,02900.0000,E,4,12,0.8",
+                           // whole in form, but a fix without its time, latitude, longitude or quality
+                           "$GPGGA,,4100.0000,N,02900.0000,E,4,12,0.8,12.5,M,36.1,M,,*70",
+                           "$GPGGA,120000.00,,N,02900.0000,E,4,12,0.8,12.5,M,36.1,M,,",
+                           "$GPGGA,120000.00,4100.0000,N,,E,4,12,0.8,12.5,M,36.1,M,,",
+                           "$GPGGA,120000.00,,,,,1,12,0.8,12.5,M,36.1,M,,",
+                           "$GPGGA,120000.00,4100.0000,N,02900.0000,E,,12,0.8,12.5,M,36.1,M,,"}) {
     SCOPED_TRACE(line);
     bool noValid = false;
     double antenna = 1, tide = 2;
@@ -228,6 +239,23 @@ TEST(SurveyPositionAge, CurrentForThreeIntervalsAndAtLeastTwoSeconds) {
     age.Forget();
     EXPECT_FALSE(age.Current(last));
   }
+}
+
+// The receiver's interval is the one between the times it gave its epochs:
+// a 1 Hz receiver's epochs held back and delivered in one burst keep its
+// position current for 3 s, as before the burst; across midnight too.
+TEST(SurveyPositionAge, IntervalFromTheEpochsTimesNotTheirArrivals) {
+  gnss::PositionAge age;
+  for (uint32_t i = 0; i < 5; ++i) age.Stamp(1000 + i * 1000, (86397000 + i * 1000) % 86400000);  // 23:59:57 .. 00:00:01
+  EXPECT_EQ(age.IntervalMs(), 1000u);
+  for (uint32_t i = 5; i < 15; ++i) age.Stamp(20000, (86397000 + i * 1000) % 86400000);  // one burst
+  EXPECT_EQ(age.IntervalMs(), 1000u);
+  EXPECT_TRUE(age.Current(23000));
+  EXPECT_FALSE(age.Current(23001));
+  gnss::PositionAge byArrival;  // without times: by arrival, as before
+  for (uint32_t i = 0; i < 5; ++i) byArrival.Stamp(1000 + i * 1000);
+  for (uint32_t i = 0; i < 10; ++i) byArrival.Stamp(20000);
+  EXPECT_EQ(byArrival.IntervalMs(), 0u);
 }
 
 }  // namespace

@@ -221,7 +221,7 @@ TEST_F(SurveyRoadWindow, ReceiverSentencesSetHeadingSpeedAndRtkValues) {
       {"$GPVTG,054.7,T,,M,005.5,N,010.2,K", 10, 5.5, 1, 1, false},  // empty magnetic track
       {"$GPVTG,054.7,T,034.4,M,005.5,N,010.2,K*48", 10, 5.5, 1, 1, false},
       {"$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A", 10, 22.4, 1, 1, false},
-      {"$GPRMC,123519,V,,,,,,,230394,,*33", 10, 0, 1, 1, false},
+      {"$GPRMC,123519,V,,,,,,,230394,,*33", 10, 3, 1, 1, false},  // no speed: the last one stays
       {"$GPGGA,120000.00,0000.0000,N,00900.0000,E,4,12,0.8,12.5,M,36.1,M,,*5A", 10, 3, 48.6, 47.1, false},
       {"$GPGGA,120000.00,0000.0000,N,00900.0000,E,4,12,0.8,12.5,M,,M,,*40", 10, 3, 12.5, 11.0, false},
       {"$GPGGA,120000.00,0000.0000,N,00900.0000,E,5,12,0.8,12.5,M,36.1,M,,*5B", 10, 3, 1, 1, false},
@@ -1131,7 +1131,7 @@ TEST_F(SurveyRoadPorts, EverySoundingStandsWhereItWasMeasured) {
       {"at the new place", none, {GGA(0.0061, 9.002, 4)}, 0, true, 0.0061, 9.002},
       {"stale position", tick, {GGA(0.0061, 9.002, 4)}, 3500, false, 0, 0},
       {"first after a 10 s outage", none, {GGA(0.0063, 9.0022, 4)}, 0, true, 0.0063, 9.0022},
-      {"GGA without a position", none, {Nmea("GPGGA,120001.00,,,,,0,00,,,M,,M,,")}, 0, false, 0, 0},
+      {"GGA without a position", none, {Nmea("GPGGA,120000.00,,,,,0,00,,,M,,M,,")}, 0, false, 0, 0},
       {"position with quality 0", none, {GGA(0.0064, 9.0022, 0)}, 0, false, 0, 0},
       {"a GGA with a wrong checksum", none, {GGA(0.0062, 9.0023, 4), corrupted}, 0, true, 0.0062, 9.0023},
       {"a GGA at midnight", none, {GGA(0.0066, 9.0026, 4, "000000.00")}, 0, true, 0.0066, 9.0026},
@@ -1182,6 +1182,141 @@ TEST_F(SurveyRoadPorts, EverySoundingStandsWhereItWasMeasured) {
   EXPECT_NE(EventsLog().find("\tCOM5: 1 more damaged sentence (wrong checksum or cut short) was not taken (2 since "
                              "the port was opened)."),
             std::string::npos);
+}
+
+// A GGA whole in form (all its fields, a good checksum, a fix quality of 1 or
+// more) that leaves its latitude, longitude or time empty is no fix: the
+// receiver component's position does not move, and the soundings keep the
+// last whole fix (its position and quality) while it is current. A GGA with
+// quality 0 still gives fix 0.
+TEST_F(SurveyRoadPorts, AFixWithoutItsTimeOrPositionLeavesTheLastWholeFixCurrent) {
+  uint32_t now = 100000;
+  platform::SetTickSource([&now] { return now; });
+  StartSurveyWindows();
+  FGPS->Port->setCurrentText("COM5");
+  FGPS->SPort->setCurrentText("COM6");
+  FNav->RealtimeClick();
+  ASSERT_TRUE(FNav->ZGPS1->Active && FNav->ZSENSOR->Active);
+
+  struct Step {
+    const char* name;
+    std::string gga;
+    bool hasPosition;
+    double latitude, longitude;  // of the sounding after the GGA
+  };
+  const std::vector<Step> steps = {
+      {"whole", GGA(0.0010, 9.0010, 4, "120000.00"), true, 0.0010, 9.0010},
+      {"empty latitude", Nmea("GPGGA,120000.10,,N,00900.0700,E,4,12,0.8,12.5,M,36.1,M,,"), true, 0.0010, 9.0010},
+      {"empty longitude", Nmea("GPGGA,120000.20,0000.0700,N,,E,4,12,0.8,12.5,M,36.1,M,,"), true, 0.0010, 9.0010},
+      {"empty time", Nmea("GPGGA,,0000.0700,N,00900.0700,E,4,12,0.8,12.5,M,36.1,M,,"), true, 0.0010, 9.0010},
+      {"empty position", Nmea("GPGGA,120000.40,,,,,1,12,0.8,12.5,M,36.1,M,,"), true, 0.0010, 9.0010},
+      {"whole again", GGA(0.0012, 9.0012, 4, "120000.50"), true, 0.0012, 9.0012},
+      {"no fix", Nmea("GPGGA,120000.60,,,,,0,00,,,M,,M,,"), false, 0, 0},
+      {"whole after the no-fix", GGA(0.0013, 9.0013, 4, "120000.70"), true, 0.0013, 9.0013},
+  };
+  int marker = 0;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    now += 70;
+    const double heading = ++marker;
+    ASSERT_TRUE(Feed(gnss, FNav->ZGPS1, step.gga + "\r\n" + Nmea("HEHDT," + std::to_string(marker) + ".0,T") + "\r\n",
+                     [heading] { return GyroHeading == heading; }));
+    if (step.hasPosition) {
+      EXPECT_NEAR(FNav->ZGPS1->GetLatitude(), step.latitude, 1e-9);  // the component did not move
+      EXPECT_NEAR(FNav->ZGPS1->GetLongitude(), step.longitude, 1e-9);
+      EXPECT_EQ(FNav->ZGPS1->GetFixQuality(), 4);
+    }
+    for (int sounding = 0; sounding < 3; ++sounding) {
+      now += 20;
+      NewDepthAvailable = false;
+      ASSERT_TRUE(Feed(sounder, FNav->ZSENSOR, "$SDDPT,12.34,0.5*56\r\n", [] { return NewDepthAvailable; }));
+      const QStringList r = LastRecord();
+      ASSERT_EQ(r.size(), 18);
+      if (!step.hasPosition) {
+        EXPECT_EQ(r.mid(1, 4), (QStringList{"", "", "", ""}));
+        EXPECT_EQ(r[14], "0");
+        continue;
+      }
+      EXPECT_NEAR(r[1].toDouble(), step.latitude, 1e-9);
+      EXPECT_NEAR(r[2].toDouble(), step.longitude, 1e-9);
+      const oracle::Row grid = Proj(r[1].toDouble(), r[2].toDouble());
+      EXPECT_NEAR(r[3].toDouble(), grid[0], 0.006);
+      EXPECT_EQ(r[14], "4");
+    }
+  }
+  EXPECT_FALSE(NoValidPosition);
+}
+
+// A receiver that falls silent and then delivers the epochs it held back in
+// one burst: once the burst has been delivered, no sounding carries an epoch
+// older than the newest one delivered before it (one epoch of slack); during
+// the silence the soundings carry no position, and an epoch older than the
+// newest one taken, delivered later, moves nothing.
+TEST_F(SurveyRoadPorts, EpochsHeldBackAndDeliveredInOneBurstGiveTheNewestPosition) {
+  uint32_t now = 100000;
+  platform::SetTickSource([&now] { return now; });
+  StartSurveyWindows();
+  FGPS->Port->setCurrentText("COM5");
+  FGPS->SPort->setCurrentText("COM6");
+  FNav->RealtimeClick();
+  ASSERT_TRUE(FNav->ZGPS1->Active && FNav->ZSENSOR->Active);
+
+  // Epoch i, 5 a second: its GGA, and its latitude.
+  const auto latitudeOf = [](int i) { return 0.001 + 0.0001 * i; };
+  const auto epoch = [&](int i) {
+    char time[32];
+    std::snprintf(time, sizeof time, "1200%02d.%02d", (i / 5) % 60, (i % 5) * 20);
+    return GGA(latitudeOf(i), 9.001, 4, time) + "\r\n";
+  };
+  const auto epochOfRecord = [&](const QStringList& r) {
+    return r[1].isEmpty() ? -1 : int(std::lround((r[1].toDouble() - 0.001) / 0.0001));
+  };
+  const auto sounding = [&]() -> QStringList {
+    NewDepthAvailable = false;
+    if (!Feed(sounder, FNav->ZSENSOR, "$SDDPT,12.34,0.5*56\r\n", [] { return NewDepthAvailable; })) return {};
+    return LastRecord();
+  };
+
+  int marker = 0;
+  for (int i = 0; i < 10; ++i) {
+    now += 200;
+    const double heading = ++marker;
+    ASSERT_TRUE(Feed(gnss, FNav->ZGPS1, epoch(i) + Nmea("HEHDT," + std::to_string(marker) + ".0,T") + "\r\n",
+                     [heading] { return GyroHeading == heading; }));
+    EXPECT_EQ(epochOfRecord(sounding()), i);
+  }
+  now += 10000;  // silent: the receiver holds its epochs back
+  EXPECT_EQ(epochOfRecord(sounding()), -1);
+
+  std::string burst;
+  for (int i = 10; i < 60; ++i) burst += epoch(i);
+  // More than a thousand bytes, all passed on by the line at once (a terminal
+  // line holds 4095 bytes for its reader).
+  ASSERT_GT(burst.size(), 3 * 1024u);
+  ASSERT_LT(burst.size(), 4095u);
+  ASSERT_TRUE(gnss.Send(burst));
+  ASSERT_TRUE(WaitFor([&] { return FNav->ZGPS1->Handle->QueuedBytes() == int(burst.size()); }));
+  // The two ports' ticks take turns, as the window's timers do.
+  int carried = 0;
+  for (int turn = 0; turn < 6; ++turn) {
+    now += 50;
+    FNav->ZGPS1->PollTimerTimer();
+    now += 20;
+    const QStringList r = sounding();
+    ASSERT_EQ(r.size(), 18);
+    const int e = epochOfRecord(r);
+    EXPECT_TRUE(e == -1 || e >= 58) << "turn " << turn << ": epoch " << e;
+    if (e == 59) ++carried;
+  }
+  EXPECT_EQ(carried, 6);
+
+  // An older epoch delivered after the newest moves and dates nothing.
+  now += 100;
+  ASSERT_TRUE(Feed(gnss, FNav->ZGPS1, epoch(30) + Nmea("HEHDT,99.0,T") + "\r\n", [] { return GyroHeading == 99; }));
+  EXPECT_NEAR(FNav->ZGPS1->GetLatitude(), latitudeOf(59), 1e-9);
+  EXPECT_EQ(epochOfRecord(sounding()), 59);
+  now += 2000;  // and does not keep the newest one current beyond its age
+  EXPECT_EQ(epochOfRecord(sounding()), -1);
 }
 
 // Each sounder type records and shows the depths it gives: a sounding of the
