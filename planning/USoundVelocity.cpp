@@ -193,7 +193,14 @@ void TfSVP::FormCreate() {
   rDFirst->setChecked(ini.ReadBool(kSection, "rDFirst", false));
   const bool use = ini.ReadBool(kSection, "cUseSVP", false);
 
-  if (use && svp::HasValue(ListLines(mSVPColumn))) cUseSVP->setChecked(true);
+  if (use && svp::HasValue(ListLines(mSVPColumn))) {
+    cUseSVP->setChecked(true);
+  } else if (use) {
+    keepStoredUse_ = true;
+    AppendEventLog("The sound velocity profile is stored as in use but its column is empty: the single sound "
+                   "velocity of the offsets is used",
+                   EventsLogFileName());
+  }
 }
 
 void TfSVP::FormShow() { RestoreFormPlacement(this, false); }
@@ -209,7 +216,7 @@ void TfSVP::FormCloseQuery(QObject* Sender, bool& CanClose) {
   ini.WriteString(kSection, "eMaxDepth", S(eMaxDepth));
   ini.WriteBool(kSection, "rSVFirst", rSVFirst->isChecked());
   ini.WriteBool(kSection, "rDFirst", rDFirst->isChecked());
-  ini.WriteBool(kSection, "cUseSVP", cUseSVP->isChecked());
+  if (!keepStoredUse_) ini.WriteBool(kSection, "cUseSVP", cUseSVP->isChecked());
   CanClose = true;
 }
 
@@ -380,6 +387,7 @@ void TfSVP::BitBtn2Click(QObject* Sender) {
 }
 
 void TfSVP::cUseSVPClick() {
+  keepStoredUse_ = false;
   if (cUseSVP->isChecked()) {
     if (!svp::HasValue(ListLines(mSVPColumn))) {
       cUseSVP->setChecked(false);  // runs this handler again for the unchecked state

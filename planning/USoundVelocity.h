@@ -82,6 +82,9 @@ class TfSVP : public QWidget {
  private:
   // The probe file the user picks; empty when cancelled.
   QString ChooseProbeFile();
+  // The profile is stored as in use but had no column at start: the stored
+  // choice is kept until the surveyor turns the switch.
+  bool keepStoredUse_ = false;
 };
 
 // The lines of a text list as the files hold them.

@@ -80,6 +80,15 @@ TEST_F(SvpWindow, SwitchStaysOffWithABlankColumnAndNoMessage) {
   EXPECT_EQ(fSVP->eSearchString->text(), "%*23s %lf,%lf");
   EXPECT_EQ(fSVP->eMaxDepth->text(), "200");
   EXPECT_TRUE(fSVP->rSVFirst->isChecked());
+  // Told in the events log, and the stored choice outlives the closing until
+  // the surveyor turns the switch.
+  EXPECT_NE(env.ReadFile(EventsLogFileName()).find("stored as in use but its column is empty"), std::string::npos);
+  bool canClose = false;
+  fSVP->FormCloseQuery(fSVP, canClose);
+  EXPECT_EQ(IniFile().ReadString("SVP", "cUseSVP", ""), "1");
+  fSVP->cUseSVP->setChecked(true);  // refused: the column is still empty
+  fSVP->FormCloseQuery(fSVP, canClose);
+  EXPECT_EQ(IniFile().ReadString("SVP", "cUseSVP", ""), "0");
 }
 
 TEST_F(SvpWindow, ProbeFileToColumnThenSaveAndClose) {
