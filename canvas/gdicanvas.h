@@ -77,8 +77,11 @@ struct TFontState {
 // fills cover in one paint is at most kMaxCoveredPixels (a wide stroke counted
 // as WidePenCost gives, a fill as the part of its box in view); past that a
 // wide line is drawn with a thin pen and a fill as its thin outline, as a
-// curve past its budget is drawn as its chord. So a line of millions of
-// vertices costs a wide pen no more than a thin one and the fixed budget.
+// curve past its budget is drawn as its chord. Thin lines are drawn through
+// at most kMaxCoveredPixels pixels in one paint too (some thirty screens of
+// lines); past that they are left out. So a line of millions of vertices
+// costs a paint a fixed budget and the walk along its vertices, whatever
+// its pen.
 constexpr int kMaxRunPoints = 3 * 1365 + 1;
 constexpr int kCurveStepPixels = 4;
 constexpr int kMaxCurveSteps = 256;

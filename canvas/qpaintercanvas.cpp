@@ -141,6 +141,10 @@ void TQPainterCanvas::ThinLine(int x1, int y1, int x2, int y2, bool lastPixel) {
     x2 = static_cast<int>(std::lround(c));
     y2 = static_cast<int>(std::lround(d));
   }
+  // Past the paint's budget of thin pixels a line is left out.
+  const long long plots = std::max(std::abs(x2 - x1), std::abs(y2 - y1)) + (lastPixel ? 1 : 0);
+  if (plots > thinLeft_) return;
+  thinLeft_ -= plots;
   const uint32_t rgb = ToRgb(Pen.Color);
   const bool xorMode = Pen.Mode == TPenMode::Xor;
   const bool dotted = Pen.Style != psSolid;

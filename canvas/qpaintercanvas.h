@@ -80,6 +80,7 @@ class TQPainterCanvas : public TCanvas {
   int dotPhase_ = 0;
   long flattenLeft_ = kMaxFlattenedPoints;  // points this paint may still flatten curves into
   long long coverLeft_ = kMaxCoveredPixels;  // pixels wide pens and fills may still cover in this paint
+  long long thinLeft_ = kMaxCoveredPixels;   // pixels thin lines may still be drawn through in this paint
   // The font in use: the state it was made from, the font, its metrics and
   // its number in the process-wide font cache.
   TFontState fontState_;

@@ -573,6 +573,23 @@ TEST_F(Painting, WidePenAndFillsStayWithinAPaintsBudget) {
   EXPECT_LE(counter.Fills(), kMaxCoveredPixels / (200 * 100));
 }
 
+// Thin lines through the same 200 pixels of a row, each in a colour of its
+// own: the last one drawn is the last that fits the paint's budget of thin
+// pixels; the lines after it are left out.
+TEST_F(Painting, ThinLinesStayWithinAPaintsBudget) {
+  QImage image(200, 100, QImage::Format_RGB32);
+  image.fill(kWhite);
+  QPainter painter(&image);
+  TQPainterCanvas surface(painter, image);
+  constexpr long kLines = 1000000;  // 200 pixels each: three times the budget
+  for (long i = 0; i < kLines; ++i) {
+    surface.Pen.Color = static_cast<TColor>(i);
+    surface.Line(0, 50, 200, 50);  // the last pixel is left out: 200 drawn
+  }
+  const long last = kMaxCoveredPixels / 200 - 1;
+  EXPECT_EQ(image.pixel(100, 50), TQPainterCanvas::ToRgb(static_cast<TColor>(last)));
+}
+
 TEST_F(Painting, StatusBoxHitTestWithRealMetrics) {
   const std::string saved = GGAOverlayText;
   GGAOverlayText = "RTK Fix";
