@@ -110,10 +110,13 @@ inline int ViewPenWidth(int penWidth, int w, int h) { return std::min(penWidth, 
 // About the pixels a pen of the width sweeps along a stroke of the length
 // (pixels, the larger of its spans across and down) on a view of w x h: never
 // more of the length than crosses the view, and never less than a pen's
-// square, so that a stroke of no length still counts.
+// square; and each stroke counts kStrokePixels besides, what a stroke costs
+// Qt whatever its size (some 1.5 us, the time of that many pixels), so that
+// millions of short strokes of a narrow pen are bounded as well.
+constexpr long long kStrokePixels = 512;
 inline long long WidePenCost(int width, long long length, int w, int h) {
   const long long across = std::min(length, static_cast<long long>(w) + h);
-  return (across + width) * width;
+  return (across + width) * width + kStrokePixels;
 }
 
 // Points handed on in runs of at most kMaxRunPoints: a full run is handed on
