@@ -16,8 +16,9 @@
 // beside its target. The time of each paint is printed too, for the record.
 // Each drawing runs in a process of its own, held to kMemoryCap of address
 // space and kCaseSeconds of time: a paint that would take more fails there,
-// and is reported so. PAINT_BENCH_ONLY=text runs the drawings whose name
-// holds the text.
+// and is reported so. A second table sets the time of paints of long lines
+// with a pen of 3000 pixels beside the same lines with a pen of 1.
+// PAINT_BENCH_ONLY=text runs the drawings whose name holds the text.
 #include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -125,10 +126,10 @@ double Ms(std::chrono::steady_clock::duration d) { return std::chrono::duration<
 // 1000 m north, so that every segment crosses the whole height of a view
 // a few hundred metres wide. In place, it goes back and forth between the
 // same two points in the middle of the view (the file packs into a few KB).
-std::string ZigZagRecord(const char* keyword, int width, bool inPlace = false) {
-  std::string t = std::string(keyword) + " 1 " + std::to_string(kVertices) + " 255 " + std::to_string(width) + "\n";
+std::string ZigZagRecord(const char* keyword, int width, bool inPlace = false, int vertices = kVertices) {
+  std::string t = std::string(keyword) + " 1 " + std::to_string(vertices) + " 255 " + std::to_string(width) + "\n";
   char line[64];
-  for (int i = 0; i < kVertices; ++i) {
+  for (int i = 0; i < vertices; ++i) {
     std::snprintf(line, sizeof line, "%d.000000 %d.000000\n", inPlace ? 1000 + (i % 2) * 10 : i, (i % 2) * 1000);
     t += line;
   }
@@ -265,6 +266,75 @@ std::vector<Case> Cases() {
   };
 }
 
+// Time: drawings whose lines carry a pen far wider than the view (a width a
+// file may give), each against the same drawing with a pen of 1, measured in
+// the same run. The three paints of each (see the head of the file) are
+// summed; a wide pen may take at most kTargetTimeRatio times the thin one.
+constexpr int kLongVertices = 2000000;
+constexpr double kTargetTimeRatio = 2.0;
+
+struct TimeCase {
+  const char* name;
+  std::function<std::string(int pen)> text;
+};
+
+std::vector<TimeCase> TimeCases() {
+  return {
+      {"POLYLINE 2,000,000 zig-zag vertices",
+       [](int pen) { return Drawing(ZigZagRecord("POLYLINE", pen, false, kLongVertices)); }},
+      {"POLYLINE 2,000,000 zig-zag vertices in place",
+       [](int pen) { return Drawing(ZigZagRecord("POLYLINE", pen, true, kLongVertices)); }},
+      {"POLYGON 2,000,000 zig-zag vertices",
+       [](int pen) { return Drawing(ZigZagRecord("POLYGON", pen, false, kLongVertices)); }},
+      {"SPLINE 400,000 zig-zag vertices", [](int pen) { return Drawing(ZigZagRecord("SPLINE", pen)); }},
+  };
+}
+
+// Runs one drawing in a process of its own; its three paint times, or none.
+bool Paints(const std::string& name, const std::string& text, int argc, char** argv, double ms[3]) {
+  const std::string out = RunInChild([&](int fd) {
+    const rlimit cap{kMemoryCap, kMemoryCap};
+    setrlimit(RLIMIT_AS, &cap);
+    alarm(kCaseSeconds);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    QTemporaryDir dir;
+    if (dir.isValid()) QvtCase(dir, name, text);
+    if (results.empty()) return 1;
+    const ssize_t size = static_cast<ssize_t>(sizeof results.front().ms);
+    return write(fd, results.front().ms, sizeof results.front().ms) == size ? 0 : 1;
+  });
+  if (out.size() != 3 * sizeof(double)) return false;
+  std::memcpy(ms, out.data(), out.size());
+  return true;
+}
+
+bool TimeSummary(int argc, char** argv, const char* only) {
+  std::printf("\n%-48s %5s %8s %8s %8s %9s %7s   %s\n", "drawing", "pen", "ms", "ms", "ms", "ms in all", "ratio",
+              "target");
+  bool ok = true;
+  for (const TimeCase& k : TimeCases()) {
+    if (only && std::string(k.name).find(only) == std::string::npos) continue;
+    double thin[3] = {}, wide[3] = {};
+    const std::string text1 = k.text(1), text3000 = k.text(3000);
+    if (!Paints(k.name, text1, argc, argv, thin) || !Paints(k.name, text3000, argc, argv, wide)) {
+      ok = false;
+      std::printf("%-48s the paint failed within %llu GB of address space and %u s  MISSED\n", k.name,
+                  static_cast<unsigned long long>(kMemoryCap >> 30), kCaseSeconds);
+      continue;
+    }
+    const double thinAll = thin[0] + thin[1] + thin[2], wideAll = wide[0] + wide[1] + wide[2];
+    const double ratio = wideAll / thinAll;
+    ok = ok && ratio <= kTargetTimeRatio;
+    std::printf("%-48s %5d %8.1f %8.1f %8.1f %9.1f\n", k.name, 1, thin[0], thin[1], thin[2], thinAll);
+    std::printf("%-48s %5d %8.1f %8.1f %8.1f %9.1f %7.2f   <= %.1f  %s\n", "", 3000, wide[0], wide[1], wide[2],
+                wideAll, ratio, kTargetTimeRatio, ratio <= kTargetTimeRatio ? "ok" : "MISSED");
+  }
+  std::printf("(ms: the file's view from scratch, the same view held still, the whole drawing; ratio: pen 3000 / pen 1)\n");
+  return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -306,5 +376,6 @@ int main(int argc, char** argv) {
                 ratio <= kTargetRatio ? "ok" : "MISSED");
   }
   std::printf("(ms: the file's view from scratch, the same view held still, the whole drawing)\n");
+  ok = TimeSummary(argc, argv, only) && ok;
   return ok ? 0 : 1;
 }

@@ -203,7 +203,7 @@ QRect TQuarixCanvas::PixelsOf(const TRenderPlan& plan) const {
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     WorldToScreen(s->MinX, s->MaxY, x0, y0);
     WorldToScreen(s->MaxX, s->MinY, x1, y1);
-    int m = 2 * std::max(s->PenWidth, 1) + 4;
+    int m = 2 * std::max(ViewPenWidth(s->PenWidth, ControlWidth(), ControlHeight()), 1) + 4;
     switch (s->ShapeType) {
       case stLine: case stPoint: case stRectangle: case stCircle: case stEllipse: case stPolyline: case stPolygon:
         break;

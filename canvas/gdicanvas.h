@@ -71,10 +71,22 @@ struct TFontState {
 // flattens a curve into one point per kCurveStepPixels pixels of its control
 // polygon, at most kMaxCurveSteps, and into at most kMaxFlattenedPoints points
 // in one paint; past that a curve is drawn as its chord.
+//
+// Time is bounded the same way. A pen is never wider than the view (its
+// widest side): a wider one would paint nothing more. What wide pens and
+// fills cover in one paint is at most kMaxCoveredPixels (a wide stroke counted
+// as WidePenCost gives, a fill as the part of its box in view); past that a
+// wide line is drawn with a thin pen and a fill as its thin outline, as a
+// curve past its budget is drawn as its chord. Thin lines are drawn through
+// at most kMaxCoveredPixels pixels in one paint too (some thirty screens of
+// lines); past that they are left out. So a line of millions of vertices
+// costs a paint a fixed budget and the walk along its vertices, whatever
+// its pen.
 constexpr int kMaxRunPoints = 3 * 1365 + 1;
 constexpr int kCurveStepPixels = 4;
 constexpr int kMaxCurveSteps = 256;
 constexpr long kMaxFlattenedPoints = 1L << 19;
+constexpr long long kMaxCoveredPixels = 1LL << 26;
 
 // Whether a box of pixel positions lies wholly outside a view of w x h
 // pixels widened by `margin` on every side (what a pen reaches beyond a line).
@@ -92,6 +104,20 @@ inline bool OutsideView(std::initializer_list<TPixelPoint> ps, int w, int h, int
 }
 // What a pen of the width reaches beyond a line, with a pixel to spare.
 inline int PenReach(int penWidth) { return std::max(penWidth, 1) + 2; }
+// The width a pen is drawn with on a view of w x h pixels: at most as wide
+// as the view (a width from a file is taken as it comes, however large).
+inline int ViewPenWidth(int penWidth, int w, int h) { return std::min(penWidth, std::max({w, h, 1})); }
+// About the pixels a pen of the width sweeps along a stroke of the length
+// (pixels, the larger of its spans across and down) on a view of w x h: never
+// more of the length than crosses the view, and never less than a pen's
+// square; and each stroke counts kStrokePixels besides, what a stroke costs
+// Qt whatever its size (some 1.5 us, the time of that many pixels), so that
+// millions of short strokes of a narrow pen are bounded as well.
+constexpr long long kStrokePixels = 512;
+inline long long WidePenCost(int width, long long length, int w, int h) {
+  const long long across = std::min(length, static_cast<long long>(w) + h);
+  return (across + width) * width + kStrokePixels;
+}
 
 // Points handed on in runs of at most kMaxRunPoints: a full run is handed on
 // and the next one starts at its last point; End hands on what is held (two

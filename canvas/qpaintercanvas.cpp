@@ -72,6 +72,47 @@ void TQPainterCanvas::SetClip(int left, int top, int right, int bottom) {
 
 bool TQPainterCanvas::ThinPen() const { return Pen.Width <= 1 && bits_ != nullptr; }
 
+int TQPainterCanvas::PenWidthInView() const { return std::max(1, ViewPenWidth(Pen.Width, width_, height_)); }
+
+// Takes the pixels from what wide pens and fills may still cover in this
+// paint; false, taking nothing, when they are more than is left.
+bool TQPainterCanvas::Spend(long long pixels) {
+  if (pixels > coverLeft_) return false;
+  coverLeft_ -= pixels;
+  return true;
+}
+
+// The pixels of a box that lie in the image.
+long long TQPainterCanvas::BoxInView(int left, int top, int right, int bottom) const {
+  const long long w = std::clamp(std::max(left, right), 0, width_) - std::clamp(std::min(left, right), 0, width_);
+  const long long h = std::clamp(std::max(top, bottom), 0, height_) - std::clamp(std::min(top, bottom), 0, height_);
+  return w * h;
+}
+
+// A wide pen round a box (rectangle, ellipse): what it sweeps along the sides.
+bool TQPainterCanvas::SpendOutline(int left, int top, int right, int bottom) {
+  const long long sides = 2 * (std::llabs(int64_t{right} - left) + std::llabs(int64_t{bottom} - top));
+  return Pen.Width <= 1 || Spend(WidePenCost(PenWidthInView(), sides, width_, height_));
+}
+
+// A fill of a box, or of a ring of `edges` edges in that box, whose rows the
+// filling crosses each edge on.
+bool TQPainterCanvas::SpendFill(int left, int top, int right, int bottom, long long edges) {
+  const long long rows = std::clamp(std::max(top, bottom), 0, height_) - std::clamp(std::min(top, bottom), 0, height_);
+  return Spend(BoxInView(left, top, right, bottom) + edges * rows);
+}
+
+// What a fill past the paint's budget is drawn as: its box's outline, thin.
+void TQPainterCanvas::ThinOutline(int left, int top, int right, int bottom, TColor color) {
+  const TPenState pen = Pen;
+  const TBrushState brush = Brush;
+  Pen = TPenState{color, 1, psSolid, TPenMode::Copy};
+  Brush.Style = bsClear;
+  Rectangle(left, top, right, bottom);
+  Pen = pen;
+  Brush = brush;
+}
+
 void TQPainterCanvas::PlotRun(int x, int y, uint32_t rgb, bool xorMode) {
   if (x < clipLeft_ || x >= clipRight_ || y < clipTop_ || y >= clipBottom_) return;
   uint32_t& px = bits_[static_cast<std::size_t>(y) * static_cast<std::size_t>(stride_) + static_cast<std::size_t>(x)];
@@ -100,6 +141,10 @@ void TQPainterCanvas::ThinLine(int x1, int y1, int x2, int y2, bool lastPixel) {
     x2 = static_cast<int>(std::lround(c));
     y2 = static_cast<int>(std::lround(d));
   }
+  // Past the paint's budget of thin pixels a line is left out.
+  const long long plots = std::max(std::abs(x2 - x1), std::abs(y2 - y1)) + (lastPixel ? 1 : 0);
+  if (plots > thinLeft_) return;
+  thinLeft_ -= plots;
   const uint32_t rgb = ToRgb(Pen.Color);
   const bool xorMode = Pen.Mode == TPenMode::Xor;
   const bool dotted = Pen.Style != psSolid;
@@ -131,7 +176,7 @@ void TQPainterCanvas::ApplyCompositionMode() {
 
 void TQPainterCanvas::ApplyPen() {
   QPen pen(QColor::fromRgb(ToRgb(Pen.Color)));
-  pen.setWidth(std::max(1, Pen.Width));
+  pen.setWidth(PenWidthInView());
   pen.setCapStyle(Qt::RoundCap);
   pen.setJoinStyle(Qt::RoundJoin);
   pen.setStyle(Pen.Style == psSolid ? Qt::SolidLine : Pen.Style == psDash ? Qt::DashLine : Qt::DotLine);
@@ -157,25 +202,39 @@ void TQPainterCanvas::Line(int x1, int y1, int x2, int y2) {
     ThinLine(x1, y1, x2, y2, false);
     return;
   }
-  ApplyPen();
-  painter_.drawLine(x1, y1, x2, y2);
-  painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  const TPixelPoint ends[2] = {{x1, y1}, {x2, y2}};
+  StrokeSegments(ends, 2, false);
 }
 
 // A wide pen strokes a line segment by segment: with its round caps the
 // segments draw what the line's round joins would, segments whose reach lies
 // outside the image are left out, and no stroke holds more than one segment
-// however long the line.
+// however long the line. (One stroke of a whole run costs Qt far more where
+// the segments turn back on each other: 0.8 s for 256 segments of a zig-zag
+// with a pen of 3, against 3 ms one by one.) Each takes what it sweeps from
+// the paint's budget; past it the rest is drawn thin.
 void TQPainterCanvas::StrokeSegments(const TPixelPoint* points, int count, bool closed) {
   ApplyPen();
   painter_.setBrush(Qt::NoBrush);
-  const int margin = PenReach(Pen.Width);
+  const int width = PenWidthInView();
+  const int margin = PenReach(width);
   const int segments = closed ? count : count - 1;
   for (int i = 0; i < segments; ++i) {
     const TPixelPoint& a = points[i];
     const TPixelPoint& b = points[(i + 1) % count];
     if (OutsideView({a, b}, width_, height_, margin)) continue;
-    painter_.drawLine(a.x, a.y, b.x, b.y);
+    const long long length = std::max(std::llabs(int64_t{b.x} - a.x), std::llabs(int64_t{b.y} - a.y));
+    if (Spend(WidePenCost(width, length, width_, height_))) {
+      painter_.drawLine(a.x, a.y, b.x, b.y);
+    } else if (bits_) {
+      ThinLine(a.x, a.y, b.x, b.y, false);
+    } else {
+      QPen thin = painter_.pen();
+      thin.setWidth(1);
+      painter_.setPen(thin);
+      painter_.drawLine(a.x, a.y, b.x, b.y);
+      ApplyPen();
+    }
   }
   painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
 }
@@ -193,6 +252,22 @@ void TQPainterCanvas::Polyline(const TPixelPoint* points, int count) {
 void TQPainterCanvas::Polygon(const TPixelPoint* points, int count) {
   if (count < 2) return;
   if (Brush.Style != bsClear) {
+    int x0 = points[0].x, x1 = x0, y0 = points[0].y, y1 = y0;
+    for (int i = 1; i < count; ++i) {
+      x0 = std::min(x0, points[i].x), x1 = std::max(x1, points[i].x);
+      y0 = std::min(y0, points[i].y), y1 = std::max(y1, points[i].y);
+    }
+    if (!SpendFill(x0, y0, x1 + 1, y1 + 1, count)) {
+      // Past the paint's budget the ring is drawn thin, without its fill.
+      const TPenState pen = Pen;
+      const TBrushState brush = Brush;
+      Pen.Width = 1;
+      Brush.Style = bsClear;
+      Polygon(points, count);
+      Pen = pen;
+      Brush = brush;
+      return;
+    }
     QPolygon poly(count);
     for (int i = 0; i < count; ++i) poly.setPoint(i, points[i].x, points[i].y);
     ApplyNoPen();
@@ -241,9 +316,26 @@ void TQPainterCanvas::PolyBezier(const TPixelPoint* points, int count) {
   run.End();
 }
 
+// A wide pen or a fill past the paint's budget draws the shape's outline thin.
+struct TQPainterCanvas::ThinPast {
+  TQPainterCanvas& c;
+  TPenState pen;
+  TBrushState brush;
+  ThinPast(TQPainterCanvas& canvas, int left, int top, int right, int bottom)
+      : c(canvas), pen(canvas.Pen), brush(canvas.Brush) {
+    if (c.Brush.Style != bsClear && !c.SpendFill(left, top, right, bottom, 0)) c.Brush.Style = bsClear;
+    if (!c.SpendOutline(left, top, right, bottom)) c.Pen.Width = 1;
+  }
+  ~ThinPast() {
+    c.Pen = pen;
+    c.Brush = brush;
+  }
+};
+
 void TQPainterCanvas::Rectangle(int left, int top, int right, int bottom) {
   const QRect r = Normalized(left, top, right, bottom);
   if (r.width() <= 0 || r.height() <= 0) return;
+  const ThinPast budget(*this, left, top, right, bottom);
   if (Brush.Style != bsClear) {
     ApplyNoPen();
     ApplyBrush();
@@ -268,6 +360,7 @@ void TQPainterCanvas::RoundRect(int left, int top, int right, int bottom, int el
                                 int ellipseHeight) {
   const QRect r = Normalized(left, top, right, bottom);
   if (r.width() <= 0 || r.height() <= 0) return;
+  const ThinPast budget(*this, left, top, right, bottom);
   ApplyPen();
   ApplyBrush();
   painter_.drawRoundedRect(QRect(r.left(), r.top(), r.width() - 1, r.height() - 1),
@@ -318,6 +411,7 @@ void TQPainterCanvas::ThinEllipse(int left, int top, int right, int bottom) {
 void TQPainterCanvas::Ellipse(int left, int top, int right, int bottom) {
   const QRect r = Normalized(left, top, right, bottom);
   if (r.width() <= 0 || r.height() <= 0) return;
+  const ThinPast budget(*this, left, top, right, bottom);
   if (ThinPen() && Pen.Style == psSolid && (Brush.Style == bsSolid || Brush.Style == bsClear)) {
     ThinEllipse(r.left(), r.top(), r.left() + r.width(), r.top() + r.height());
     return;
@@ -332,6 +426,10 @@ void TQPainterCanvas::FillRect(int left, int top, int right, int bottom) {
   if (Brush.Style == bsClear) return;
   const QRect r = Normalized(left, top, right, bottom);
   if (r.width() <= 0 || r.height() <= 0) return;
+  if (!SpendFill(left, top, right, bottom, 0)) {
+    ThinOutline(left, top, right, bottom, Brush.Color);
+    return;
+  }
   painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
   painter_.fillRect(r, QBrush(QColor::fromRgb(ToRgb(Brush.Color)), QtBrushStyle(Brush.Style)));
 }

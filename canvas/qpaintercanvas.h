@@ -45,6 +45,13 @@ class TQPainterCanvas : public TCanvas {
 
  private:
   bool ThinPen() const;
+  int PenWidthInView() const;
+  bool Spend(long long pixels);
+  long long BoxInView(int left, int top, int right, int bottom) const;
+  bool SpendOutline(int left, int top, int right, int bottom);
+  bool SpendFill(int left, int top, int right, int bottom, long long edges);
+  void ThinOutline(int left, int top, int right, int bottom, TColor color);
+  struct ThinPast;
   void ThinLine(int x1, int y1, int x2, int y2, bool lastPixel);
   void StrokeSegments(const TPixelPoint* points, int count, bool closed);
   void ApplyPen();
@@ -72,6 +79,8 @@ class TQPainterCanvas : public TCanvas {
   int clipLeft_ = 0, clipTop_ = 0, clipRight_ = 0, clipBottom_ = 0;
   int dotPhase_ = 0;
   long flattenLeft_ = kMaxFlattenedPoints;  // points this paint may still flatten curves into
+  long long coverLeft_ = kMaxCoveredPixels;  // pixels wide pens and fills may still cover in this paint
+  long long thinLeft_ = kMaxCoveredPixels;   // pixels thin lines may still be drawn through in this paint
   // The font in use: the state it was made from, the font, its metrics and
   // its number in the process-wide font cache.
   TFontState fontState_;

@@ -274,9 +274,10 @@ std::string_view ShownText(const std::string& s, int w, int h, int align) {
   return std::string_view(s).substr(begin, end - begin);
 }
 
-void PenOf(TCanvas* c, const TQShape& s) {
+// The shape's pen, on a view of w x h pixels.
+void PenOf(TCanvas* c, const TQShape& s, int w, int h) {
   c->Pen.Color = s.DrawColor();
-  c->Pen.Width = s.PenWidth;
+  c->Pen.Width = ViewPenWidth(s.PenWidth, w, h);
   c->Pen.Style = psSolid;
   c->Pen.Mode = TPenMode::Copy;
 }
@@ -310,7 +311,7 @@ void TQLine::Draw(TCanvas* Canvas, double Left, double Right, double Top, double
                   int PixelWidth, int PixelHeight) {
   if (!Visible || !HasFiniteBounds()) return;
   const Mapper m(Left, Right, Top, Bottom, PixelWidth, PixelHeight);
-  PenOf(Canvas, *this);
+  PenOf(Canvas, *this, PixelWidth, PixelHeight);
   DrawClippedLine(Canvas, m.FX(X1), m.FY(Y1), m.FX(X2), m.FY(Y2));
 }
 
@@ -335,7 +336,7 @@ void TQCircle::Draw(TCanvas* Canvas, double Left, double Right, double Top, doub
                     int PixelWidth, int PixelHeight) {
   if (!Visible || !HasFiniteBounds()) return;
   const Mapper m(Left, Right, Top, Bottom, PixelWidth, PixelHeight);
-  PenOf(Canvas, *this);
+  PenOf(Canvas, *this, PixelWidth, PixelHeight);
   BrushOf(Canvas, *this);
   const int cx = m.X(CenterX), cy = m.Y(CenterY);
   const int rx = TruncPixel(Radius * m.sx), ry = TruncPixel(Radius * m.sy);
@@ -387,7 +388,7 @@ void TQRectangle::Draw(TCanvas* Canvas, double Left, double Right, double Top, d
     Canvas->FillRect(l, t, r, b);
     return;
   }
-  PenOf(Canvas, *this);
+  PenOf(Canvas, *this, PixelWidth, PixelHeight);
   BrushOf(Canvas, *this);
   if (Rounded) {
     const int e = TruncPixel(CornerRadius * std::min(m.sx, m.sy));
@@ -426,7 +427,7 @@ void TQPoint::Draw(TCanvas* Canvas, double Left, double Right, double Top, doubl
     Canvas->SetPixel(px, py + 1, c);
     Canvas->SetPixel(px + 1, py + 1, c);
   } else {
-    const int r = (std::min(PenWidth, 1000) + 1) / 2;
+    const int r = (ViewPenWidth(PenWidth, PixelWidth, PixelHeight) + 1) / 2;
     Canvas->Brush.Color = c;
     Canvas->Brush.Style = bsSolid;
     if (PenWidth <= 3) {
@@ -472,7 +473,7 @@ void TQEllipse::Draw(TCanvas* Canvas, double Left, double Right, double Top, dou
                      int PixelWidth, int PixelHeight) {
   if (!Visible || !HasFiniteBounds()) return;
   const Mapper m(Left, Right, Top, Bottom, PixelWidth, PixelHeight);
-  PenOf(Canvas, *this);
+  PenOf(Canvas, *this, PixelWidth, PixelHeight);
   BrushOf(Canvas, *this);
   Canvas->Ellipse(m.X(X1), m.Y(Y1), m.X(X2), m.Y(Y2));
 }
@@ -497,7 +498,7 @@ void TQArc::Draw(TCanvas* Canvas, double Left, double Right, double Top, double 
                  int PixelWidth, int PixelHeight) {
   if (!Visible || !HasFiniteBounds()) return;
   const Mapper m(Left, Right, Top, Bottom, PixelWidth, PixelHeight);
-  PenOf(Canvas, *this);
+  PenOf(Canvas, *this, PixelWidth, PixelHeight);
   DrawClippedLine(Canvas, m.FX(X1), m.FY(Y1), m.FX(X2), m.FY(Y2));
   DrawClippedLine(Canvas, m.FX(X2), m.FY(Y2), m.FX(X3), m.FY(Y3));
 }
@@ -611,7 +612,7 @@ void TQPolyline::Draw(TCanvas* Canvas, double Left, double Right, double Top, do
   const std::size_t n = Points.size();
   if (!Visible || n < 2 || !HasFiniteBounds()) return;
   const Mapper m(Left, Right, Top, Bottom, PixelWidth, PixelHeight);
-  PenOf(Canvas, *this);
+  PenOf(Canvas, *this, PixelWidth, PixelHeight);
   BrushOf(Canvas, *this);
 
   bool inRange = true;
@@ -643,7 +644,7 @@ void TQPolyline::Draw(TCanvas* Canvas, double Left, double Right, double Top, do
   auto pixel = [&](std::size_t i) { return TPixelPoint{m.X(Points[i].x), m.Y(Points[i].y)}; };
   // What the pen reaches beyond a line: segments whose box lies farther out
   // than this are left out, and a long line goes in runs (TPixelRun).
-  const int margin = PenReach(PenWidth);
+  const int margin = PenReach(Canvas->Pen.Width);
   auto outside = [&](std::initializer_list<TPixelPoint> ps) { return OutsideView(ps, PixelWidth, PixelHeight, margin); };
 
   if (ShapeType == stSpline) {

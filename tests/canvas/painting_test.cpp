@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QWheelEvent>
 #include <algorithm>
@@ -450,6 +451,143 @@ TEST_F(Painting, LongZigZagSplineIsDrawnFromBoundedRuns) {
       EXPECT_GT(Count(surfaceImage, 0, 0, 9, 99, kRed), 500) << "its start too";
     }
   }
+}
+
+// A paint device whose engine counts what the drawing surface hands Qt: the
+// lines stroked with a pen wider than a pixel (and the widest pen), and the
+// fills.
+class StrokeCounter : public QPaintDevice {
+ public:
+  StrokeCounter(int w, int h) : engine_(this), w_(w), h_(h) {}
+  long WideStrokes() const { return engine_.wide; }
+  int WidestPen() const { return engine_.widest; }
+  long Fills() const { return engine_.fills; }
+  QPaintEngine* paintEngine() const override { return &engine_; }
+
+ protected:
+  int metric(PaintDeviceMetric m) const override {
+    switch (m) {
+      case PdmWidth: return w_;
+      case PdmHeight: return h_;
+      case PdmDepth: return 32;
+      case PdmDpiX: case PdmDpiY: case PdmPhysicalDpiX: case PdmPhysicalDpiY: return 96;
+      case PdmDevicePixelRatio: return 1;
+      case PdmDevicePixelRatioScaled: return static_cast<int>(QPaintDevice::devicePixelRatioFScale());
+      default: return 0;
+    }
+  }
+
+ private:
+  struct Engine : QPaintEngine {
+    explicit Engine(StrokeCounter* d) : QPaintEngine(AllFeatures), device(d) {}
+    StrokeCounter* device;
+    long wide = 0, fills = 0;
+    int widest = 0, penWidth = 0;
+    bool brush = false;
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    Type type() const override { return User; }
+    void updateState(const QPaintEngineState& s) override {
+      if (s.state() & DirtyPen) penWidth = s.pen().style() == Qt::NoPen ? 0 : s.pen().width();
+      if (s.state() & DirtyBrush) brush = s.brush().style() != Qt::NoBrush;
+    }
+    void Stroked(long n) {
+      if (penWidth > 1) wide += n;
+      widest = std::max(widest, penWidth);
+    }
+    void drawLines(const QLine*, int n) override { Stroked(n); }
+    void drawLines(const QLineF*, int n) override { Stroked(n); }
+    void drawRects(const QRect*, int n) override { Fill(n); }
+    void drawRects(const QRectF*, int n) override { Fill(n); }
+    void drawEllipse(const QRect&) override { Fill(1); }
+    void drawEllipse(const QRectF&) override { Fill(1); }
+    void drawPolygon(const QPoint*, int, PolygonDrawMode) override { Fill(1); }
+    void drawPolygon(const QPointF*, int, PolygonDrawMode) override { Fill(1); }
+    void drawPath(const QPainterPath&) override { Fill(1); }
+    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+    void Fill(long n) {
+      if (brush) fills += n;
+      Stroked(n);
+    }
+  };
+  mutable Engine engine_;
+  int w_, h_;
+};
+
+// A zig-zag of 200,000 vertices across the whole view, every segment across
+// 80 of its 100 rows, with a pen of 3000 (a width a drawing file may hold):
+// the pen is drawn no wider than the view, Qt strokes no more segments wide
+// than the paint's budget allows, and the rest of the line is still drawn,
+// thin. With a pen of 1 nothing is stroked wide. Filled boxes over the whole
+// view: Qt fills no more of them than the budget covers, the rest are drawn
+// as their outlines.
+TEST_F(Painting, WidePenAndFillsStayWithinAPaintsBudget) {
+  constexpr int kVertices = 200000;
+  for (const int pen : {3000, 1}) {
+    TQuarixCanvas k;
+    k.resize(200, 100);
+    k.WorldSet(0, 100, 200, 0);
+    auto* s = new TQPolyline;
+    s->ShapeType = stPolyline;
+    s->PenFg = 0x0000FF;  // red
+    s->PenWidth = pen;
+    for (int i = 0; i < kVertices; ++i) s->AddPoint(i * 0.001, i % 2 ? 90.5 : 10.5);
+    k.Shapes.push_back(s);
+    QImage image(200, 100, QImage::Format_RGB32);
+    image.fill(kWhite);
+    StrokeCounter counter(200, 100);
+    QPainter painter(&counter);
+    TQPainterCanvas surface(painter, image);
+    k.DrawAllShapes(&surface);
+    if (pen == 1) {
+      EXPECT_EQ(counter.WideStrokes(), 0);
+    } else {
+      EXPECT_EQ(counter.WidestPen(), 200) << "as wide as the view";
+      EXPECT_GT(counter.WideStrokes(), 0);
+      EXPECT_LE(counter.WideStrokes(), kMaxCoveredPixels / (200 * 200)) << "each sweeps at least its pen's square";
+    }
+    EXPECT_GT(Count(image, 150, 0, 199, 99, kRed), 1000) << "pen " << pen << ": the end of the line is drawn";
+  }
+
+  TQuarixCanvas k;
+  k.resize(200, 100);
+  k.WorldSet(0, 100, 200, 0);
+  constexpr int kBoxes = 5000;  // each the whole view: 20,000 pixels
+  for (int i = 0; i < kBoxes; ++i) {
+    auto* r = new TQRectangle;
+    r->ShapeType = stRectangle;
+    r->X1 = -10, r->Y1 = -10, r->X2 = 210, r->Y2 = 110;
+    r->BrushStyle = bsSolid;
+    r->BrushFg = 0x00FF00;
+    r->PenFg = 0x0000FF;
+    r->UpdateBounds();
+    k.Shapes.push_back(r);
+  }
+  QImage image(200, 100, QImage::Format_RGB32);
+  image.fill(kWhite);
+  StrokeCounter counter(200, 100);
+  QPainter painter(&counter);
+  TQPainterCanvas surface(painter, image);
+  k.DrawAllShapes(&surface);
+  EXPECT_GT(counter.Fills(), kMaxCoveredPixels / (200 * 100) / 2);
+  EXPECT_LE(counter.Fills(), kMaxCoveredPixels / (200 * 100));
+}
+
+// Thin lines through the same 200 pixels of a row, each in a colour of its
+// own: the last one drawn is the last that fits the paint's budget of thin
+// pixels; the lines after it are left out.
+TEST_F(Painting, ThinLinesStayWithinAPaintsBudget) {
+  QImage image(200, 100, QImage::Format_RGB32);
+  image.fill(kWhite);
+  QPainter painter(&image);
+  TQPainterCanvas surface(painter, image);
+  constexpr long kLines = 1000000;  // 200 pixels each: three times the budget
+  for (long i = 0; i < kLines; ++i) {
+    surface.Pen.Color = static_cast<TColor>(i);
+    surface.Line(0, 50, 200, 50);  // the last pixel is left out: 200 drawn
+  }
+  const long last = kMaxCoveredPixels / 200 - 1;
+  EXPECT_EQ(image.pixel(100, 50), TQPainterCanvas::ToRgb(static_cast<TColor>(last)));
 }
 
 TEST_F(Painting, StatusBoxHitTestWithRealMetrics) {

@@ -393,6 +393,38 @@ TEST_F(Plan, LongZigZagReachesTheSurfaceInBoundedRunsOfWhatIsInView) {
   }
 }
 
+// A pen far wider than the view (3000 pixels, as a drawing file may give it)
+// on a zig-zag far longer than the view: the surface gets the pen as wide as
+// the view and only the segments that pen reaches, not every segment within
+// 3000 pixels, in runs of the same bound.
+TEST_F(Plan, PenWiderThanTheViewReachesNoFartherThanOneAsWideAsTheView) {
+  constexpr int kVertices = 200000;
+  for (const int pen : {3000, 400}) {
+    TQuarixCanvasModel k;
+    k.WorldSet(0, 300, 400, 0);
+    auto* s = new TQPolyline;
+    s->ShapeType = stPolyline;
+    s->PenWidth = pen;
+    for (int i = 0; i < kVertices; ++i) s->AddPoint(i * 0.5 - 50000, i % 2 ? 280 : 20);
+    k.Shapes.push_back(s);
+    TRecordingCanvas rc;
+    k.DrawAllShapes(&rc);
+    std::size_t segments = 0;
+    for (const TRecordedCall& call : rc.Of("Polyline")) {
+      EXPECT_EQ(call.Pen.Width, 400) << pen;
+      ASSERT_LE(call.Args.size() / 2, static_cast<std::size_t>(kMaxRunPoints));
+      segments += call.Args.size() / 2 - 1;
+      for (std::size_t j = 0; j < call.Args.size(); j += 2) {
+        EXPECT_GE(call.Args[j], -PenReach(400) - 1) << pen;
+        EXPECT_LE(call.Args[j], 400 + PenReach(400) + 1) << pen;
+      }
+    }
+    // x from -402 to 802 pixels: some 2,400 segments of half a pixel.
+    EXPECT_GT(segments, 2400u) << pen;
+    EXPECT_LT(segments, 2420u) << pen;
+  }
+}
+
 // A text of a megabyte on one line reaches the surface cut to as many
 // characters as can cross the view (400 + 300 + 1000), taken where its
 // alignment puts them on the view: its start, middle or end.
