@@ -72,6 +72,7 @@
 #include "runtime/Latency.h"
 #include "devices/QuarixSerialGPS.h"
 #include "runtime/RealtimeData.h"
+#include "runtime/gridconversion.h"
 #include "runtime/UMsg.h"
 #include "runtime/fixedlayers.h"
 #include "runtime/geodesylog.h"
@@ -1200,6 +1201,18 @@ void TFNav::Import1Click(QObject* Sender) {
           prompts::ShowMessage(
               "Please configure datum parameters in GPS Settings before importing KML/KMZ files.");
           return;
+        }
+        {
+          // Placemarks go onto the transverse Mercator grid: parameters that
+          // give no position there would import nothing but an empty layer.
+          devicesettings::GeodeticTexts tm = GeodesyInSettings();
+          tm.useLCC = false;
+          const std::string unusable = gridconv::ParametersFrom(tm).unusable;
+          if (!unusable.empty()) {
+            prompts::ShowMessage(Q("The KML/KMZ file " + path +
+                                   " was not imported: no grid position can be computed (" + unusable + ")."));
+            break;
+          }
         }
         TQuarixKMZLoader loader;
         loader.OnProgress = progress;

@@ -300,6 +300,8 @@ TEST_F(MainWindowImport, FailedReimportLeavesTheMapAsItWas) {
        "Please configure datum parameters"},
       {"nodatum.kmz", "nodatum", [this](const std::string&) { SetGrid("6378137", ""); },
        "Please configure datum parameters"},
+      {"inverse.kml", "inverse", [](const std::string&) { FGPS->edIF->setText("298.257223563"); },
+       "The KML/KMZ file {path} was not imported: no grid position can be computed (the flattening"},
       {"gone.xyz", "gone", [](const std::string& p) { fs::remove(p); }, "Failed to open XYZ file: "},
       {"fifo.xyz", "fifo",
        makeFifo,
