@@ -290,13 +290,19 @@ std::vector<TimeCase> TimeCases() {
   };
 }
 
+// What a child that runs one drawing may take: memory, time, and a display
+// of its own unless one is given.
+void LimitChild() {
+  const rlimit cap{kMemoryCap, kMemoryCap};
+  setrlimit(RLIMIT_AS, &cap);
+  alarm(kCaseSeconds);
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
 // Runs one drawing in a process of its own; its three paint times, or none.
 bool Paints(const std::string& name, const std::string& text, int argc, char** argv, double ms[3]) {
   const std::string out = RunInChild([&](int fd) {
-    const rlimit cap{kMemoryCap, kMemoryCap};
-    setrlimit(RLIMIT_AS, &cap);
-    alarm(kCaseSeconds);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    LimitChild();
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     QTemporaryDir dir;
@@ -345,10 +351,7 @@ int main(int argc, char** argv) {
   for (const Case& k : Cases()) {
     if (only && std::string(k.name).find(only) == std::string::npos) continue;
     const std::string out = RunInChild([&](int fd) {
-      const rlimit cap{kMemoryCap, kMemoryCap};
-      setrlimit(RLIMIT_AS, &cap);
-      alarm(kCaseSeconds);
-      if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+      LimitChild();
       QApplication app(argc, argv);
       std::setlocale(LC_NUMERIC, "C");
       QTemporaryDir dir;

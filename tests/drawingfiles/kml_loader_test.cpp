@@ -145,10 +145,10 @@ TEST_F(KMLLoader, ADocumentCutShortIsRefusedWhole) {
   for (const auto& c : cases) {
     const bool read = loader.ParseKML(c.text);
     EXPECT_EQ(read, std::string(c.root).empty()) << c.text;
-    if (!read)
+    if (!read) {
       EXPECT_EQ(loader.LastError, "The KML file ends before its document does: its <" + std::string(c.root) +
-                                      "> element is never closed (the file may be cut short)");
-    if (!read) EXPECT_TRUE(loader.Placemarks.empty());
+                                      "> element is never closed (the file may be cut short)"); }
+    if (!read) { EXPECT_TRUE(loader.Placemarks.empty()); }
   }
 }
 

@@ -729,7 +729,7 @@ class QvtDamaged : public Qvt {
       const std::string before = State(c);
       errno = 0;
       EXPECT_EQ(c.CadLoad(file, -1, -1, mode), 0) << file << " mode " << mode;
-      if (why) EXPECT_EQ(errno, why) << file << " mode " << mode;
+      if (why) { EXPECT_EQ(errno, why) << file << " mode " << mode; }
       EXPECT_EQ(State(c), before) << file << " mode " << mode;
     }
   }

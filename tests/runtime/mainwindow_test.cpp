@@ -273,9 +273,9 @@ TEST_F(MainWindow, EveryStayOnTopWindowFirstShownLeavesTheBarsFree) {
   const auto placed = FNav->StayOnTopWindows();
   // The list holds every window of the set that stays on top.
   for (QWidget* w : QApplication::topLevelWidgets())
-    if (w != FNav && (w->windowFlags() & Qt::WindowStaysOnTopHint))
+    if (w != FNav && (w->windowFlags() & Qt::WindowStaysOnTopHint)) {
       EXPECT_TRUE(std::any_of(placed.begin(), placed.end(), [w](const auto& p) { return p.first == w; }))
-          << w->objectName().toStdString();
+          << w->objectName().toStdString(); }
   std::vector<QRect> bars;
   for (QWidget* bar : std::initializer_list<QWidget*>{FNav->menuBar(), FNav->tRealtime, FNav->tDraw, FNav->tShape})
     bars.emplace_back(bar->mapToGlobal(QPoint(0, 0)), bar->size());

@@ -98,6 +98,15 @@ class SurveyRoadWindow : public FormsTest {
   // The window set with a transverse Mercator on central meridian 9 (false
   // easting 500000, false northing 1000), the offsets of the survey and the
   // offsets dialog closed, a vessel arrow of 10 m by 2 x 4 m and two circles.
+  // The survey windows with the receiver on COM5 and the sounder on COM6, and
+  // the survey started: true when both ports opened.
+  bool StartSurveyOnPorts() {
+    StartSurveyWindows();
+    FGPS->Port->setCurrentText("COM5");
+    FGPS->SPort->setCurrentText("COM6");
+    FNav->RealtimeClick();
+    return FNav->ZGPS1->Active && FNav->ZSENSOR->Active;
+  }
   void StartSurveyWindows() {
     // The survey state of the unit as a fresh program has it.
     GNSSLatitude = GNSSLongitude = GNSSAltitude = SpeedKnots = 0;
@@ -971,7 +980,7 @@ TEST_F(SurveyRoadWindow, APositionTheReceiverDidNotGiveLeavesNoTrace) {
     row.lose();
     // The idle report stops the map, so it tells the status box itself; the
     // map goes on ticking all the same once a finished drawing restarts it.
-    if (row.toldAtOnce) EXPECT_EQ(GGAOverlayText.rfind(row.status, 0), 0u) << GGAOverlayText;
+    if (row.toldAtOnce) { EXPECT_EQ(GGAOverlayText.rfind(row.status, 0), 0u) << GGAOverlayText; }
     SoundingDepth = 7.5;
     Tick();
     Tick();
@@ -1050,11 +1059,7 @@ class SurveyRoadPorts : public SurveyRoadWindow {
 };
 
 TEST_F(SurveyRoadPorts, SoundingTravelsFromThePortsIntoTheRecordsAndTheTrack) {
-  StartSurveyWindows();
-  FGPS->Port->setCurrentText("COM5");
-  FGPS->SPort->setCurrentText("COM6");
-  FNav->RealtimeClick();
-  ASSERT_TRUE(FNav->ZGPS1->Active && FNav->ZSENSOR->Active);
+  ASSERT_TRUE(StartSurveyOnPorts());
   EXPECT_NE(EventsLog().find("\tConnected to GPS on COM5"), std::string::npos);
 
   ASSERT_TRUE(Feed(gnss, FNav->ZGPS1,
@@ -1091,11 +1096,7 @@ TEST_F(SurveyRoadPorts, SoundingTravelsFromThePortsIntoTheRecordsAndTheTrack) {
 TEST_F(SurveyRoadPorts, EverySoundingStandsWhereItWasMeasured) {
   uint32_t now = 100000;
   platform::SetTickSource([&now] { return now; });
-  StartSurveyWindows();
-  FGPS->Port->setCurrentText("COM5");
-  FGPS->SPort->setCurrentText("COM6");
-  FNav->RealtimeClick();
-  ASSERT_TRUE(FNav->ZGPS1->Active && FNav->ZSENSOR->Active);
+  ASSERT_TRUE(StartSurveyOnPorts());
 
   const std::string corrupted = [] {  // one digit off: 0.0062 N read as 0.0229 N, 1.85 km north
     std::string s = GGA(0.0062, 9.0023, 4);
@@ -1192,11 +1193,7 @@ TEST_F(SurveyRoadPorts, EverySoundingStandsWhereItWasMeasured) {
 TEST_F(SurveyRoadPorts, AFixWithoutItsTimeOrPositionLeavesTheLastWholeFixCurrent) {
   uint32_t now = 100000;
   platform::SetTickSource([&now] { return now; });
-  StartSurveyWindows();
-  FGPS->Port->setCurrentText("COM5");
-  FGPS->SPort->setCurrentText("COM6");
-  FNav->RealtimeClick();
-  ASSERT_TRUE(FNav->ZGPS1->Active && FNav->ZSENSOR->Active);
+  ASSERT_TRUE(StartSurveyOnPorts());
 
   struct Step {
     const char* name;
@@ -1255,11 +1252,7 @@ TEST_F(SurveyRoadPorts, AFixWithoutItsTimeOrPositionLeavesTheLastWholeFixCurrent
 TEST_F(SurveyRoadPorts, EpochsHeldBackAndDeliveredInOneBurstGiveTheNewestPosition) {
   uint32_t now = 100000;
   platform::SetTickSource([&now] { return now; });
-  StartSurveyWindows();
-  FGPS->Port->setCurrentText("COM5");
-  FGPS->SPort->setCurrentText("COM6");
-  FNav->RealtimeClick();
-  ASSERT_TRUE(FNav->ZGPS1->Active && FNav->ZSENSOR->Active);
+  ASSERT_TRUE(StartSurveyOnPorts());
 
   // Epoch i, 5 a second: its GGA, and its latitude.
   const auto latitudeOf = [](int i) { return 0.001 + 0.0001 * i; };
@@ -1400,11 +1393,7 @@ TEST_F(SurveyRoadPorts, LinesEndedByACarriageReturnAloneAreTakenWhenTheyArrive) 
   platform::SetTickSource([&tick] { return tick; });
   QDateTime clock(QDate(2026, 1, 30), QTime(14, 35, 12, 0));
   env.SetNow(clock);
-  StartSurveyWindows();
-  FGPS->Port->setCurrentText("COM5");
-  FGPS->SPort->setCurrentText("COM6");
-  FNav->RealtimeClick();
-  ASSERT_TRUE(FNav->ZGPS1->Active && FNav->ZSENSOR->Active);
+  ASSERT_TRUE(StartSurveyOnPorts());
 
   const std::string noFix = Nmea("GPGGA,120003.00,,,,,0,00,,,M,,M,,");
   struct Step {
@@ -1653,11 +1642,7 @@ TEST_F(SurveyRoadWindow, AnUnpluggedReceiverIsToldAndLaterSoundingsCarryNoFix) {
     ini.WriteString("SERIAL_PORT_MAP", "COM5", gnss.DevicePath());
     ini.WriteString("SERIAL_PORT_MAP", "COM6", sounder.DevicePath());
   }
-  StartSurveyWindows();
-  FGPS->Port->setCurrentText("COM5");
-  FGPS->SPort->setCurrentText("COM6");
-  FNav->RealtimeClick();
-  ASSERT_TRUE(FNav->ZGPS1->Active && FNav->ZSENSOR->Active);
+  ASSERT_TRUE(StartSurveyOnPorts());
   ASSERT_TRUE(FNav->ZGPS1->PollTimer->isActive());
 
   auto sounding = [&](const std::string& line) {

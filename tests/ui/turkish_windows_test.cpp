@@ -125,13 +125,13 @@ TEST_F(TurkishWindows, CaptionsGoIntoTurkishAndBackToTheirKeys) {
   ASSERT_EQ(Translation->CurrentLanguage, "tr");
   for (const Caption& c : captions) {
     const auto t = turkish.find(c.english.toStdString());
-    if (t != turkish.end()) EXPECT_EQ(c.read().toStdString(), t->second) << c.where;
+    if (t != turkish.end()) { EXPECT_EQ(c.read().toStdString(), t->second) << c.where; }
   }
 
   SwitchLanguage();
   ASSERT_EQ(Translation->CurrentLanguage, "en");
   for (const Caption& c : captions)
-    if (turkish.count(c.english.toStdString())) EXPECT_EQ(c.read(), c.english) << c.where;
+    if (turkish.count(c.english.toStdString())) { EXPECT_EQ(c.read(), c.english) << c.where; }
 }
 
 // The survey button's caption of every state follows the language: after a
@@ -161,7 +161,7 @@ TEST_F(TurkishWindows, EveryWordedCaptionHasATurkishText) {
   // version line and the main window's title, which carries the file name.
   const QRegularExpression word("[A-Za-z]{2,}");
   for (const QString& key : QString::fromStdString(log).split("\r\n", Qt::SkipEmptyParts))
-    if (!key.startsWith("Version ") && !key.startsWith("Quarix Depthmark - ")) EXPECT_FALSE(word.match(key).hasMatch()) << key.toStdString();
+    if (!key.startsWith("Version ") && !key.startsWith("Quarix Depthmark - ")) { EXPECT_FALSE(word.match(key).hasMatch()) << key.toStdString(); }
 }
 
 }  // namespace
