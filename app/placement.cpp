@@ -230,6 +230,13 @@ class PlacementTracker : public QObject {
     return std::pair{StateOf(window_), FrameOf(window_)};
   }
   bool EverShown() const { return shown_ || window_->isVisible(); }
+  // Where the window stands, framed, in its normal state; nothing before the
+  // window manager has framed it.
+  std::optional<QPoint> FramedPlace() {
+    Take();
+    if (!taken_ || state_ != 0) return std::nullopt;
+    return frame_.topLeft();
+  }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override {
@@ -386,6 +393,7 @@ class DefaultPlaceOf : public QObject {
   }
   std::function<QRect()> area;
   Qt::Corner corner;
+  bool placed = false;  // the window was put at its default place while shown
 };
 
 // The size of the window's frame, also while the window manager has not
@@ -396,9 +404,10 @@ QSize ExpectedFrameSize(QWidget* w) { return w->size().grownBy(ExpectedMargins(w
 // the window's corner of its area, never above or left of the area; the
 // screen's top-left corner when no area is set.
 QPoint DefaultPlace(QWidget* w) {
-  const DefaultPlaceOf* place = DefaultPlaceOf::Of(w);
+  DefaultPlaceOf* place = DefaultPlaceOf::Of(w);
   const QRect area = place && place->area ? place->area() : QRect();
   if (!area.isValid()) return {std::numeric_limits<int>::min(), std::numeric_limits<int>::min()};
+  if (w->isVisible()) place->placed = true;
   const Qt::Corner corner = place->corner;
   const QSize frame = ExpectedFrameSize(w);
   const bool right = corner == Qt::TopRightCorner || corner == Qt::BottomRightCorner;
@@ -479,7 +488,16 @@ void RestoreFormPlacement(QWidget* window, bool withSize) {
   constexpr int kNone = std::numeric_limits<int>::min();
   QPoint at(ini.ReadInteger(section, "Left", kNone), ini.ReadInteger(section, "Top", kNone));
   const bool stored = at.x() != kNone && at.y() != kNone;
-  if (!stored) {
+  // A window shown at its default place already stays where it stands: the
+  // default place, worked out again now, may differ by what was not known
+  // when it was placed (the main window's frame).
+  DefaultPlaceOf* place = DefaultPlaceOf::Of(window);
+  if (!stored && window->isVisible() && place && place->placed)
+    if (const auto framed = PlacementTracker::Of(window)->FramedPlace()) {
+      if (at.x() == kNone) at.rx() = framed->x();
+      if (at.y() == kNone) at.ry() = framed->y();
+    }
+  if (at.x() == kNone || at.y() == kNone) {
     const QPoint place = DefaultPlace(window);  // with the window's size as restored
     if (at.x() == kNone) at.rx() = place.x();
     if (at.y() == kNone) at.ry() = place.y();

@@ -575,12 +575,18 @@ TEST_P(WindowsUnderWindowManager, WindowsComeBackWhereTheyWereClosed) {
   };
   std::vector<Opened> windows{{"Navigation Settings", 1, {}}, {"Offsets Essential", 4, {}},
                               {"Realtime Data", 2, {}}, {"Settings", -1, {}}};
+  // A key pressed while the program is busy may be lost: the command is
+  // given again while the window does not come.
   auto open = [&](const Opened& w) {
-    if (w.row < 0) {
-      Tool("xdotool", {"windowactivate", "--sync", main.id});
-      Keys({"F10"});
-    } else {
-      WindowMenu(main, w.row);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      const XWindow m = Window("Quarix Depthmark");
+      if (w.row < 0) {
+        Tool("xdotool", {"windowactivate", "--sync", m.id});
+        Keys({"F10"});
+      } else {
+        WindowMenu(m, w.row);
+      }
+      if (run.WaitFor([&] { return Window(w.title).valid(); }, 5000)) break;
     }
     return WaitForWindow(run, w.title);
   };
