@@ -130,7 +130,6 @@ class FrameSizeKeeper : public QObject {
   static constexpr const char* kName = "placementFrameSizeKeeper";
   FrameSizeKeeper(QWidget* window, QPoint at, QSize frame, bool withSize)
       : QObject(window), window_(window), at_(at), frame_(frame), withSize_(withSize) {
-    // One keeper a window: the last place asked for.
     setObjectName(kName);
     timer_.setInterval(25);
     connect(&timer_, &QTimer::timeout, this, [this] { Look(); });
