@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QTimer>
+#include <QVariant>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
@@ -21,11 +22,20 @@
 // included), on saving and on restoring alike, so that a window comes back
 // exactly where it was. Qt sizes a top-level window by its client area and
 // learns the frame's margins only once the window manager has framed the
-// window (before that, a window whose native window already exists may even
-// be placed by its client area): a placement restored before the margins are
-// known is applied again as soon as they are.
+// window: a placement restored before the margins are known is applied again
+// as soon as they are.
+// A frame is always put at its place through its client area (the frame's
+// place plus the margins the window manager announces, or those it announced
+// for the window before), never by asking Qt for a frame position: Qt turns
+// that into the client area's place with margins of its own, which under
+// some window managers (icewm) lack part of the title bar, so that every
+// showing would move the window down by the difference.
 
 namespace {
+
+// The frame a window manager last announced for a window of the program.
+QMargins lastToldMargins;
+bool marginsTold = false;
 
 // The frame's margins of a window; null while the window has no frame (not
 // yet framed by the window manager, or no window manager at all). The window
@@ -35,15 +45,72 @@ namespace {
 // still being built, smaller than the window itself.
 QMargins FrameMargins(const QWidget* w) {
   QMargins told;
-  if (platform::WindowFrameExtents(w->windowHandle(), told)) return told;
+  if (platform::WindowFrameExtents(w->windowHandle(), told)) {
+    if (!told.isNull()) {
+      lastToldMargins = told;
+      marginsTold = true;
+    }
+    return told;
+  }
+  // A window manager that announces its frames has not framed this window
+  // yet: the margins Qt has (from a frame still being built, or its own
+  // reckoning) may lack part of it.
+  if (marginsTold) return {};
   const QRect f = w->frameGeometry();
   const QRect g = w->geometry();
   const QMargins m(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom());
   return m.left() < 0 || m.top() < 0 || m.right() < 0 || m.bottom() < 0 ? QMargins() : m;
 }
 
+// The window's client area on the screen where the display server has it:
+// Qt takes the place some window managers (icewm) tell in their own notices
+// of a move, which may be off by part of the title bar until the next real
+// move.
+QRect ClientRect(const QWidget* w) {
+  QPoint origin = w->geometry().topLeft();
+  platform::WindowClientOrigin(w->windowHandle(), origin);
+  return {origin, w->size()};
+}
+
 // The window's frame on the screen, title bar included.
-QRect FrameOf(const QWidget* w) { return w->geometry().marginsAdded(FrameMargins(w)); }
+QRect FrameOf(const QWidget* w) { return ClientRect(w).marginsAdded(FrameMargins(w)); }
+
+// The frame a window manager announced for each window (kept in the
+// window's properties: a window being shown again, or given a new native
+// window, is not framed yet).
+constexpr const char* kMarginsProperty = "placementFrameMargins";
+
+// The margins the window has, or will have once it is framed: its frame as
+// the window manager tells it now, or as it was told for this window before
+// (the frame measured once); while a window manager runs that has framed
+// none of this window yet, the frame it gave another window of the program,
+// or a title bar as high as the style draws one; without a window manager,
+// the frame Qt knows of (none on a bare X server).
+QMargins ExpectedMargins(QWidget* w) {
+  if (w->windowFlags() & (Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint)) return {};
+  QMargins told;
+  if (platform::WindowFrameExtents(w->windowHandle(), told) && !told.isNull()) {
+    w->setProperty(kMarginsProperty, QVariant::fromValue(told));
+    lastToldMargins = told;
+    marginsTold = true;
+    return told;
+  }
+  if (const QVariant kept = w->property(kMarginsProperty); kept.isValid()) return kept.value<QMargins>();
+  if (!platform::WindowManagerRunning()) return FrameMargins(w);
+  if (marginsTold) return lastToldMargins;
+  return {0, w->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, w), 0, 0};
+}
+
+// Puts the window's client area at that place on the screen, by the client
+// area itself (the window manager keeps it there: static gravity).
+void PlaceClient(QWidget* w, QPoint client) {
+  const QSize size = w->size();
+  if (w->geometry().topLeft() == client && w->testAttribute(Qt::WA_WState_Created))
+    // Qt has it there already, the display server not: Qt asks for a
+    // place only when it changes.
+    w->setGeometry(QRect(client + QPoint(0, 1), size));
+  w->setGeometry(QRect(client, size));
+}
 
 // The client size of a stored frame size; a dimension not stored (negative)
 // keeps the window's current one.
@@ -83,6 +150,8 @@ class FrameSizeKeeper : public QObject {
   static constexpr int kLooks = 80;   // about two seconds once framed
   static constexpr int kWaits = 400;  // about ten seconds for the frame (a busy start)
   static constexpr int kMoves = 3;    // a window manager that will not put it there is left alone
+  static constexpr int kMoveWait = 8;  // looks before a move asked for is asked again
+  static constexpr int kSettled = 8;   // looks the window stays at its place before it is left alone
   void Look() {
     // A window without a frame (no window manager): nothing to put right.
     if (!window_ || looks_ > kLooks || waits_ > kWaits || moves_ >= kMoves) {
@@ -102,19 +171,24 @@ class FrameSizeKeeper : public QObject {
     }
     // Done once the client area stands under the frame's place, where the
     // display server has it (Qt learns of the window manager's moves a
-    // moment later). Otherwise moved there, whatever margins Qt goes by; a
-    // move asked for already is waited for, not asked again.
+    // moment later). Otherwise moved there; a move asked for already is
+    // waited for a moment, not asked again at once.
     const QPoint client = at_ + QPoint(m.left(), m.top());
     QPoint now = window_->geometry().topLeft();
     platform::WindowClientOrigin(window_->windowHandle(), now);
     if (now == client) {
-      timer_.stop();
-      deleteLater();
+      // There, and staying there for a moment.
+      if (++settled_ >= kSettled) {
+        timer_.stop();
+        deleteLater();
+      }
       return;
     }
-    const QPoint want = client - (window_->geometry().topLeft() - window_->pos());
-    if (window_->pos() == want && window_->geometry().topLeft() == client) return;
-    window_->move(want);
+    settled_ = 0;
+    if (asked_ == client && ++waitsForMove_ < kMoveWait) return;
+    PlaceClient(window_, client);
+    asked_ = client;
+    waitsForMove_ = 0;
     ++moves_;
   }
 
@@ -126,6 +200,9 @@ class FrameSizeKeeper : public QObject {
   int looks_ = 0;
   int waits_ = 0;
   int moves_ = 0;
+  QPoint asked_{std::numeric_limits<int>::min(), std::numeric_limits<int>::min()};
+  int waitsForMove_ = 0;
+  int settled_ = 0;
 };
 
 // Where the user left a window: its state and frame, taken whenever the
@@ -152,6 +229,13 @@ class PlacementTracker : public QObject {
     return std::pair{StateOf(window_), FrameOf(window_)};
   }
   bool EverShown() const { return shown_ || window_->isVisible(); }
+  // Where the window stands, framed, in its normal state; nothing before the
+  // window manager has framed it.
+  std::optional<QPoint> FramedPlace() {
+    Take();
+    if (!taken_ || state_ != 0) return std::nullopt;
+    return frame_.topLeft();
+  }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override {
@@ -191,7 +275,7 @@ class PlacementTracker : public QObject {
     const QMargins m = FrameMargins(window_);
     if (m.isNull()) return;
     state_ = StateOf(window_);
-    frame_ = window_->geometry().marginsAdded(m);
+    frame_ = ClientRect(window_).marginsAdded(m);
     taken_ = true;
   }
 
@@ -226,35 +310,74 @@ class HideWatcher : public QObject {
   void (*action_)(QWidget*);
 };
 
-// The native window asks for the place it was left at from now on: a window
-// whose place was left to the window manager is placed anew at every showing.
-void KeepFramePosition(QWidget* w) {
-  const auto placement = PlacementTracker::Of(w)->Placement();
-  if (!placement) return;
-  const auto& [state, frame] = *placement;
-  if (QWindow* handle = w->windowHandle(); handle && state == 0 && !w->isFullScreen())
-    handle->setFramePosition(frame.topLeft());
+// The place for a frame of that size at `at` where the window can be seen
+// and reached, on the screen that holds its top-left corner (the primary
+// screen when none does): a corner beyond the screen goes to its edge, so
+// that the title bar is on it. With `whole`, a frame that fits within the
+// part of the screen the task bar and the docks leave free is moved into
+// it, so that the buttons at its foot are neither off the screen nor under
+// the task bar.
+QPoint OnScreen(QPoint at, QSize frame, bool whole) {
+  const QScreen* screen = QGuiApplication::screenAt(at);
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  const QRect all = screen ? screen->geometry() : QRect(0, 0, 1920, 1080);
+  if (at.x() < all.left() || at.x() > all.right()) at.rx() = all.left();
+  if (at.y() < all.top() || at.y() > all.bottom()) at.ry() = all.top();
+  if (!whole) return at;
+  const QRect free = screen ? screen->availableGeometry() : all;
+  if (frame.width() <= free.width())
+    at.rx() = std::clamp(at.x(), free.left(), free.right() + 1 - frame.width());
+  if (frame.height() <= free.height())
+    at.ry() = std::clamp(at.y(), free.top(), free.bottom() + 1 - frame.height());
+  return at;
 }
 
-// Puts the frame's top-left corner at `at`, now and again once the window
-// manager has framed the window (with the stored frame size when asked).
-void PlaceFrame(QWidget* window, QPoint at, QSize frame, bool withSize) {
-  window->move(at);
+// Puts the frame's top-left corner at `at` (brought onto the screen), now
+// by the margins the frame will have, and again once the window manager has
+// framed the window (with the stored frame size when asked).
+void PlaceFrame(QWidget* window, QPoint at, QSize frame, bool withSize, bool whole = true) {
   for (QObject* old : window->findChildren<QObject*>(FrameSizeKeeper::kName, Qt::FindDirectChildrenOnly)) delete old;
+  const QMargins m = ExpectedMargins(window);
+  const QSize size = withSize ? ClientSize(frame, m, window->size()) : window->size();
+  at = OnScreen(at, size.grownBy(m), whole);
+  window->setGeometry(QRect(at + QPoint(m.left(), m.top()), size));
   // A window the window manager never frames has nothing to wait for.
   if (window->windowFlags() & (Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint)) return;
   new FrameSizeKeeper(window, at, frame, withSize && FrameMargins(window).isNull());
 }
 
-// The frame's top-left corner, and with it the title bar, stays on the
-// primary screen, where the window can be seen and dragged.
-QPoint OnScreen(QPoint at) {
-  const QScreen* screen = QGuiApplication::primaryScreen();
-  const QRect sg = screen ? screen->geometry() : QRect(0, 0, 1920, 1080);
-  if (at.x() < sg.left() || at.x() > sg.right()) at.rx() = sg.left();
-  if (at.y() < sg.top() || at.y() > sg.bottom()) at.ry() = sg.top();
-  return at;
-}
+// A window shown again comes back where it stood when it was hidden: its
+// frame is put there at every showing, by the same means as a restored
+// placement.
+class PlaceKeeper : public QObject {
+ public:
+  static constexpr const char* kName = "placementPlaceKeeper";
+  static void Attach(QWidget* window) {
+    PlacementTracker::Of(window);
+    if (!window->findChild<QObject*>(kName, Qt::FindDirectChildrenOnly)) new PlaceKeeper(window);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (watched != parent() || e->spontaneous()) return QObject::eventFilter(watched, e);
+    auto* w = static_cast<QWidget*>(watched);
+    if (e->type() == QEvent::Hide) {
+      const auto placement = PlacementTracker::Of(w)->Placement();
+      left_ = placement && placement->first == 0 && !w->isFullScreen() ? std::optional(placement->second.topLeft())
+                                                                        : std::nullopt;
+    } else if (e->type() == QEvent::Show && left_ && !w->isMaximized() && !w->isFullScreen()) {
+      PlaceFrame(w, *left_, {-1, -1}, false);
+    }
+    return QObject::eventFilter(watched, e);
+  }
+
+ private:
+  explicit PlaceKeeper(QWidget* window) : QObject(window) {
+    setObjectName(kName);
+    window->installEventFilter(this);
+  }
+  std::optional<QPoint> left_;
+};
 
 // A window's place while no placement is stored: the area and the corner of it.
 class DefaultPlaceOf : public QObject {
@@ -269,24 +392,21 @@ class DefaultPlaceOf : public QObject {
   }
   std::function<QRect()> area;
   Qt::Corner corner;
+  bool placed = false;  // the window was put at its default place while shown
 };
 
-// The size of the window's frame; while the window manager has not framed
-// the window yet, a title bar as high as the style draws one above it.
-QSize ExpectedFrameSize(const QWidget* w) {
-  const QMargins m = FrameMargins(w);
-  if (!m.isNull()) return w->size().grownBy(m);
-  if (w->windowFlags() & (Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint)) return w->size();
-  return w->size() + QSize(0, w->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, w));
-}
+// The size of the window's frame, also while the window manager has not
+// framed the window yet.
+QSize ExpectedFrameSize(QWidget* w) { return w->size().grownBy(ExpectedMargins(w)); }
 
 // Where the frame's top-left corner stands while no placement is stored: in
 // the window's corner of its area, never above or left of the area; the
 // screen's top-left corner when no area is set.
-QPoint DefaultPlace(const QWidget* w) {
-  const DefaultPlaceOf* place = DefaultPlaceOf::Of(w);
+QPoint DefaultPlace(QWidget* w) {
+  DefaultPlaceOf* place = DefaultPlaceOf::Of(w);
   const QRect area = place && place->area ? place->area() : QRect();
   if (!area.isValid()) return {std::numeric_limits<int>::min(), std::numeric_limits<int>::min()};
+  if (w->isVisible()) place->placed = true;
   const Qt::Corner corner = place->corner;
   const QSize frame = ExpectedFrameSize(w);
   const bool right = corner == Qt::TopRightCorner || corner == Qt::BottomRightCorner;
@@ -312,7 +432,7 @@ class FirstPlacer : public QObject {
       auto* w = static_cast<QWidget*>(watched);
       w->removeEventFilter(this);
       deleteLater();
-      if (!w->isMaximized() && !w->isFullScreen()) PlaceFrame(w, OnScreen(DefaultPlace(w)), {-1, -1}, false);
+      if (!w->isMaximized() && !w->isFullScreen()) PlaceFrame(w, DefaultPlace(w), {-1, -1}, false, false);
     }
     return QObject::eventFilter(watched, e);
   }
@@ -321,7 +441,7 @@ class FirstPlacer : public QObject {
 }  // namespace
 
 void KeepPlaceWhenHidden(QWidget* window) {
-  if (window) HideWatcher::Attach(window, "placementPlaceKeeper", KeepFramePosition);
+  if (window) PlaceKeeper::Attach(window);
 }
 
 namespace {
@@ -360,18 +480,28 @@ void RestoreFormPlacement(QWidget* window, bool withSize) {
   if (withSize) {
     width = ini.ReadInteger(section, "Width", -1);
     height = ini.ReadInteger(section, "Height", -1);
-    window->resize(ClientSize({width, height}, FrameMargins(window), window->size()));
+    window->resize(ClientSize({width, height}, ExpectedMargins(window), window->size()));
   }
   // The default place (worked out from the map's place on the screen) only
   // where nothing usable is stored.
   constexpr int kNone = std::numeric_limits<int>::min();
   QPoint at(ini.ReadInteger(section, "Left", kNone), ini.ReadInteger(section, "Top", kNone));
+  const bool stored = at.x() != kNone && at.y() != kNone;
+  // A window shown at its default place already stays where it stands: the
+  // default place, worked out again now, may differ by what was not known
+  // when it was placed (the main window's frame).
+  DefaultPlaceOf* place = DefaultPlaceOf::Of(window);
+  if (!stored && window->isVisible() && place && place->placed)
+    if (const auto framed = PlacementTracker::Of(window)->FramedPlace()) {
+      if (at.x() == kNone) at.rx() = framed->x();
+      if (at.y() == kNone) at.ry() = framed->y();
+    }
   if (at.x() == kNone || at.y() == kNone) {
     const QPoint place = DefaultPlace(window);  // with the window's size as restored
     if (at.x() == kNone) at.rx() = place.x();
     if (at.y() == kNone) at.ry() = place.y();
   }
-  PlaceFrame(window, OnScreen(at), {width, height}, withSize);
+  PlaceFrame(window, at, {width, height}, withSize, stored);
 }
 
 void SetDefaultPlace(QWidget* window, std::function<QRect()> area, Qt::Corner corner) {

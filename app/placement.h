@@ -15,6 +15,11 @@ class QWidget;
 void SaveFormPlacement(QWidget* window);
 // While held, SaveFormPlacement saves nothing and the stored placements stay.
 void HoldPlacements(bool hold);
+// A stored place whose corner lies beyond the screen goes to the screen's
+// edge; one that would put the window's foot or right edge (its buttons) off
+// the part of the screen the task bar leaves free brings the window back
+// into it, where it fits. A window shown at its default place already stays
+// where it stands while nothing is stored.
 void RestoreFormPlacement(QWidget* window, bool withSize);
 
 // Where the window's frame (title bar included) stands while the settings
@@ -26,7 +31,9 @@ void RestoreFormPlacement(QWidget* window, bool withSize);
 // that showing still wins.
 void SetDefaultPlace(QWidget* window, std::function<QRect()> area, Qt::Corner corner);
 
-// A window shown again comes back where it was hidden. Without this a window
-// the program never placed itself is placed anew by the window manager at
-// every showing (back to its first place, whatever the user did).
+// A window shown again comes back where it was hidden, its frame put there
+// as a restored placement is (by the frame the window manager announced, so
+// that a frame is never counted twice). Without this a window the program
+// never placed itself is placed anew by the window manager at every showing
+// (back to its first place, whatever the user did).
 void KeepPlaceWhenHidden(QWidget* window);

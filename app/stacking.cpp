@@ -55,3 +55,11 @@ void KeepWindowsAboveMainWindow(QWidget* mainWindow) {
   if (mainWindow && !mainWindow->findChild<QObject*>(StackingGuard::kName, Qt::FindDirectChildrenOnly))
     new StackingGuard(mainWindow);
 }
+
+void ShowInFront(QWidget* window) {
+  if (!window) return;
+  if (window->isMinimized()) window->showNormal();
+  else window->show();
+  window->raise();
+  window->activateWindow();
+}

@@ -8,3 +8,7 @@ class QWidget;
 // stands above the main window, among the windows that stay on top; being
 // shown last, it opens above them.
 void KeepWindowsAboveMainWindow(QWidget* mainWindow);
+
+// Shows a window the user asked for, brought to the front with the keyboard:
+// a window already open behind others comes forward as well.
+void ShowInFront(QWidget* window);

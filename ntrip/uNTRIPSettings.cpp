@@ -17,6 +17,7 @@
 #include "app/formats.h"
 #include "app/helpers.h"
 #include "app/settingsfile.h"
+#include "app/stacking.h"
 #include "app/textfile.h"
 #include "ntrip/QuarixNTRIPClient.h"
 #include "ntrip/ntripprotocol.h"
@@ -772,7 +773,7 @@ void TfrmNTRIPSettings::Button1Click(QObject*) {
   }
   if (!fRTCMParsing) fRTCMParsing = new TfRTCMParsing();
   fRTCMParsing->ClearLines();
-  fRTCMParsing->show();
+  ShowInFront(fRTCMParsing);
   const QDateTime now = platform::Now();
   const int zoneMinutes = QTimeZone::systemTimeZone().standardTimeOffset(now) / 60;
   rtcm3::Vessel vessel;

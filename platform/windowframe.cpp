@@ -13,10 +13,21 @@ namespace platform {
 
 #if QT_CONFIG(xcb)
 namespace {
-xcb_connection_t* Connection(const QWindow* window) {
-  if (!window || !window->handle() || !qGuiApp) return nullptr;
+xcb_connection_t* Connection() {
+  if (!qGuiApp) return nullptr;
   auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
   return x11 ? x11->connection() : nullptr;
+}
+xcb_connection_t* Connection(const QWindow* window) {
+  if (!window || !window->handle()) return nullptr;
+  return Connection();
+}
+xcb_atom_t Atom(xcb_connection_t* c, const char* name, size_t length) {
+  xcb_intern_atom_reply_t* r =
+      xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(length), name), nullptr);
+  const xcb_atom_t atom = r ? r->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+  std::free(r);
+  return atom;
 }
 }  // namespace
 #endif
@@ -27,10 +38,7 @@ bool WindowFrameExtents(const QWindow* window, QMargins& margins) {
   if (!c) return false;
   static const xcb_atom_t extents = [c] {
     const char name[] = "_NET_FRAME_EXTENTS";
-    xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr);
-    const xcb_atom_t atom = r ? r->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
-    std::free(r);
-    return atom;
+    return Atom(c, name, sizeof name - 1);
   }();
   if (extents == static_cast<xcb_atom_t>(XCB_ATOM_NONE)) return false;
   // Left, right, top, bottom.
@@ -73,6 +81,26 @@ bool WindowClientOrigin(const QWindow* window, QPoint& origin) {
 #else
   (void)window;
   (void)origin;
+  return false;
+#endif
+}
+
+bool WindowManagerRunning() {
+#if QT_CONFIG(xcb)
+  xcb_connection_t* c = Connection();
+  if (!c) return false;
+  static const xcb_atom_t check = [c] {
+    const char name[] = "_NET_SUPPORTING_WM_CHECK";
+    return Atom(c, name, sizeof name - 1);
+  }();
+  if (check == static_cast<xcb_atom_t>(XCB_ATOM_NONE)) return false;
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+  xcb_get_property_reply_t* r =
+      xcb_get_property_reply(c, xcb_get_property(c, 0, root, check, XCB_ATOM_WINDOW, 0, 1), nullptr);
+  const bool running = r && r->format == 32 && xcb_get_property_value_length(r) == 4;
+  std::free(r);
+  return running;
+#else
   return false;
 #endif
 }

@@ -22,4 +22,9 @@ bool WindowFrameExtents(const QWindow* window, QMargins& margins);
 // later. False where the display server cannot be asked.
 bool WindowClientOrigin(const QWindow* window, QPoint& origin);
 
+// A window manager runs on the display (on X11 it announces itself with
+// _NET_SUPPORTING_WM_CHECK on the root window): the program's windows will
+// be framed. False where the display server cannot be asked.
+bool WindowManagerRunning();
+
 }  // namespace platform

@@ -21,6 +21,7 @@
 #include "app/helpers.h"
 #include "app/placement.h"
 #include "app/settingsfile.h"
+#include "app/stacking.h"
 #include "app/textfile.h"
 #include "ntrip/uNTRIPSettings.h"
 #include "planning/USoundVelocity.h"
@@ -298,7 +299,7 @@ bool TOffsets::event(QEvent* e) {
 }
 
 void TOffsets::bSVPClick(QObject*) {
-  if (fSVP) fSVP->show();
+  ShowInFront(fSVP);
 }
 
 void TOffsets::bNTRIPShowClick(QObject*) {

@@ -10,9 +10,10 @@
 #include <QToolButton>
 
 #include "app/color.h"
-#include "app/themes.h"
 #include "app/helpers.h"
 #include "app/placement.h"
+#include "app/stacking.h"
+#include "app/themes.h"
 #include "settings/UGPS.h"
 #include "settings/unavset.h"
 #include "platform/shell.h"
@@ -174,7 +175,7 @@ void TfRealtime::ToolButton3Click() {
 }
 
 void TfRealtime::btShowOffsetsClick() {
-  if (Offsets) Offsets->show();
+  ShowInFront(Offsets);
 }
 
 void TfRealtime::btOpenLogFolderClick() {

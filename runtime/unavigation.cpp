@@ -225,25 +225,19 @@ void ShowStateCaption(QAbstractButton* button, const char* key) {
   if (button) button->setText(Q(Translation ? Translation->Translate(key) : std::string(key)));
 }
 
-// The height of a window's title bar; as high as the style draws one while
-// the window manager has not framed the window yet.
-int TitleBarHeight(const QWidget* w) {
-  const int framed = w->geometry().top() - w->frameGeometry().top();
-  return framed > 0 ? framed : w->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, w);
-}
-
 // The map's part of the screen: where the windows that stay on top of the
 // main window stand without a placement of their own, clear of the main
 // window's menu and tool bars.
 QRect MapOnScreen(const TFNav* main) {
   // Once framed, the main window's client area is where the display server
-  // has it: the frame's margins Qt goes by may still be those of a frame
-  // being built, which put the map a title bar too high (over the tool bar).
+  // has it: Qt may still go by a place told by the window manager that is
+  // off by part of the title bar. Before, it is where it was put (below the
+  // title bar it will have).
   QMargins framed;
   QPoint client;
   if (!platform::WindowFrameExtents(main->windowHandle(), framed) ||
       !platform::WindowClientOrigin(main->windowHandle(), client))
-    client = QPoint(main->geometry().left(), main->frameGeometry().top() + TitleBarHeight(main));
+    client = main->geometry().topLeft();
   QRect map(client + main->Panel4->mapTo(main, QPoint(0, 0)), main->Panel4->size());
   if (const QScreen* screen = QGuiApplication::primaryScreen()) map &= screen->availableGeometry();
   return map;
@@ -874,30 +868,27 @@ void TFNav::About1Click(QObject* Sender) {
 }
 
 void TFNav::Parameters1Click(QObject* Sender) {
-  if (FGPS) FGPS->show();
+  ShowInFront(FGPS);
 }
 
 void TFNav::ConnectIconClick(QObject* Sender) {
-  if (!FGPS) return;
-  FGPS->show();
-  FGPS->raise();
-  FGPS->activateWindow();
+  ShowInFront(FGPS);
 }
 
 void TFNav::OffsetsandValues1Click(QObject* Sender) {
-  if (Offsets) Offsets->show();
+  ShowInFront(Offsets);
 }
 
 void TFNav::NavigationSettings1Click(QObject* Sender) {
-  if (Navset) Navset->show();
+  ShowInFront(Navset);
 }
 
 void TFNav::mRealtimeWindow1Click(QObject* Sender) {
-  if (fRealtime) fRealtime->show();
+  ShowInFront(fRealtime);
 }
 
 void TFNav::LatencyWatchSet1Click(QObject* Sender) {
-  if (fLatency) fLatency->show();
+  ShowInFront(fLatency);
 }
 
 void TFNav::OpenLogFolder1Click(QObject* Sender) {
@@ -905,26 +896,26 @@ void TFNav::OpenLogFolder1Click(QObject* Sender) {
 }
 
 void TFNav::VesselShape1Click(QObject* Sender) {
-  if (FShape) FShape->show();
+  ShowInFront(FShape);
 }
 
 void TFNav::SoundVelocityProfile1Click(QObject* Sender) {
-  if (fSVP) fSVP->show();
+  ShowInFront(fSVP);
 }
 
 void TFNav::tbRunlineClick(QObject* Sender) {
-  if (fRunline1) fRunline1->show();
+  ShowInFront(fRunline1);
 }
 
 void TFNav::Generate1Click(QObject* Sender) {
   SaveAndGoOn(Save1);
   if (!fRunline1) return;
   RestoreFormPlacement(fRunline1, false);
-  fRunline1->show();
+  ShowInFront(fRunline1);
 }
 
 void TFNav::themeSelection1Click(QObject* Sender) {
-  if (fTheme) fTheme->show();
+  ShowInFront(fTheme);
 }
 
 void TFNav::QuarixNTRIPClient1Click(QObject* Sender) {
@@ -933,7 +924,7 @@ void TFNav::QuarixNTRIPClient1Click(QObject* Sender) {
     frmNTRIPSettings->SetGPSPort(ZGPS1->Handle, TQuarixSerialGPS::PortName(ZGPS1->Port));
     frmNTRIPSettings->SetGPSPosition(ZGPS1->GetLatitude(), ZGPS1->GetLongitude(), ZGPS1->GetAltitude());
   }
-  frmNTRIPSettings->show();
+  ShowInFront(frmNTRIPSettings);
 }
 
 namespace {
@@ -1457,8 +1448,7 @@ void TFNav::sStatusBarDblClick(QObject* Sender) {
 
 void TFNav::TranslationEditor1Click(QObject* Sender) {
   if (!fTranslationEditor) fTranslationEditor = new TfTranslationEditor(nullptr);
-  fTranslationEditor->show();
-  fTranslationEditor->raise();
+  ShowInFront(fTranslationEditor);
 }
 
 // ---------------------------------------------------------------------------

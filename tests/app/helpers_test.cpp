@@ -99,6 +99,22 @@ TEST(Helpers, PlacementRestoreKeepsWindowsReachable) {
     EXPECT_EQ(w.y(), c.wantTop);
     EXPECT_EQ(w.width(), 300);
   }
+  // A place that would put the window's foot or right edge (its buttons)
+  // off the screen or under the task bar brings the whole window back onto
+  // the free part of the screen.
+  const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
+  for (const QPoint& stored : {QPoint(100, free.bottom() - 40), QPoint(free.right() - 40, 100)}) {
+    QWidget w;
+    w.setObjectName("Offsets");
+    w.resize(300, 200);
+    IniFile ini;
+    ini.WriteInteger("Offsets", "Left", stored.x());
+    ini.WriteInteger("Offsets", "Top", stored.y());
+    RestoreFormPlacement(&w, false);
+    EXPECT_TRUE(free.contains(w.frameGeometry())) << stored.x() << "," << stored.y();
+    EXPECT_EQ(w.frameGeometry().right() == free.right(), stored.x() > 100);
+    EXPECT_EQ(w.frameGeometry().bottom() == free.bottom(), stored.x() == 100);
+  }
   QWidget m;
   m.setObjectName("FNav");
   IniFile().WriteInteger("FNav", "WindowState", 2);

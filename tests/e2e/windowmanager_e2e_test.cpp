@@ -1,6 +1,7 @@
-// The real program on a real X server under a real window manager (Xvfb and
-// openbox). A window manager that frames the program's windows while they are
-// already shown (one started with the session, after the program) must not
+// The real program on a real X server under a real window manager (Xvfb with
+// openbox, and icewm where the placement is at stake: it frames windows
+// differently). A window manager that frames the program's windows while they
+// are already shown (one started with the session, after the program) must not
 // change the placement the program stores: the main window comes back at the
 // same size at every start.
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include <xcb/xcb.h>
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -64,8 +66,8 @@ QRect StoredPlacement(const std::string& settingsFile, const QString& section) {
 class WindowManagerE2E : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* tool : {"Xvfb", "openbox", "xwininfo", "xprop", "xdotool"})
-      if (QStandardPaths::findExecutable(tool).isEmpty()) GTEST_SKIP() << tool << " is not installed";
+    for (const QString& tool : {QString("Xvfb"), windowManager, QString("xwininfo"), QString("xprop"), QString("xdotool")})
+      if (QStandardPaths::findExecutable(tool).isEmpty()) GTEST_SKIP() << tool.toStdString() << " is not installed";
     StartServer("1366x768");
   }
 
@@ -133,13 +135,13 @@ class WindowManagerE2E : public ::testing::Test {
     bool running = false;
     for (int attempt = 0; attempt < 3 && !running; ++attempt) {
       openbox.Stop();
-      openbox.process.start("openbox", {});
+      openbox.process.start(windowManager, {});
       running = run.WaitFor([&] {
         return openbox.process.state() == QProcess::NotRunning ||
                Output("xprop", {"-display", display, "-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id");
       }) && openbox.process.state() != QProcess::NotRunning;
     }
-    ASSERT_TRUE(running) << "openbox did not start";
+    ASSERT_TRUE(running) << windowManager.toStdString() << " did not start";
   }
   // The size of a window's client area on the screen.
   QSize ClientSizeOf(const QString& window) {
@@ -159,11 +161,22 @@ class WindowManagerE2E : public ::testing::Test {
     return {x.captured(1).toInt(), y.captured(1).toInt()};
   }
 
-  Child xvfb, openbox;
+  Child xvfb, openbox;  // the X server and the window manager
   QString display;
+  QString windowManager = "openbox";
 };
 
-TEST_F(WindowManagerE2E, AWindowManagerStartedAfterTheProgramChangesNoStoredPlacement) {
+// Under each window manager named.
+class UnderWindowManager : public WindowManagerE2E, public ::testing::WithParamInterface<const char*> {
+ protected:
+  void SetUp() override {
+    windowManager = GetParam();
+    WindowManagerE2E::SetUp();
+  }
+};
+INSTANTIATE_TEST_SUITE_P(Frames, UnderWindowManager, ::testing::Values("openbox", "icewm"));
+
+TEST_P(UnderWindowManager, AWindowManagerStartedAfterTheProgramChangesNoStoredPlacement) {
   ProgramRunner run;
   const QProcessEnvironment x = OnDisplay();
 
@@ -178,7 +191,7 @@ TEST_F(WindowManagerE2E, AWindowManagerStartedAfterTheProgramChangesNoStoredPlac
   ASSERT_EQ(e.size(), 4);
   const int left = e[0].trimmed().toInt(), right = e[1].trimmed().toInt(), top = e[2].trimmed().toInt(),
             bottom = e[3].trimmed().toInt();
-  ASSERT_GT(top, 0) << "openbox gave the window no title bar";
+  ASSERT_GT(top, 0) << windowManager.toStdString() << " gave the window no title bar";
   Settle(run);
   run.Stop();
 
@@ -478,6 +491,157 @@ TEST_F(FirstStartOnADesktop, EverythingTheSurveyorMustReachIsOnTop) {
     run.Stop();
     const QRect stored_realtime = StoredPlacement(run.SettingsFile(), "fRealtime");
     EXPECT_GT(stored_realtime.top(), bars.bottom());
+  }
+}
+
+// Under each window manager named, with the helpers of a desktop.
+class WindowsUnderWindowManager : public FirstStartOnADesktop, public ::testing::WithParamInterface<const char*> {
+ protected:
+  void SetUp() override {
+    windowManager = GetParam();
+    FirstStartOnADesktop::SetUp();
+  }
+  // Closes the window of that title as its title bar's close button does
+  // (the window manager asks the program to close it); true once it is
+  // gone. The request is sent again while the window stays: on a busy
+  // machine one sent right after the window was mapped may find Qt not yet
+  // taking it.
+  bool CloseByWindowManager(ProgramRunner& run, const char* title) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      const XWindow w = Window(title);
+      if (!w.valid()) return true;
+      SendDeleteWindow(w);
+      if (run.WaitFor([&] { return !Window(title).valid(); }, 2000)) return true;
+    }
+    return false;
+  }
+  void SendDeleteWindow(const XWindow& w) {
+    xcb_connection_t* c = xcb_connect(display.toLatin1().constData(), nullptr);
+    if (!xcb_connection_has_error(c)) {
+      auto atom = [c](const char* name) {
+        xcb_intern_atom_reply_t* r =
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(strlen(name)), name), nullptr);
+        const xcb_atom_t a = r ? r->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+        std::free(r);
+        return a;
+      };
+      xcb_client_message_event_t e{};
+      e.response_type = XCB_CLIENT_MESSAGE;
+      e.format = 32;
+      e.window = w.id.toUInt(nullptr, 16);
+      e.type = atom("WM_PROTOCOLS");
+      e.data.data32[0] = atom("WM_DELETE_WINDOW");
+      e.data.data32[1] = XCB_CURRENT_TIME;
+      xcb_send_event(c, 0, e.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&e));
+      xcb_flush(c);
+    }
+    xcb_disconnect(c);
+  }
+  // A command of the main window's Window menu, from the keyboard: the
+  // item so many rows down.
+  void WindowMenu(const XWindow& main, int row) {
+    Tool("xdotool", {"windowactivate", "--sync", main.id});
+    Keys({"alt"});
+    QStringList keys{"Right", "Right", "Right", "Right"};
+    for (int i = 0; i < row; ++i) keys << "Down";
+    Keys(keys << "Return");
+  }
+  static bool Near(const QRect& a, const QRect& b) {
+    return std::abs(a.left() - b.left()) <= 2 && std::abs(a.top() - b.top()) <= 2;
+  }
+};
+INSTANTIATE_TEST_SUITE_P(Frames, WindowsUnderWindowManager, ::testing::Values("openbox", "icewm"));
+
+// Every window whose place the program keeps comes back where it stood when
+// it was closed, four closings in a row and after a restart: a window
+// manager's frame is counted once, never added again at each showing. A
+// command that shows a window open behind others brings it to the front
+// with the keyboard.
+TEST_P(WindowsUnderWindowManager, WindowsComeBackWhereTheyWereClosed) {
+  ProgramRunner run;
+  StartWindowManager(run);
+  run.WriteSettings(
+      "[ECHOSOUNDER_OFFSETS]\nOffset A=0.5\nOffset B=2.0\nOffset C=1.5\nSV=1500\nTide Height=1\n");
+  ASSERT_TRUE(run.Start(OnDisplay()));
+  const XWindow main = WaitForWindow(run, "Quarix Depthmark");
+  ASSERT_TRUE(main.valid()) << run.Output().toStdString();
+
+  // A window, how it is opened (-1: the device settings' F10; otherwise the
+  // row in the Window menu) and where its frame stands.
+  struct Opened {
+    const char* title;
+    int row;
+    QRect frame;
+  };
+  std::vector<Opened> windows{{"Navigation Settings", 1, {}}, {"Offsets Essential", 4, {}},
+                              {"Realtime Data", 2, {}}, {"Settings", -1, {}}};
+  // A key pressed while the program is busy may be lost: the command is
+  // given again while the window does not come.
+  auto open = [&](const Opened& w) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      const XWindow m = Window("Quarix Depthmark");
+      if (w.row < 0) {
+        Tool("xdotool", {"windowactivate", "--sync", m.id});
+        Keys({"F10"});
+      } else {
+        WindowMenu(m, w.row);
+      }
+      if (run.WaitFor([&] { return Window(w.title).valid(); }, 5000)) break;
+    }
+    return WaitForWindow(run, w.title);
+  };
+  // The place each window takes (the ones shown at the start, once put at
+  // their place): a frame that stays the same for a moment.
+  for (Opened& w : windows) {
+    XWindow x = Window(w.title);
+    if (!x.valid()) x = open(w);
+    ASSERT_TRUE(x.valid()) << w.title;
+    QRect last;
+    run.WaitFor([&] {
+      const QRect now = Frame(Window(w.title));
+      const bool same = now == last;
+      last = now;
+      return same;
+    });
+    w.frame = last;
+  }
+
+  for (int round = 1; round <= 4; ++round) {
+    SCOPED_TRACE("closing " + std::to_string(round));
+    for (const Opened& w : windows)
+      ASSERT_TRUE(CloseByWindowManager(run, w.title)) << w.title << " was not closed";
+    for (const Opened& w : windows) {
+      ASSERT_TRUE(open(w).valid()) << w.title << " was not opened again";
+      EXPECT_TRUE(run.WaitFor([&] { return Near(Frame(Window(w.title)), w.frame); }, 5000))
+          << w.title << " at " << Frame(Window(w.title)).x() << "," << Frame(Window(w.title)).y() << " in place of "
+          << w.frame.x() << "," << w.frame.y();
+    }
+  }
+
+  // Window > Offsets... while the dialog is open behind the main window: the
+  // dialog comes to the front with the keyboard.
+  Tool("xdotool", {"windowactivate", "--sync", main.id});
+  const XWindow offsets = Window("Offsets Essential");
+  WindowMenu(main, 4);
+  EXPECT_TRUE(run.WaitFor([&] { return ActiveWindow() == Decimal(offsets); }))
+      << "active: " << ActiveWindow().toStdString() << ", the offsets: " << Decimal(offsets).toStdString();
+
+  // After a restart the windows the program stores stand where they were.
+  const QRect mainFrame = Frame(Window("Quarix Depthmark"));
+  run.Stop();
+  windows.pop_back();  // the device settings' place is not stored
+  ASSERT_TRUE(run.Start(OnDisplay()));
+  const XWindow again = WaitForWindow(run, "Quarix Depthmark");
+  ASSERT_TRUE(again.valid());
+  EXPECT_TRUE(run.WaitFor([&] { return Near(Frame(Window("Quarix Depthmark")), mainFrame); }))
+      << "the main window at " << Frame(Window("Quarix Depthmark")).y() << " in place of " << mainFrame.y();
+  for (const Opened& w : windows) {
+    if (!Window(w.title).valid()) {
+      ASSERT_TRUE(open(w).valid()) << w.title;
+    }
+    EXPECT_TRUE(run.WaitFor([&] { return Near(Frame(Window(w.title)), w.frame); }, 5000))
+        << w.title << " at " << Frame(Window(w.title)).x() << "," << Frame(Window(w.title)).y()
+        << " after the restart, in place of " << w.frame.x() << "," << w.frame.y();
   }
 }
 

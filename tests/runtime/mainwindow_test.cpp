@@ -115,10 +115,10 @@ TEST_F(MainWindow, StoredPlacementSizesTheWindow) {
   IniFile ini;
   ini.WriteInteger("FNav", "Left", 30);
   ini.WriteInteger("FNav", "Top", 5000);  // off the screen: back to the top edge
-  ini.WriteInteger("FNav", "Width", 800);
+  ini.WriteInteger("FNav", "Width", 700);
   ini.WriteInteger("FNav", "Height", 500);
   Start();
-  EXPECT_EQ(FNav->frameGeometry(), QRect(30, 0, 800, 500));  // the frame, title bar included
+  EXPECT_EQ(FNav->frameGeometry(), QRect(30, 0, 700, 500));  // the frame, title bar included
 }
 
 TEST_F(MainWindow, StoredSettingsAreApplied) {
@@ -272,10 +272,12 @@ TEST_F(MainWindow, EveryStayOnTopWindowFirstShownLeavesTheBarsFree) {
   Settle(FNav);
   const auto placed = FNav->StayOnTopWindows();
   // The list holds every window of the set that stays on top.
-  for (QWidget* w : QApplication::topLevelWidgets())
+  for (QWidget* w : QApplication::topLevelWidgets()) {
     if (w != FNav && (w->windowFlags() & Qt::WindowStaysOnTopHint)) {
       EXPECT_TRUE(std::any_of(placed.begin(), placed.end(), [w](const auto& p) { return p.first == w; }))
-          << w->objectName().toStdString(); }
+          << w->objectName().toStdString();
+    }
+  }
   std::vector<QRect> bars;
   for (QWidget* bar : std::initializer_list<QWidget*>{FNav->menuBar(), FNav->tRealtime, FNav->tDraw, FNav->tShape})
     bars.emplace_back(bar->mapToGlobal(QPoint(0, 0)), bar->size());
