@@ -147,8 +147,9 @@ TEST_F(KMLLoader, ADocumentCutShortIsRefusedWhole) {
     EXPECT_EQ(read, std::string(c.root).empty()) << c.text;
     if (!read) {
       EXPECT_EQ(loader.LastError, "The KML file ends before its document does: its <" + std::string(c.root) +
-                                      "> element is never closed (the file may be cut short)"); }
-    if (!read) { EXPECT_TRUE(loader.Placemarks.empty()); }
+                                      "> element is never closed (the file may be cut short)");
+      EXPECT_TRUE(loader.Placemarks.empty());
+    }
   }
 }
 

@@ -161,7 +161,9 @@ TEST_F(TurkishWindows, EveryWordedCaptionHasATurkishText) {
   // version line and the main window's title, which carries the file name.
   const QRegularExpression word("[A-Za-z]{2,}");
   for (const QString& key : QString::fromStdString(log).split("\r\n", Qt::SkipEmptyParts))
-    if (!key.startsWith("Version ") && !key.startsWith("Quarix Depthmark - ")) { EXPECT_FALSE(word.match(key).hasMatch()) << key.toStdString(); }
+    if (!key.startsWith("Version ") && !key.startsWith("Quarix Depthmark - ")) {
+      EXPECT_FALSE(word.match(key).hasMatch()) << key.toStdString();
+    }
 }
 
 }  // namespace
