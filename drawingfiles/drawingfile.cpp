@@ -49,13 +49,19 @@ int TQuarixCanvasModel::CadLoad(const std::string& FileName, int, int, int Mode)
     // when it cannot be read whole; errno tells why.
     FileReader file;
     if (!file.Open(FileName, qvt::Bounds().MemoryBytes)) return 0;
-    std::string bytes;
-    if (!file.ReadUpTo(bytes, qvt::kStartBytes)) return 0;
-    if (const int why = qvt::DrawingStartProblem(bytes, bytes.size() < qvt::kStartBytes)) {
+    // The start is judged from a buffer of its own, so that the whole file
+    // then goes into one string of its size.
+    char start[qvt::kStartBytes];
+    std::size_t got = 0;
+    for (long n = 1; n > 0 && got < sizeof start; got += static_cast<std::size_t>(n))
+      if ((n = file.Read(start + got, sizeof start - got)) < 0) return 0;
+    if (const int why = qvt::DrawingStartProblem(std::string_view(start, got), got < sizeof start)) {
       errno = why;
       return 0;
     }
+    std::string bytes;
     bytes.reserve(static_cast<std::size_t>(file.Size()));
+    bytes.append(start, got);
     if (!file.ReadRest(bytes)) return 0;
     if (const int why = qvt::ReadDrawing(bytes, *this, Mode == 0, loaded)) {
       errno = why;
