@@ -673,23 +673,7 @@ void TfrmNTRIPSettings::OpenOutputPort() {
   line.rts = true;
   const std::string device = SerialDevicePath(ComNumber(name), IniFile(IniFileName));
   OutputPortHandle = OpenOutputDevice(device, line);
-  if (!OutputPortHandle && RestoringOutputPort) {
-    // The port stored as enabled is missing at start: it stays enabled and is
-    // handled as a lost one, opened when the device is there.
-    OutputPortOpen = true;
-    OutputPortName = name;
-    OutputPortDevice = device;
-    OutputPortLine = line;
-    OutputPortLost = true;
-    OutputPortMissedBytes = 0;
-    HandForwardPort();
-    const std::string text = "Output port " + name + " cannot be opened - corrections are not forwarded until it is back";
-    AddLog(text);
-    LogEvent("NTRIP: " + text);
-    UpdateCaption();
-    return;
-  }
-  if (!OutputPortHandle) {
+  if (!OutputPortHandle && !RestoringOutputPort) {
     AddLog("Failed to open output port: " + name);
     chkOutputPort->setChecked(false);
     return;
@@ -698,6 +682,12 @@ void TfrmNTRIPSettings::OpenOutputPort() {
   OutputPortName = name;
   OutputPortDevice = device;
   OutputPortLine = line;
+  if (!OutputPortHandle) {
+    // The port stored as enabled is missing at start: it stays enabled and is
+    // handled as a lost one, opened when the device is there.
+    MarkOutputPortLost(0, "Output port " + name + " cannot be opened - corrections are not forwarded until it is back");
+    return;
+  }
   HandForwardPort();
   AddLog("Output port opened: " + name + " @ " + Text(boxOutputBaud));
 }
@@ -721,10 +711,16 @@ void TfrmNTRIPSettings::LoseOutputPort(long long waitingBytes) {
   if (!OutputPortHandle) return;
   OutputPortHandle->Close();
   OutputPortHandle.reset();
+  MarkOutputPortLost(waitingBytes,
+                     "Output port " + OutputPortName + " lost - corrections are not forwarded until it is back");
+}
+
+// The output port is missing: no port gets the corrections until it is
+// back, and the surveyor is told.
+void TfrmNTRIPSettings::MarkOutputPortLost(long long missedBytes, const std::string& text) {
   OutputPortLost = true;
-  OutputPortMissedBytes = waitingBytes;
+  OutputPortMissedBytes = missedBytes;
   HandForwardPort();
-  const std::string text = "Output port " + OutputPortName + " lost - corrections are not forwarded until it is back";
   AddLog(text);
   LogEvent("NTRIP: " + text);
   UpdateCaption();

@@ -134,6 +134,7 @@ class TfrmNTRIPSettings : public QWidget {
   // The separate output port failed: closed, told once, tried again by
   // WatchOutputPort. waitingBytes: corrections that waited for it.
   void LoseOutputPort(long long waitingBytes = 0);
+  void MarkOutputPortLost(long long missedBytes, const std::string& text);
   // Run by the update timer: a port that hung up is lost even while no
   // corrections arrive; a lost one is opened again once its device is back,
   // and forwarding resumes, told.

@@ -148,13 +148,16 @@ GridPosition ToGrid(const GridParameters& p, double latitude, double longitude, 
   }
   // A position the chain cannot take (beyond a pole, a point the cone does
   // not reach) is told with the position itself.
-  r.failure = "the conversion gives no grid position for latitude " + FloatToStr(latitude) + ", longitude " +
-              FloatToStr(longitude);
+  const auto noPosition = [&] {
+    r.failure = "the conversion gives no grid position for latitude " + FloatToStr(latitude) + ", longitude " +
+                FloatToStr(longitude);
+    return r;
+  };
   std::vector<double> v;
   if (p.lambert) {
     const std::string shifted =
         DatumTransform("BLH", navloop::PositionText(latitude, longitude, altitude), p.datumParams);
-    if (scanformat::Scan("%lf %lf %lf", shifted, v) < 3) return r;
+    if (scanformat::Scan("%lf %lf %lf", shifted, v) < 3) return noPosition();
     const double lat = v[0], lon = v[1];
     int setup = 0, result = 0;
     double n = 0;
@@ -168,8 +171,11 @@ GridPosition ToGrid(const GridParameters& p, double latitude, double longitude, 
       if (setup == 0) result = GeodeticToLCC2(lat * kDegToRad, lon * kDegToRad, r.easting, r.northing);
     }
     r.lambertSetup = setup;
-    if (setup != 0) r.failure = LambertSetupText(setup, p.lambert1);
-    if (setup != 0 || result != 0) return r;
+    if (setup != 0) {
+      r.failure = LambertSetupText(setup, p.lambert1);
+      return r;
+    }
+    if (result != 0) return noPosition();
     r.convergence = navloop::LambertConvergence(n, lon, p.lccMeridianDeg);
   } else {
     r.convergence = static_cast<double>(TMScaleOrConvergence("GrdConv", p.a, p.f, latitude, longitude,
@@ -177,12 +183,11 @@ GridPosition ToGrid(const GridParameters& p, double latitude, double longitude, 
                                                              p.scaleFactor, p.falseEasting, p.falseNorthing));
     const std::string grid =
         GeographicToGrid(navloop::PositionText(latitude, longitude), p.datumParams, p.tmParameters, p.tmEllipsoid);
-    if (scanformat::Scan("%lf %lf", grid, v) < 2) return r;
+    if (scanformat::Scan("%lf %lf", grid, v) < 2) return noPosition();
     r.easting = v[0];
     r.northing = v[1];
   }
   r.ok = true;
-  r.failure.clear();
   return r;
 }
 
