@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 #include "app/helpers.h"
 #include "app/textfile.h"
@@ -49,11 +48,12 @@ bool LoadStartList(Stage s, std::vector<std::string>& lines, std::string* Why) {
   for (const std::string& name : {DatedListFile(s), ProgramListFile(s)}) {
     std::string bytes, why;
     std::vector<std::string> read;
-    if (ReadWholeFile(name, bytes, kMaxProbeFileBytes, &why) && ProbeFileLines(bytes, read, &why)) {
+    if (!ReadWholeFile(name, bytes, kMaxProbeFileBytes, &why)) {
+      if (errno == ENOENT) continue;  // not there
+    } else if (ProbeFileLines(bytes, read, &why)) {
       lines = std::move(read);
       return true;
     }
-    if (errno == ENOENT && why == std::strerror(ENOENT)) continue;  // not there
     if (Why) *Why = name + " cannot be read: " + why;
     return false;
   }
