@@ -229,13 +229,6 @@ class PlacementTracker : public QObject {
     return std::pair{StateOf(window_), FrameOf(window_)};
   }
   bool EverShown() const { return shown_ || window_->isVisible(); }
-  // Where the window stands, framed, in its normal state; nothing before the
-  // window manager has framed it.
-  std::optional<QPoint> FramedPlace() {
-    Take();
-    if (!taken_ || state_ != 0) return std::nullopt;
-    return frame_.topLeft();
-  }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override {
@@ -393,6 +386,7 @@ class DefaultPlaceOf : public QObject {
   std::function<QRect()> area;
   Qt::Corner corner;
   bool placed = false;  // the window was put at its default place while shown
+  QPoint at;            // that place (its frame's top-left corner)
 };
 
 // The size of the window's frame, also while the window manager has not
@@ -406,13 +400,17 @@ QPoint DefaultPlace(QWidget* w) {
   DefaultPlaceOf* place = DefaultPlaceOf::Of(w);
   const QRect area = place && place->area ? place->area() : QRect();
   if (!area.isValid()) return {std::numeric_limits<int>::min(), std::numeric_limits<int>::min()};
-  if (w->isVisible()) place->placed = true;
   const Qt::Corner corner = place->corner;
   const QSize frame = ExpectedFrameSize(w);
   const bool right = corner == Qt::TopRightCorner || corner == Qt::BottomRightCorner;
   const bool bottom = corner == Qt::BottomLeftCorner || corner == Qt::BottomRightCorner;
-  return {right ? std::max(area.left(), area.right() + 1 - frame.width()) : area.left(),
-          bottom ? std::max(area.top(), area.bottom() + 1 - frame.height()) : area.top()};
+  const QPoint at(right ? std::max(area.left(), area.right() + 1 - frame.width()) : area.left(),
+                  bottom ? std::max(area.top(), area.bottom() + 1 - frame.height()) : area.top());
+  if (w->isVisible()) {
+    place->placed = true;
+    place->at = at;
+  }
+  return at;
 }
 
 // Puts a window that was never shown at its default place when it is first
@@ -487,15 +485,15 @@ void RestoreFormPlacement(QWidget* window, bool withSize) {
   constexpr int kNone = std::numeric_limits<int>::min();
   QPoint at(ini.ReadInteger(section, "Left", kNone), ini.ReadInteger(section, "Top", kNone));
   const bool stored = at.x() != kNone && at.y() != kNone;
-  // A window shown at its default place already stays where it stands: the
-  // default place, worked out again now, may differ by what was not known
-  // when it was placed (the main window's frame).
-  DefaultPlaceOf* place = DefaultPlaceOf::Of(window);
-  if (!stored && window->isVisible() && place && place->placed)
-    if (const auto framed = PlacementTracker::Of(window)->FramedPlace()) {
-      if (at.x() == kNone) at.rx() = framed->x();
-      if (at.y() == kNone) at.ry() = framed->y();
-    }
+  // A window shown at its default place stays at the place it was put at:
+  // the default place, worked out again now, may differ by what was not
+  // known when it was placed (the main window's frame), and where the window
+  // stands may still be where the window manager first mapped it.
+  const DefaultPlaceOf* place = DefaultPlaceOf::Of(window);
+  if (!stored && window->isVisible() && place && place->placed) {
+    if (at.x() == kNone) at.rx() = place->at.x();
+    if (at.y() == kNone) at.ry() = place->at.y();
+  }
   if (at.x() == kNone || at.y() == kNone) {
     const QPoint place = DefaultPlace(window);  // with the window's size as restored
     if (at.x() == kNone) at.rx() = place.x();

@@ -75,6 +75,7 @@ class WindowManagerE2E : public ::testing::Test {
   // One whose display takes no client is started again: a server that ended
   // a moment before on the same display may still be taking its socket away.
   void StartServer(const QString& size) {
+    serverSize = size;
     for (int attempt = 0; attempt < 3; ++attempt) {
       openbox.Stop();
       xvfb.Stop();
@@ -129,19 +130,33 @@ class WindowManagerE2E : public ::testing::Test {
   // A window manager that ended at its start (its display lost for a moment)
   // is started again.
   void StartWindowManager(ProgramRunner& run) {
-    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-    e.insert("DISPLAY", display);
-    openbox.process.setProcessEnvironment(e);
+    // One still starting on a busy machine is waited for, not started anew;
+    // one that keeps ending at its start (its display lost) gets a new server.
     bool running = false;
-    for (int attempt = 0; attempt < 3 && !running; ++attempt) {
+    QString said;
+    for (int server = 0; server < 2 && !running; ++server) {
+      if (server > 0) {
+        StartServer(serverSize);
+        if (HasFatalFailure()) return;
+      }
+      QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+      e.insert("DISPLAY", display);
       openbox.Stop();
-      openbox.process.start(windowManager, {});
-      running = run.WaitFor([&] {
-        return openbox.process.state() == QProcess::NotRunning ||
-               Output("xprop", {"-display", display, "-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id");
-      }) && openbox.process.state() != QProcess::NotRunning;
+      openbox.process.setProcessEnvironment(e);
+      for (int attempt = 0; attempt < 3 && !running; ++attempt) {
+        if (openbox.process.state() == QProcess::NotRunning) openbox.process.start(windowManager, {});
+        running = run.WaitFor([&] {
+          return openbox.process.state() == QProcess::NotRunning ||
+                 Output("xprop", {"-display", display, "-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id");
+        }) && openbox.process.state() != QProcess::NotRunning;
+        said += QString::fromLocal8Bit(openbox.process.readAllStandardError());
+        if (openbox.process.state() == QProcess::NotRunning)
+          said += QString(" [ended with exit code %1; the X server %2]")
+                      .arg(openbox.process.exitCode())
+                      .arg(xvfb.process.state() == QProcess::NotRunning ? "had ended" : "runs");
+      }
     }
-    ASSERT_TRUE(running) << windowManager.toStdString() << " did not start";
+    ASSERT_TRUE(running) << windowManager.toStdString() << " did not start: " << said.toStdString();
   }
   // The size of a window's client area on the screen.
   QSize ClientSizeOf(const QString& window) {
@@ -163,6 +178,7 @@ class WindowManagerE2E : public ::testing::Test {
 
   Child xvfb, openbox;  // the X server and the window manager
   QString display;
+  QString serverSize;  // the screen of the server last started
   QString windowManager = "openbox";
 };
 
