@@ -3,7 +3,9 @@
 // import saved as points), written as the program writes them.
 // Targets, each against zlib on the same bytes in the same run:
 //  - load (read, inflate, parse, onto the map) <= 3 x inflate of the file;
-//  - save (text, deflate, write) <= 1.3 x deflate of the drawing text;
+//  - save (text, deflate, write; made and deflated in pieces on every core)
+//    <= 0.35 x a single-thread deflate of the drawing text on 8 cores (the
+//    cores the save used are printed; with fewer the target is not met);
 //  - load time of each record kind grows in proportion to the records: 8
 //    times the records take <= 10 x the time (onto an emptied map and added
 //    to a drawing of 1,000 points), thread CPU time, best of five.
@@ -73,7 +75,8 @@ void Run(const char* name, const std::function<void(TQuarixCanvasModel&)>& fill,
   TQuarixCanvasModel source;
   fill(source);
   const std::string file = dir + "/drawing.qvt";
-  const std::string text = qvt::BuildDrawingText(source, QDateTime::currentDateTime());
+  const QDateTime created = QDateTime::currentDateTime();
+  const std::string text = qvt::BuildDrawingText(source, created);
   std::string packed;
   qvt::PackDrawingText(text, packed);
 
@@ -101,7 +104,20 @@ void Run(const char* name, const std::function<void(TQuarixCanvasModel&)>& fill,
   }
   std::printf("%s: %zu shapes, text %.1f MB, file %.1f MB\n", name, loaded, text.size() / 1e6, packed.size() / 1e6);
   std::printf("  load %.3f s, inflate %.3f s: ratio %.2f (target <= 3.0)\n", load, inflate, load / inflate);
-  std::printf("  save %.3f s, deflate %.3f s: ratio %.2f (target <= 1.3)\n", save, deflate, save / deflate);
+  std::printf("  save %.3f s on %u cores, single-thread deflate %.3f s: ratio %.2f (target <= 0.35 on 8 cores)\n",
+              save, qvt::SaveThreads(), deflate, save / deflate);
+  // What the save wrote reads back as the same text.
+  std::string written;
+  if (FILE* f = std::fopen(file.c_str(), "rb")) {
+    char buf[1 << 16];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) written.append(buf, n);
+    std::fclose(f);
+  }
+  TQuarixCanvasModel back;
+  const bool equal = back.CadLoad(file, -1, -1, 0) == 1 &&
+                     qvt::BuildDrawingText(back, created) == qvt::BuildDrawingText(source, created);
+  std::printf("  read back %s (file %.1f MB, single-stream %.1f MB)\n", equal ? "equal" : "NOT EQUAL",
+              written.size() / 1e6, packed.size() / 1e6);
 }
 
 // CPU time of this thread, in seconds: unlike the wall clock it does not

@@ -80,11 +80,27 @@ std::string BuildDrawingText(const TQuarixCanvasModel& canvas, const QDateTime& 
 
 // "QVT1" + one zlib stream (default level, deflate, 15 window bits, memory
 // level 8, default strategy) of the drawing text. False when compression
-// fails. PackDrawing builds the text a piece at a time and compresses each
-// piece as it is made; a text that packs past the reader's ratio is stored
-// (deflate level 0) instead, so it always reads back.
+// fails. PackDrawingText deflates the text in one pass on the calling
+// thread. PackDrawing makes the text and deflates it in pieces on every
+// core, each piece primed with the 32 KiB of text before it, and joins them
+// into the one stream (an Adler-32 of the whole text behind it), which any
+// inflater reads as it reads a single-pass one; a text that packs past the
+// reader's ratio is stored (deflate level 0) instead, so it always reads
+// back. Each piece done counts as the progress of a closing
+// (platform::TerminationProgress).
 bool PackDrawingText(const std::string& text, std::string& bytes);
 bool PackDrawing(const TQuarixCanvasModel& canvas, const QDateTime& created, std::string& bytes);
+// How PackDrawing spreads its work: pieces of about PieceBytes of text, on
+// up to Threads threads (one a core). Tests lower them to see many pieces
+// and their joins on small drawings.
+struct PackSpread {
+  std::size_t PieceBytes = std::size_t{1} << 20;
+  unsigned Threads;
+  PackSpread();
+};
+PackSpread& Spread();
+// The threads a save uses at most.
+unsigned SaveThreads();
 
 // CadSave: writes the drawing into the file; with `replace` false an existing
 // file is never replaced. 0 with errno EFBIG when the drawing is larger than

@@ -10,9 +10,18 @@
 #include <memory>
 #include <new>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <vector>
 
 #include "canvas/canvasmodel.h"
 #include "drawingfiles/qvtfile.h"
+#include "platform/termination.h"
 
 namespace qvt {
 namespace {
@@ -214,7 +223,8 @@ void WriteShape(TextOut& o, const TQShape* s) {
   }
 }
 
-void WriteDrawing(TextOut& o, const TQuarixCanvasModel& canvas, const QDateTime& created) {
+// The header, the world window and the layers: the text in front of the shapes.
+void WriteHead(TextOut& o, const TQuarixCanvasModel& canvas, const QDateTime& created) {
   const QDate d = created.date();
   const QTime t = created.time();
   char stamp[96];
@@ -231,6 +241,10 @@ void WriteDrawing(TextOut& o, const TQuarixCanvasModel& canvas, const QDateTime&
     o.Begin(l->Name.size());
     o.Word("LAYER").Int(l->Number).Text(l->Name).End();
   }
+}
+
+void WriteDrawing(TextOut& o, const TQuarixCanvasModel& canvas, const QDateTime& created) {
+  WriteHead(o, canvas, created);
   for (const TQShape* s : canvas.Shapes) WriteShape(o, s);
   o.Flush();
 }
@@ -281,6 +295,209 @@ class Deflater : public TextSink {
   Bytef out_[1 << 17];
 };
 
+// The drawing packed on every core into the one zlib stream a single
+// deflate would write. The shapes are cut into pieces of about
+// Spread().PieceBytes of text; each thread takes the next piece, makes its
+// text and deflates it raw, primed with the 32 KiB of text in front of it
+// (what an inflater's window holds when it reaches the piece), so the piece
+// may refer back across its start as one stream would. A piece ends on a
+// byte boundary (a sync flush, an empty stored block) and the next piece's
+// bytes follow it directly; the last one ends the stream. In front goes the
+// zlib header of the level, behind the Adler-32 of the whole text, combined
+// from the pieces'. The texts are held only until their pieces are
+// deflated, so what a save holds besides the packed bytes stays a few
+// pieces a thread.
+class ParallelPacker {
+ public:
+  ParallelPacker(const TQuarixCanvasModel& canvas, const QDateTime& created, int level)
+      : canvas_(canvas), created_(created), level_(level) {
+    Cut();
+  }
+
+  // "QVT1", the stream; the text's length into textBytes. False when
+  // compression fails; a lack of memory is raised.
+  bool Run(std::string& bytes, unsigned long long& textBytes) {
+    std::vector<std::thread> helpers;
+    const std::size_t threads = std::min<std::size_t>(SaveThreads(), pieces_.size());
+    for (std::size_t t = 1; t < threads; ++t) {
+      try {
+        helpers.emplace_back([this] { Work(); });
+      } catch (const std::system_error&) {  // no more threads to be had: fewer do the work
+        break;
+      }
+    }
+    Work();
+    for (std::thread& t : helpers) t.join();
+    if (failure_) std::rethrow_exception(failure_);
+    if (failed_) return false;
+
+    std::size_t size = 4 + 2 + 4;
+    for (const Piece& p : pieces_) size += p.packed.size();
+    bytes.clear();
+    bytes.reserve(size);
+    bytes.assign(kMagic, 4);
+    // CMF: deflate with a 32 KiB window; FLG: the level's class, no preset
+    // dictionary, check bits that make the pair a multiple of 31.
+    const unsigned cmf = 0x78;
+    const int level = level_ == Z_DEFAULT_COMPRESSION ? 6 : level_;
+    unsigned flg = static_cast<unsigned>(level < 2 ? 0 : level < 6 ? 1 : level == 6 ? 2 : 3) << 6;
+    flg += 31 - (cmf * 256 + flg) % 31;
+    bytes += static_cast<char>(cmf);
+    bytes += static_cast<char>(flg);
+    uLong adler = adler32(0, nullptr, 0);
+    textBytes = 0;
+    for (Piece& p : pieces_) {
+      bytes += p.packed;
+      std::string().swap(p.packed);
+      adler = adler32_combine(adler, p.adler, static_cast<z_off_t>(p.textBytes));
+      textBytes += p.textBytes;
+    }
+    for (int shift = 24; shift >= 0; shift -= 8) bytes += static_cast<char>((adler >> shift) & 0xFF);
+    return true;
+  }
+
+ private:
+  static constexpr std::size_t kWindow = 32768;
+
+  struct Piece {
+    std::size_t first = 0, last = 0;  // the shapes [first, last)
+    std::string window;               // the text's last 32 KiB up to this piece's end
+    bool windowReady = false;
+    std::string packed;  // raw deflate data
+    uLong adler = 1;
+    std::size_t textBytes = 0;
+  };
+
+  // The text a shape is likely to take, to cut the pieces near their size.
+  static std::size_t Estimate(const TQShape* s) {
+    switch (s->ShapeType) {
+      case stPolyline:
+      case stPolygon:
+      case stSpline:
+      case stArc:
+        if (auto* p = dynamic_cast<const TQPolyline*>(s)) return 40 + p->Points.size() * 30;
+        break;
+      case stText:
+        if (auto* t = dynamic_cast<const TQText*>(s)) return 120 + t->TextString.size() + t->FontName.size();
+        break;
+      default:
+        break;
+    }
+    return 100;
+  }
+
+  void Cut() {
+    const std::size_t pieceBytes = std::max<std::size_t>(Spread().PieceBytes, 1);
+    const std::size_t n = canvas_.Shapes.size();
+    std::size_t first = 0, text = 256;
+    for (const TQLayer* l : canvas_.Layers) text += 16 + l->Name.size();
+    for (std::size_t i = 0; i < n; ++i) {
+      text += Estimate(canvas_.Shapes[i]);
+      if (text >= pieceBytes && i + 1 < n) {
+        pieces_.emplace_back();
+        pieces_.back().first = first;
+        pieces_.back().last = i + 1;
+        first = i + 1;
+        text = 0;
+      }
+    }
+    pieces_.emplace_back();
+    pieces_.back().first = first;
+    pieces_.back().last = n;
+  }
+
+  void Work() {
+    try {
+      for (std::size_t k; !failed_ && (k = next_++) < pieces_.size();) Make(k);
+    } catch (...) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (!failure_) failure_ = std::current_exception();
+      failed_ = true;
+      ready_.notify_all();
+    }
+  }
+
+  // The window of the piece before k; false when the save has failed
+  // meanwhile.
+  bool WindowBefore(std::size_t k, std::string& window) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    ready_.wait(lock, [&] { return failed_ || pieces_[k - 1].windowReady; });
+    if (failed_) return false;
+    window = pieces_[k - 1].window;
+    return true;
+  }
+
+  void Make(std::size_t k) {
+    Piece& piece = pieces_[k];
+    std::string text;
+    {
+      StringSink sink(text);
+      TextOut o(sink);
+      if (k == 0) WriteHead(o, canvas_, created_);
+      for (std::size_t i = piece.first; i < piece.last; ++i) WriteShape(o, canvas_.Shapes[i]);
+      o.Flush();
+    }
+    std::string before;
+    if (k > 0 && !WindowBefore(k, before)) return;
+    {
+      std::string window = text.size() >= kWindow ? std::string() : before;
+      const std::size_t from = text.size() > kWindow ? text.size() - kWindow : 0;
+      window.append(text, from, std::string::npos);
+      if (window.size() > kWindow) window.erase(0, window.size() - kWindow);
+      std::lock_guard<std::mutex> lock(mutex_);
+      piece.window = std::move(window);
+      piece.windowReady = true;
+      ready_.notify_all();
+    }
+    piece.textBytes = text.size();
+    piece.adler = adler32_z(adler32(0, nullptr, 0), reinterpret_cast<const Bytef*>(text.data()), text.size());
+    Deflate(text, before, k + 1 == pieces_.size(), piece.packed);
+    platform::TerminationProgress();
+  }
+
+  void Deflate(const std::string& text, const std::string& dictionary, bool last, std::string& out) const {
+    z_stream zs{};
+    if (deflateInit2(&zs, level_, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw std::bad_alloc();
+    const std::unique_ptr<z_stream, int (*)(z_streamp)> end(&zs, deflateEnd);
+    if (!dictionary.empty() &&
+        deflateSetDictionary(&zs, reinterpret_cast<const Bytef*>(dictionary.data()),
+                             static_cast<uInt>(dictionary.size())) != Z_OK)
+      throw std::runtime_error("deflate");
+    out.resize(deflateBound(&zs, text.size()) + 64);
+    std::size_t at = 0, done = 0;
+    const int flush = last ? Z_FINISH : Z_SYNC_FLUSH;
+    for (;;) {
+      const std::size_t in = std::min<std::size_t>(text.size() - at, std::size_t{1} << 30);
+      zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data() + at));
+      zs.avail_in = static_cast<uInt>(in);
+      const bool final = at + in == text.size();
+      int rc;
+      do {
+        if (out.size() - done < 64) out.resize(out.size() + (out.size() >> 1) + 4096);
+        const std::size_t room = std::min<std::size_t>(out.size() - done, std::size_t{1} << 30);
+        zs.next_out = reinterpret_cast<Bytef*>(out.data() + done);
+        zs.avail_out = static_cast<uInt>(room);
+        rc = deflate(&zs, final ? flush : Z_NO_FLUSH);
+        if (rc == Z_STREAM_ERROR) throw std::runtime_error("deflate");
+        done += room - zs.avail_out;
+      } while (zs.avail_out == 0 || zs.avail_in > 0 || (final && last && rc != Z_STREAM_END));
+      at += in;
+      if (final) break;
+    }
+    out.resize(done);
+  }
+
+  const TQuarixCanvasModel& canvas_;
+  const QDateTime created_;
+  const int level_;
+  std::vector<Piece> pieces_;
+  std::atomic<std::size_t> next_{0};
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::atomic<bool> failed_{false};
+  std::exception_ptr failure_;
+};
+
 }  // namespace
 
 std::string BuildDrawingText(const TQuarixCanvasModel& canvas, const QDateTime& created) {
@@ -291,20 +508,25 @@ std::string BuildDrawingText(const TQuarixCanvasModel& canvas, const QDateTime& 
   return text;
 }
 
+PackSpread::PackSpread() : Threads(std::max(1u, std::thread::hardware_concurrency())) {}
+
+PackSpread& Spread() {
+  static PackSpread spread;
+  return spread;
+}
+
+unsigned SaveThreads() { return std::max(1u, Spread().Threads); }
+
 bool PackDrawing(const TQuarixCanvasModel& canvas, const QDateTime& created, std::string& bytes) {
-  // Room for what drawings usually pack to (under 32 bytes a shape), so the
-  // packed bytes are rarely moved while they grow.
-  bytes.reserve(4096 + canvas.Shapes.size() * 32);
   for (int level : {Z_DEFAULT_COMPRESSION, Z_NO_COMPRESSION}) {
-    auto deflater = std::make_unique<Deflater>(bytes, level);
+    unsigned long long textBytes = 0;
     {
-      TextOut o(*deflater);
-      WriteDrawing(o, canvas, created);
+      ParallelPacker packer(canvas, created, level);
+      if (!packer.Run(bytes, textBytes)) break;
     }
-    if (!deflater->Finish()) break;
     // A text that packs better than the reader lets a file inflate (a
     // drawing of many equal shapes) is stored as it is.
-    if (deflater->TextBytes() <= TextBound(bytes.size())) return true;
+    if (textBytes <= TextBound(bytes.size())) return true;
   }
   bytes.clear();
   return false;

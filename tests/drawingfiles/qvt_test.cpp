@@ -237,6 +237,83 @@ TEST_F(Qvt, TheTemporaryFileIsMadeAnewAndNoLinkIsFollowed) {
   EXPECT_EQ(QDir(QString::fromStdString(env.Home())).entryList(QDir::Files | QDir::System).size(), 5);
 }
 
+// The whole zlib stream behind the magic, inflated with plain zlib as one
+// stream; empty when it is not one whole, valid stream.
+std::string InflateWhole(const std::string& bytes) {
+  z_stream zs{};
+  if (inflateInit(&zs) != Z_OK) return {};
+  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data() + 4));
+  zs.avail_in = static_cast<uInt>(bytes.size() - 4);
+  std::string out;
+  int rc = Z_OK;
+  char buf[1 << 16];
+  while (rc == Z_OK) {
+    zs.next_out = reinterpret_cast<Bytef*>(buf);
+    zs.avail_out = sizeof buf;
+    rc = inflate(&zs, Z_NO_FLUSH);
+    out.append(buf, sizeof buf - zs.avail_out);
+  }
+  const bool whole = rc == Z_STREAM_END && zs.avail_in == 0;
+  inflateEnd(&zs);
+  return whole ? out : std::string("not one whole stream");
+}
+
+// The drawing's text is made and deflated in pieces on several threads and
+// joined into one zlib stream: plain zlib inflates it, Adler-32 checked, to
+// exactly the text of the single-stream save, however the pieces fall
+// (pieces shorter than the 32 KiB window, pieces of one shape, one long
+// polyline longer than the window, a single piece).
+TEST_F(Qvt, ADrawingSavedInParallelPiecesInflatesToTheSingleStreamText) {
+  TQuarixCanvasModel c;
+  FillDrawing(c);
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<double> d(-500, 500);
+  const int fix = c.LayerOpen("track_fix");
+  for (int i = 0; i < 3000; ++i) {
+    c.DrawLine(450000 + d(rng), 4500000 + d(rng), 450000 + d(rng), 4500000 + d(rng), fix);
+    if (i % 50 == 0) c.TextAdd(fix, "event " + std::to_string(i), d(rng), d(rng), 0);
+    if (i == 1500) {
+      TQPolyline* longest = Poly(c, stPolyline, false, {}, fix);
+      for (int v = 0; v < 5000; ++v) longest->AddPoint(450000 + v * 0.5f, 4500000 + v % 97);
+    }
+  }
+  const QDateTime created(QDate(2026, 1, 30), QTime(14, 35, 12, 345));
+  const std::string text = qvt::BuildDrawingText(c, created);
+  ASSERT_GT(text.size(), 200000u);
+  std::string single;
+  ASSERT_TRUE(qvt::PackDrawingText(text, single));
+  ASSERT_EQ(InflateWhole(single), text);
+
+  const qvt::PackSpread saved = qvt::Spread();
+  struct Case {
+    std::size_t pieceBytes;
+    unsigned threads;
+  } cases[] = {{1, 8}, {4096, 3}, {40000, 8}, {40000, 1}, {std::size_t{1} << 20, 8}, {std::size_t{1} << 30, 4}};
+  for (const Case& k : cases) {
+    qvt::Spread().PieceBytes = k.pieceBytes;
+    qvt::Spread().Threads = k.threads;
+    std::string bytes;
+    ASSERT_TRUE(qvt::PackDrawing(c, created, bytes)) << k.pieceBytes << " " << k.threads;
+    EXPECT_EQ(bytes.substr(0, 4), "QVT1");
+    EXPECT_EQ(static_cast<unsigned char>(bytes[4]), 0x78);
+    EXPECT_EQ(static_cast<unsigned char>(bytes[5]), 0x9C);
+    EXPECT_TRUE(InflateWhole(bytes) == text) << "pieces of " << k.pieceBytes << " on " << k.threads << " threads";
+    // Priming each piece with the text before it keeps a file of pieces of
+    // a size worth a block of their own about as small as the single stream.
+    if (k.pieceBytes >= 40000) {
+      EXPECT_LT(bytes.size(), single.size() * 21 / 20 + 64) << k.pieceBytes;
+    }
+  }
+  qvt::Spread() = saved;
+
+  // The file the save writes reads back with the same shapes.
+  const std::string file = File("pieces.qvt");
+  ASSERT_EQ(c.CadSave(file, -1), 1);
+  TQuarixCanvasModel back;
+  ASSERT_EQ(back.CadLoad(file, -1, -1, 0), 1);
+  EXPECT_EQ(back.Shapes.size(), c.Shapes.size());
+}
+
 // ---------------------------------------------------------------------------
 // Round trip
 
