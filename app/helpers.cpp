@@ -49,6 +49,23 @@ void MakeDayFolders() {
   }
 }
 
+bool MakeStartDayFolder(const std::string& folder) {
+  std::string root = platform::DataRoot();
+  while (root.size() > 1 && root.back() == '/') root.pop_back();
+  std::string day = DayFolder;
+  while (day.size() > 1 && day.back() == '/') day.pop_back();
+  std::string target = folder;
+  while (target.size() > 1 && target.back() == '/') target.pop_back();
+  for (const std::string& f : {root, day}) platform::MakeFolder(f);
+  // Below the day folder, every level down to the folder.
+  if (target.size() > day.size() && target.compare(0, day.size() + 1, day + "/") == 0) {
+    for (std::size_t slash = target.find('/', day.size() + 1); slash != std::string::npos;
+         slash = target.find('/', slash + 1))
+      platform::MakeFolder(target.substr(0, slash));
+  }
+  return platform::MakeFolder(target);
+}
+
 namespace {
 platform::FailureRun eventLogFailures;
 std::function<void(const std::string&)> eventLogProblem;

@@ -28,6 +28,12 @@ std::string TimeText();
 // SVP sub-folders when they are missing.
 void MakeDayFolders();
 
+// Makes a folder of the start day's tree (DayLayoutFolder, DaySVPFolder, the
+// PNG folder, ...) again when it is missing, with the data root and the day
+// folder above it, one level at a time: a day folder removed during a survey
+// comes back at the next write into it. True when the folder is there.
+bool MakeStartDayFolder(const std::string& folder);
+
 // Appends one events-log entry: CR LF, "Auto Event:", tab, date and time, tab, text.
 void AppendEventLog(const std::string& text, const std::string& fileName);
 // Where a run of events-log entries that cannot be written is told (and its

@@ -10,7 +10,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <algorithm>
 #include <iterator>
+#include <string>
 #include <memory>
 #include <thread>
 
@@ -26,16 +28,41 @@ int wakePipe[2] = {-1, -1};
 std::atomic<bool> requested{false};
 std::atomic<int> deadlineMs{kTerminationDeadlineMs};
 
-// From the first request on, the program ends within the deadline whatever
-// its closing meets.
+// Milliseconds on the steady clock of the last sign of progress, and the
+// step of the closing under way.
+std::atomic<long long> lastProgressMs{0};
+std::atomic<const char*> currentStep{nullptr};
+std::function<void(const std::string&)> deadlineTell;  // set before any request
+
+long long SteadyMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// From the first request on, the program ends within the deadline of the
+// last progress whatever its closing meets.
 void StartDeadline() {
   if (requested.exchange(true)) return;
+  lastProgressMs = SteadyMs();
   const int ms = deadlineMs;
   if (ms <= 0) return;
   std::thread([ms] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-    static const char text[] = "Quarix DM: the closing did not end within the time allowed; the program ends now.\n";
-    [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, text, sizeof text - 1);
+    for (;;) {
+      const long long left = lastProgressMs.load() + ms - SteadyMs();
+      if (left <= 0) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(std::min<long long>(left, 250)));
+    }
+    const char* step = currentStep.load();
+    const std::string what = step ? step : "closing";
+    if (deadlineTell) {
+      try {
+        deadlineTell(what);
+      } catch (...) {
+      }
+    }
+    const std::string text = "Quarix DM: the closing made no progress within the time allowed (" + what +
+                             " did not end); the program ends now.\n";
+    [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, text.data(), text.size());
     ::_exit(1);
   }).detach();
 }
@@ -132,5 +159,14 @@ bool TerminationPending() { return static_cast<bool>(waiting); }
 bool TerminationRequested() { return requested; }
 
 void SetTerminationDeadline(int ms) { deadlineMs = ms; }
+
+void TerminationProgress() { lastProgressMs = SteadyMs(); }
+
+void TerminationStep(const char* what) {
+  currentStep = what;
+  TerminationProgress();
+}
+
+void OnTerminationDeadline(std::function<void(const std::string& step)> tell) { deadlineTell = std::move(tell); }
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 // Ctrl+C in a terminal, a closed terminal) turned into a call on the event
 // loop, so the program can close as if the user had chosen File > Exit.
 #include <functional>
+#include <string>
 
 namespace platform {
 
@@ -11,12 +12,23 @@ namespace platform {
 // (the default action), for a closing that hangs. Needs the application object.
 // The end is unconditional: once a request has come, message boxes and
 // questions no longer wait for an answer (TerminationRequested), and a
-// closing that has not ended the program within kTerminationDeadlineMs (a
-// hung device, a caster that does not answer) is cut short.
+// closing that makes no progress for kTerminationDeadlineMs (a hung device,
+// a caster that does not answer) is cut short.
 void OnTerminationRequest(std::function<void()> onRequest);
 inline constexpr int kTerminationDeadlineMs = 10000;
 // Tests that send themselves signals turn the deadline off (ms <= 0).
 void SetTerminationDeadline(int ms);
+// The deadline ends a closing that hangs, never one that progresses: it
+// counts from the last sign of progress. Work that may outlast it (a large
+// drawing being saved) calls TerminationProgress as it goes (from any
+// thread); each step of the closing names itself with TerminationStep,
+// which counts as progress too. When the deadline ends a closing anyway,
+// the handler given to OnTerminationDeadline is told (on the deadline's own
+// thread) the step that did not end, just before the program ends with
+// status 1.
+void TerminationProgress();
+void TerminationStep(const char* what);  // a text that lives to the end (a literal)
+void OnTerminationDeadline(std::function<void(const std::string& step)> tell);
 // True from the moment a termination request has come (also while it waits
 // for a hold to end).
 bool TerminationRequested();

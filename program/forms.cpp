@@ -7,6 +7,7 @@
 #include "platform/termination.h"
 
 #include "app/About.h"
+#include "app/helpers.h"
 #include "app/placement.h"
 #include "app/taborder.h"
 #include "settings/UGPS.h"
@@ -62,6 +63,12 @@ bool closedOnRequest = false;
 }  // namespace
 
 void CloseOnTerminationRequest() {
+  // A closing that stops progressing is ended at the deadline; what it did
+  // not do is told in the events log first.
+  platform::OnTerminationDeadline([](const std::string& step) {
+    LogEvent("Closing ended by the termination deadline: " + step +
+             " made no progress; the rest of the closing was not done");
+  });
   platform::OnTerminationRequest([] {
     if (FNav) FNav->close();
     closedOnRequest = true;

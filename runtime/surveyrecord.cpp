@@ -67,9 +67,7 @@ std::string AlternativeFileName(const std::string& fileName, int n) {
 }
 
 void MakeStartDayRecordFolders() {
-  std::string root = platform::DataRoot();
-  if (!root.empty() && root.back() == '/') root.pop_back();
-  for (const std::string& f : {root, DayFolder, DayLogFolder, DayXYZFolder}) platform::MakeFolder(f);
+  for (const std::string& f : {DayLogFolder, DayXYZFolder}) MakeStartDayFolder(f);
 }
 
 namespace {

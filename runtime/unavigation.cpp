@@ -67,6 +67,7 @@
 #include "platform/paths.h"
 #include "platform/prompts.h"
 #include "platform/shell.h"
+#include "platform/termination.h"
 #include "platform/windowframe.h"
 #include "runtime/Bathymetry.h"
 #include "runtime/Latency.h"
@@ -205,6 +206,7 @@ QIcon ToolIcon(Tool t) {
 // Runs one step of the closing sequence; an error is logged and the sequence goes on.
 template <class F>
 void ClosingStep(const char* what, F&& step) {
+  platform::TerminationStep(what);
   try {
     step();
   } catch (const std::exception& e) {
@@ -1006,6 +1008,9 @@ void TFNav::Save1Click(QObject* Sender) {
   // The dated name; a file of that name that this run did not save (one of
   // an earlier start, or one that could not be read) is never replaced: the
   // save takes the name with seconds, then with a number added.
+  // The day folder may have been removed during the survey: the save makes
+  // its folder again, as the records and logs make theirs.
+  MakeStartDayFolder(DayLayoutFolder);
   const std::string stem = DayLayoutFolder + DateText() + " ";
   const std::string seconds = stem + platform::Now().toString("hhmmss").toStdString();
   std::string fileName = stem + TimeText() + ".qvt";
@@ -1034,7 +1039,10 @@ void TFNav::Save1Click(QObject* Sender) {
     LogEvent("Save failed: " + fileName + " (" + why + ")");
     prompts::ShowMessage(Q("The drawing could not be saved to " + fileName + ": " + why));
   }
-  if (fSVP && fSVP->cUseSVP->isChecked()) fSVP->SaveDatedCopies();
+  if (fSVP && fSVP->cUseSVP->isChecked()) {
+    MakeStartDayFolder(DaySVPFolder);
+    fSVP->SaveDatedCopies();
+  }
 }
 
 void TFNav::New1Click(QObject* Sender) {

@@ -4,10 +4,13 @@
 #include "platform/termination.h"
 
 #include <gtest/gtest.h>
+#include <functional>
 #include <signal.h>
 
 #include <QCoreApplication>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 namespace {
@@ -45,4 +48,47 @@ TEST(Termination, ASignalIgnoredAtStartStaysIgnoredWhileClosing) {
   QCoreApplication::processEvents();
   EXPECT_EQ(requests, 1);
   ::signal(SIGHUP, SIG_DFL);
+}
+
+namespace {
+
+// Carries out a termination request in this process with the deadline given,
+// the closing being `closing`; the closing ends the process itself.
+[[noreturn]] void CloseWithDeadline(int deadlineMs, std::function<void()> closing) {
+  platform::SetTerminationDeadline(deadlineMs);
+  platform::OnTerminationDeadline([](const std::string& step) { std::fprintf(stderr, "told: %s\n", step.c_str()); });
+  platform::OnTerminationRequest(std::move(closing));
+  ::raise(SIGTERM);
+  for (;;) {
+    QCoreApplication::processEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+}  // namespace
+
+// The deadline ends a closing that hangs, never one that progresses: work
+// that goes on four times as long as the deadline and says so as it goes
+// ends by itself; a step that makes no progress is ended at the deadline,
+// after the step has been told.
+TEST(TerminationDeadline, AProgressingClosingOutlastsItAndAHangingOneIsEnded) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(CloseWithDeadline(200,
+                                [] {
+                                  platform::TerminationStep("saving the drawing");
+                                  for (int i = 0; i < 16; ++i) {
+                                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                                    platform::TerminationProgress();
+                                  }
+                                  std::fprintf(stderr, "saved\n");
+                                  std::_Exit(0);
+                                }),
+              ::testing::ExitedWithCode(0), "^saved\n$");
+  EXPECT_EXIT(CloseWithDeadline(200,
+                                [] {
+                                  platform::TerminationStep("closing the GNSS port");
+                                  std::this_thread::sleep_for(std::chrono::seconds(30));
+                                  std::_Exit(0);
+                                }),
+              ::testing::ExitedWithCode(1), "told: closing the GNSS port\n.*closing the GNSS port did not end");
 }

@@ -11,6 +11,8 @@
 #include <csignal>
 
 #include "app/settingsfile.h"
+#include "canvas/QuarixCanvas.h"
+#include "drawingfiles/qvtfile.h"
 #include "platform/prompts.h"
 #include "platform/termination.h"
 #include "tests/runtime/formsfixture.h"
@@ -103,6 +105,38 @@ TEST_F(TerminationWindows, ASignalDuringTheStartsMessageKeepsTheStoredPlacements
     EXPECT_EQ(ini.ReadInteger(section, "Top", -1), 40) << section;
   }
   EXPECT_FALSE(ini.SectionExists("fJoystick"));
+}
+
+// A logout with a large map: the closing's save takes many times the
+// termination deadline but progresses all along, so it finishes, the drawing
+// is saved whole and the program ends normally (a deadline that cut it would
+// end this process with status 1).
+TEST_F(TerminationWindows, ASaveLongerThanTheDeadlineThatProgressesIsFinished) {
+  Start();
+  for (int i = 0; i < 600000; ++i)
+    FNav->fcad->DrawLine(450000 + i * 0.25, 4500000 + i % 977, 450000 + i * 0.25 + 1, 4500000, 0);
+  const std::size_t shapes = FNav->fcad->Shapes.size();
+  // One thread in small pieces: a save of well over a second, progressing
+  // every few milliseconds.
+  const qvt::PackSpread spread = qvt::Spread();
+  qvt::Spread().Threads = 1;
+  qvt::Spread().PieceBytes = 32 * 1024;
+  platform::SetTerminationDeadline(300);
+  CloseOnTerminationRequest();
+  QTimer::singleShot(100, [] { ::raise(SIGTERM); });
+  QTimer::singleShot(60000, [] { QCoreApplication::exit(99); });
+  const int result = QApplication::exec();
+  qvt::Spread() = spread;
+  platform::SetTerminationDeadline(0);
+
+  EXPECT_EQ(result, 0);
+  const std::string saved = IniFile().ReadString("FILE", "Last File Saved", "");
+  ASSERT_FALSE(saved.empty());
+  EXPECT_NE(EventsLog().find("\tAuto-saved: " + saved), std::string::npos) << EventsLog();
+  TQuarixCanvasModel back;
+  ASSERT_EQ(back.CadLoad(saved, -1, -1, 0), 1);
+  EXPECT_EQ(back.Shapes.size(), shapes);
+  EXPECT_TRUE(IniFile().ValueExists("CANVAS", "PlanWorldLeft"));
 }
 
 }  // namespace
