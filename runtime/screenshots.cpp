@@ -1,5 +1,7 @@
 #include "runtime/screenshots.h"
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
@@ -7,10 +9,14 @@
 #include <QPixmap>
 #include <QScreen>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <exception>
 
+#include <sys/stat.h>
+
 #include "app/helpers.h"
+#include "app/textfile.h"
 #include "platform/clock.h"
 #include "platform/prompts.h"
 
@@ -86,9 +92,27 @@ const QImage& MonitorPicture(const QImage& shot, const QSize& size, QImage& canv
 
 bool ScreenshotTaker::WritePng(const QImage& picture, const std::string& file) {
   // A 32-bit RGB picture is written as 24-bit RGB rows, without a copy.
-  QImageWriter writer(QString::fromStdString(file), "png");
-  writer.setQuality(0);  // the PNG writer's compression level 9
-  return writer.write(picture);
+  QByteArray png;
+  {
+    QBuffer buffer(&png);
+    if (!buffer.open(QIODevice::WriteOnly)) return false;
+    QImageWriter writer(&buffer, "png");
+    writer.setQuality(0);  // the PNG writer's compression level 9
+    if (!writer.write(picture)) {
+      errno = EIO;
+      return false;
+    }
+  }
+  // Written whole under a temporary name and then given its own, which it
+  // never takes from a file already there (EEXIST): a full disk leaves no
+  // empty or half picture behind.
+  return WriteFileAtomically(file, std::string(png.constData(), static_cast<std::size_t>(png.size())), 0666, false);
+}
+
+std::string NumberedScreenshotName(const std::string& file, int n) {
+  const std::size_t dot = file.rfind(".png");
+  const std::string number = " (" + std::to_string(n) + ")";
+  return dot == std::string::npos ? file + number : file.substr(0, dot) + number + file.substr(dot);
 }
 
 ScreenshotTaker::ScreenshotTaker(Encoder encode) : encode_(std::move(encode)) {}
@@ -104,7 +128,7 @@ ScreenshotTaker::~ScreenshotTaker() {
 
 std::vector<std::string> ScreenshotTaker::Tick() {
   const std::string folder = ScreenshotFolder(DayLogFolder);
-  if (!QDir().mkpath(QString::fromStdString(folder))) {
+  if (!MakeStartDayFolder(folder)) {
     ReportFailure("Screenshot folder could not be created: " + folder);
     return {};
   }
@@ -183,13 +207,25 @@ ScreenshotTaker::Written ScreenshotTaker::Write(std::vector<Picture>& pictures) 
   if (canvases_.size() < pictures.size()) canvases_.resize(pictures.size());
   for (size_t i = 0; i < pictures.size(); ++i) {
     Picture& p = pictures[i];
+    // A name taken from the clock may meet an earlier picture (the clock
+    // stepped back, two ticks in one second) or any other file: that file
+    // stays, and the picture takes the name with a number added.
     bool written = false;
+    std::string file = p.file;
     try {
-      written = encode_(MonitorPicture(p.shot, p.size, canvases_[i]), p.file);
+      for (int n = 2; n <= kMaxNumberedNames; ++n) {
+        struct stat st {};
+        if (::lstat(file.c_str(), &st) != 0) {  // nothing of that name (or no way to tell: the write says)
+          errno = 0;
+          written = encode_(MonitorPicture(p.shot, p.size, canvases_[i]), file);
+          if (written || errno != EEXIST) break;  // EEXIST: made meanwhile under that name
+        }
+        file = NumberedScreenshotName(p.file, n);
+      }
     } catch (const std::exception&) {  // out of memory for the picture: it is not saved
     }
     if (written)
-      w.files.push_back(p.file);
+      w.files.push_back(file);
     else
       w.failures.push_back("Screenshot could not be saved: " + p.file);
     p.shot = QImage();

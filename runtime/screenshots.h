@@ -36,6 +36,8 @@ std::string ScreenshotFolder(const std::string& dayLogFolder);
 // The picture's file name for one monitor at the tick's moment.
 std::string ScreenshotFileName(const std::string& folder, const QDateTime& tick,
                                const std::string& monitorName);
+// The name a picture takes when its own is taken: " (n)" before ".png".
+std::string NumberedScreenshotName(const std::string& file, int n);
 
 // The picture written for a monitor of the given size, from what the system
 // gave of it (any format, possibly smaller, larger or null): the shot itself
@@ -53,12 +55,17 @@ const QImage& MonitorPicture(const QImage& shot, const QSize& size, QImage& canv
 // being written: what the writer has finished reaches the calling thread as a
 // queued notice. While one tick's pictures are being written and the next
 // tick's wait, a further tick takes no pictures (noted once in the events
-// log until a tick is taken again). A picture that cannot be saved (nor its
-// folder made) is reported once and skipped; once a tick has saved every
-// picture again, a later failure is reported again.
+// log until a tick is taken again). A picture never replaces a file: when
+// its name is taken (an earlier picture of a clock that stepped back, any
+// other file) it gets the name with " (2)", " (3)", ... added. It is
+// written whole under a temporary name and renamed, so one that cannot be
+// written leaves nothing. A picture that cannot be saved (nor its folder
+// made) is reported once and skipped; once a tick has saved every picture
+// again, a later failure is reported again.
 class ScreenshotTaker {
  public:
-  // Writes one picture into its file with 24 bits per pixel; true when written.
+  // Writes one picture into its file with 24 bits per pixel, never over a
+  // file of that name (false with errno EEXIST); true when written.
   using Encoder = std::function<bool(const QImage& picture, const std::string& file)>;
   // PNG with compression level 9.
   static bool WritePng(const QImage& picture, const std::string& file);
@@ -70,13 +77,16 @@ class ScreenshotTaker {
   ~ScreenshotTaker();
 
   // Captures every monitor of the system for the PNG folder of DayLogFolder
-  // and hands the pictures to the writer. Returns the files this tick writes.
+  // and hands the pictures to the writer. Returns the names this tick's
+  // pictures are meant for (one that is taken by then gets a number).
   std::vector<std::string> Tick();
   // Waits until every picture taken is written, reports what failed and
-  // returns the files the last tick wrote.
+  // returns the files the last tick wrote, under the names they took.
   std::vector<std::string> WaitForPictures();
 
  private:
+  // The numbered names a picture may take when its own is taken.
+  static constexpr int kMaxNumberedNames = 100;
   struct Picture {
     std::string file;
     QImage shot;  // what the system gave of the monitor (null: nothing)

@@ -7,11 +7,14 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QScreen>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 
 #include "app/helpers.h"
+#include "app/textfile.h"
 #include "platform/prompts.h"
 #include "runtime/screenshots.h"
 #include "tests/support/tempenv.h"
@@ -96,17 +99,53 @@ TEST(Screenshots, EveryScreenSavedAsA24BitPng) {
   EXPECT_EQ(img.size(), QGuiApplication::primaryScreen()->geometry().size());
   EXPECT_TRUE(prompts::CurrentScript().shown.empty());
 
-  // The next tick overwrites the picture of the same second.
-  EXPECT_EQ(taker.Tick(), files);
-  EXPECT_EQ(taker.WaitForPictures(), files);
+  // Nothing but the picture is left in the folder (no temporary file).
+  EXPECT_EQ(QDir(QString::fromStdString(DayFolder + "PNG/")).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+// A name taken from the clock may meet a file already there: a picture of
+// this run from before the clock stepped back, a second tick in the same
+// second, a file of another run. That file is kept as it is and the new
+// picture takes the name with a number added.
+TEST(Screenshots, APictureWhoseNameIsTakenKeepsTheFileAndTakesAnotherName) {
+  TempEnv env;
+  const std::string png = DayFolder + "PNG/";
+  const std::string first = png + "QDM 2026-01-30 143512 Primary.png";
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(png)));
+  ASSERT_TRUE(WriteFileAtomically(first, "a picture of another run"));
+  ScreenshotTaker taker;
+  taker.Tick();
+  const std::string second = png + "QDM 2026-01-30 143512 Primary (2).png";
+  EXPECT_EQ(taker.WaitForPictures(), std::vector<std::string>{second});
+  EXPECT_EQ(env.ReadFile(first), "a picture of another run");
+  EXPECT_EQ(env.ReadFile(second).substr(1, 3), "PNG");
+
+  // The clock steps back over the pictures this run took: each keeps its
+  // picture.
+  env.SetNow(QDateTime(QDate(2026, 1, 30), QTime(14, 40, 0)));
+  taker.Tick();
+  ASSERT_EQ(taker.WaitForPictures(), std::vector<std::string>{png + "QDM 2026-01-30 144000 Primary.png"});
+  const std::string later = env.ReadFile(second);
+  env.SetNow(QDateTime(QDate(2026, 1, 30), QTime(14, 35, 12)));
+  taker.Tick();
+  EXPECT_EQ(taker.WaitForPictures(), std::vector<std::string>{png + "QDM 2026-01-30 143512 Primary (3).png"});
+  EXPECT_EQ(env.ReadFile(first), "a picture of another run");
+  EXPECT_EQ(env.ReadFile(second), later);
+  EXPECT_TRUE(prompts::CurrentScript().shown.empty());
 }
 
 TEST(Screenshots, SaveFailureIsReportedOnceAndSkipped) {
   TempEnv env;
   const QString png = QString::fromStdString(DayFolder + "PNG/");
-  // A folder in the picture's place: the picture cannot be written.
-  ASSERT_TRUE(QDir().mkpath(png + "QDM 2026-01-30 143512 Primary.png"));
-  ScreenshotTaker taker;
+  // A disk that takes no picture for a while.
+  std::atomic<bool> full{true};
+  ScreenshotTaker taker([&](const QImage& picture, const std::string& file) {
+    if (full) {
+      errno = ENOSPC;
+      return false;
+    }
+    return ScreenshotTaker::WritePng(picture, file);
+  });
   taker.Tick();
   EXPECT_TRUE(taker.WaitForPictures().empty());
   taker.Tick();
@@ -115,7 +154,11 @@ TEST(Screenshots, SaveFailureIsReportedOnceAndSkipped) {
   EXPECT_EQ(prompts::CurrentScript().shown[0].toStdString(),
             "Screenshot could not be saved: " + DayFolder + "PNG/QDM 2026-01-30 143512 Primary.png");
 
+  // Nothing is left of the pictures that could not be written.
+  EXPECT_TRUE(QDir(png).entryList(QDir::Files | QDir::Hidden).isEmpty());
+
   // A later tick saves again; a failure after it is reported again.
+  full = false;
   env.SetNow(QDateTime(QDate(2026, 1, 30), QTime(14, 36, 12)));
   taker.Tick();
   EXPECT_EQ(taker.WaitForPictures().size(), 1u);
