@@ -441,24 +441,10 @@ void TfrmNTRIPSettings::NTRIPClientData(QObject*, const uint8_t* data, int lengt
   }
 }
 
+// Appended like every other event into the survey's own events log (the
+// start day's LOG folder, also after midnight).
 void TfrmNTRIPSettings::LogBaseStationEvent(const std::string& stationText) {
-  const QDateTime now = platform::Now();
-  const std::string today = now.toString("yyyy-MM-dd").toStdString();
-  const std::string folder = platform::DataRoot() + today + "/LOG/";
-  if (!platform::FolderExists(folder)) return;
-  const std::string file = folder + today + " Events.log";
-  std::vector<std::string> lines;
-  std::string bytes;
-  if (platform::FileExists(file)) {
-    if (!ReadWholeFile(file, bytes)) {  // never written over, and told as a write that failed
-      NoteEventLogWrite(false, file);
-      return;
-    }
-    lines = SplitTextLines(bytes);
-  }
-  lines.push_back("Auto Event:\t" + now.toString("yyyy-MM-dd hhmmss").toStdString() + "000" +
-                  "\tNTRIP Base Station " + stationText);
-  NoteEventLogWrite(WriteFileAtomically(file, JoinLines(lines)), file);
+  LogEvent("NTRIP Base Station " + stationText);
 }
 
 void TfrmNTRIPSettings::SetGPSPort(platform::SerialHandle handle, const std::string& portName) {

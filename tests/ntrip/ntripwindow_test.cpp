@@ -400,10 +400,20 @@ TEST_F(NtripWindow, ReferenceStationLogAndEventsEntry) {
   Feed(first.substr(0, first.size() - 1));              // cut by the block end
   Feed(StationFrame(1005, 17, 48.1, 11.6, -1000000));   // inside the earth
   EXPECT_EQ(CountLogged("Base #"), 2);
+  // Appended as every other entry: the file is not written anew, and no
+  // empty line follows an entry.
   EXPECT_EQ(env.ReadFile(logFolder + "2026-01-30 Events.log"),
             "\r\nAuto Event:\tearlier\r\n"
-            "Auto Event:\t2026-01-30 143512000\tNTRIP Base Station #17: 48.10000000, 11.60000000, 520.00m\r\n"
-            "Auto Event:\t2026-01-30 143512000\tNTRIP Base Station #17: 48.10001802, 11.60000000, 520.00m\r\n");
+            "\r\nAuto Event:\t2026-01-30 143512345\tNTRIP Base Station #17: 48.10000000, 11.60000000, 520.00m"
+            "\r\nAuto Event:\t2026-01-30 143512345\tNTRIP Base Station #17: 48.10001802, 11.60000000, 520.00m");
+
+  // After midnight the survey still writes into its start day's folder: the
+  // entry goes there, under the new date, as the survey's other events do.
+  env.SetNow(QDateTime(QDate(2026, 1, 31), QTime(0, 10, 0, 5)));
+  Feed(StationFrame(1005, 18, 48.1, 11.6, 520));
+  EXPECT_EQ(env.ReadFile(logFolder + "2026-01-31 Events.log"),
+            "\r\nAuto Event:\t2026-01-31 001000005\tNTRIP Base Station #18: 48.10000000, 11.60000000, 520.00m");
+  EXPECT_FALSE(QDir(QString::fromStdString(platform::DataRoot() + "2026-01-31")).exists());
 }
 
 TEST_F(NtripWindow, CapturedStreamsLogOnlyStationsWithAGoodCrc) {
