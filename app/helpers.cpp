@@ -1,6 +1,7 @@
 #include "app/helpers.h"
 
 #include <QtGlobal>
+#include <cerrno>
 #include <functional>
 
 #include "platform/failurerun.h"
@@ -78,8 +79,14 @@ void SetEventLogProblemHandler(std::function<void(const std::string&)> handler) 
 // An entry that cannot be written is not taken as written: the first of a
 // run is told, and so is the first that is written again.
 void AppendEventLog(const std::string& text, const std::string& fileName) {
-  NoteEventLogWrite(AppendTextFile(fileName, "\nAuto Event:\t" + FormatDateTime(platform::Now()) + "\t" + text),
-                    fileName);
+  const std::string entry = "\nAuto Event:\t" + FormatDateTime(platform::Now()) + "\t" + text;
+  bool ok = AppendTextFile(fileName, entry);
+  // The survey's own log folder removed during the survey is made again, as
+  // the records make theirs.
+  if (!ok && errno == ENOENT && fileName.compare(0, DayLogFolder.size(), DayLogFolder) == 0 &&
+      !DayLogFolder.empty() && MakeStartDayFolder(DayLogFolder))
+    ok = AppendTextFile(fileName, entry);
+  NoteEventLogWrite(ok, fileName);
 }
 
 void NoteEventLogWrite(bool ok, const std::string& fileName) {

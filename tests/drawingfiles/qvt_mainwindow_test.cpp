@@ -270,6 +270,29 @@ TEST_F(MainWindowFiles, ALargeFileThatIsNoDrawingIsToldWithoutBeingReadWhole) {
   qvt::Bounds().MemoryBytes = saved;
 }
 
+// The survey's day folder removed during the survey: the save makes its
+// folder again as the records and logs do, and File > Exit saves the map
+// (twice, as it does) without a word of failure.
+TEST_F(MainWindowFiles, SaveMakesTheDayFolderRemovedDuringTheSurveyAgain) {
+  Start();
+  FNav->fcad->DrawLine(450000, 4500000, 450010.5, 4500020.25, UserShapeLayer);
+  const std::size_t shapes = FNav->fcad->Shapes.size();
+  ASSERT_TRUE(QDir(QString::fromStdString(DayFolder)).removeRecursively());
+  FNav->Exit1->trigger();
+
+  const std::string file = DayLayoutFolder + "2026-01-30 1435.qvt";
+  EXPECT_EQ(IniFile().ReadString("FILE", "Last File Saved", ""), file);
+  TQuarixCanvasModel back;
+  ASSERT_EQ(back.CadLoad(file, -1, -1, 0), 1);
+  EXPECT_EQ(back.Shapes.size(), shapes);
+  EXPECT_TRUE(prompts::CurrentScript().shown.empty());
+  const std::string events = EventsLog();
+  EXPECT_EQ(events.find("Save failed"), std::string::npos) << events;
+  const std::size_t first = events.find("\tAuto-saved: " + file);
+  ASSERT_NE(first, std::string::npos) << events;
+  EXPECT_NE(events.find("\tAuto-saved: " + file, first + 1), std::string::npos) << events;
+}
+
 TEST_F(MainWindowFiles, SaveNeverReplacesADrawingOfAnEarlierStart) {
   // The last drawing lies under the very name a save in this minute takes:
   // damaged, cut short, or whole but saved by an earlier start.
