@@ -49,6 +49,7 @@ void TfRTCMParsing::AddLine(const std::string& text) {
 void TfRTCMParsing::ClearLines() {
   MemoRTCM->clear();
   lineCount_ = 0;
+  savedLines_ = 0;
 }
 
 void TfRTCMParsing::btnClearClick(QObject*) { ClearLines(); }
@@ -59,10 +60,13 @@ void TfRTCMParsing::btnCloseClick(QObject*) {
     const std::string folder = platform::DataRoot() + date + "/LOG";
     if (!QDir().mkpath(QString::fromStdString(folder)))
       throw std::runtime_error("Cannot create the folder " + folder);
-    std::string text;
-    for (const QString& line : MemoRTCM->toPlainText().split('\n')) text += line.toStdString() + "\r\n";
     const std::string file = folder + "/" + date + " Quarix RTCM Parsing.log";
-    if (!WriteFileAtomically(file, text)) throw std::runtime_error("Cannot write " + file);
+    const QStringList lines = MemoRTCM->toPlainText().split('\n');
+    std::string text;
+    for (int i = file == savedFile_ ? savedLines_ : 0; i < lines.size(); ++i) text += lines[i].toStdString() + "\n";
+    if (!text.empty() && !AppendTextFile(file, text)) throw std::runtime_error("Cannot write " + file);
+    savedFile_ = file;
+    savedLines_ = static_cast<int>(lines.size());
   }
   close();
 }

@@ -19,8 +19,10 @@ class TfRTCMParsing : public QWidget {
   void AddLine(const std::string& text);
   void ClearLines();
   void btnClearClick(QObject* Sender = nullptr);
-  // Saves the report (when there is one) and hides the window; a failure to
-  // save is thrown and the window stays open.
+  // Appends the report (when there is one) to the day's RTCM log and hides
+  // the window; the log is never written anew, so the reports of an earlier
+  // run of the day stay, and lines saved already are not saved again. A
+  // failure to save is thrown and the window stays open.
   void btnCloseClick(QObject* Sender = nullptr);
 
   int LineCount() const { return lineCount_; }
@@ -30,6 +32,9 @@ class TfRTCMParsing : public QWidget {
 
  private:
   int lineCount_ = 0;
+  // The memo's first lines already appended to that file.
+  int savedLines_ = 0;
+  std::string savedFile_;
 };
 
 extern TfRTCMParsing* fRTCMParsing;

@@ -1,5 +1,10 @@
 #include "runtime/geodesylog.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <filesystem>
 
 #include <stdexcept>
@@ -58,23 +63,31 @@ std::string GeodesyLogFileName() { return DayLogFolder + DateText() + " Geodesy.
 
 void AppendGeodesyBlock(const std::string& fileName, const std::string& date,
                         const std::vector<std::string>& block) {
-  std::vector<std::string> lines;
-  if (platform::FileExists(fileName)) {
-    std::string old;
-    if (!ReadWholeFile(fileName, old))
-      throw std::runtime_error("Cannot open file \"" + fileName + "\".");
-    lines = SplitTextLines(old);
-  } else {
-    lines = GeodesyLogHeader(date);
-  }
-  lines.insert(lines.end(), block.begin(), block.end());
-  std::string text;
-  for (const auto& l : lines) text += l + "\r\n";
   // The day folder may have been deleted during the survey: make it again.
   std::error_code ec;
   std::filesystem::create_directories(std::filesystem::path(fileName).parent_path(), ec);
-  if (!WriteFileAtomically(fileName, text))
-    throw std::runtime_error("Cannot create file \"" + fileName + "\".");
+  // Appended like every log: the file is never written anew, whatever its
+  // size. A new file begins with its header; a file whose last line has no
+  // line end (cut short) gets one first, so the block starts on a line of
+  // its own.
+  const bool existed = platform::FileExists(fileName);
+  const int fd = OpenFileToAppend(fileName);
+  if (fd < 0) throw std::runtime_error("Cannot create file \"" + fileName + "\".");
+  std::string text;
+  if (existed) {
+    struct stat st {};
+    char last = '\n';
+    const int rd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (rd >= 0 && ::fstat(rd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
+        ::pread(rd, &last, 1, st.st_size - 1) == 1 && last != '\n' && last != '\r')
+      text += "\n";
+    if (rd >= 0) ::close(rd);
+  }
+  for (const auto& l : existed ? std::vector<std::string>{} : GeodesyLogHeader(date)) text += l + "\n";
+  for (const auto& l : block) text += l + "\n";
+  const bool ok = AppendWhole(fd, ToTextMode(text));
+  if (::close(fd) != 0 && errno != EINTR) throw std::runtime_error("Cannot create file \"" + fileName + "\".");
+  if (!ok) throw std::runtime_error("Cannot create file \"" + fileName + "\".");
 }
 
 void WriteGeodesyLog(const devicesettings::GeodeticTexts& g) {

@@ -24,9 +24,9 @@ std::vector<std::string> GeodesyLogBlock(const devicesettings::GeodeticTexts& g,
 // DayLogFolder + today's date + " Geodesy.txt".
 std::string GeodesyLogFileName();
 
-// Appends a block to the file, starting it with the header when it is new,
-// and writes the whole file back. Throws std::runtime_error when the file
-// cannot be read or written.
+// Appends a block to the file (whole or not at all), starting it with the
+// header when it is new; the file is never written anew. Throws
+// std::runtime_error when the file cannot be opened or written.
 void AppendGeodesyBlock(const std::string& fileName, const std::string& date,
                         const std::vector<std::string>& block);
 

@@ -216,12 +216,13 @@ void TQuarixTranslation::LogMissingKey(const std::string& key) const {
   const std::vector<std::string> lines = SplitTextLines(text);
   const std::vector<std::string> keyLines = key.empty() ? std::vector<std::string>{""} : textlines::Split(key + "\n");
   if (std::search(lines.begin(), lines.end(), keyLines.begin(), keyLines.end()) != lines.end()) return;
-  std::string out;
-  for (const std::string& line : lines) out += line + "\r\n";
-  for (const std::string& line : keyLines) out += line + "\r\n";
+  // Appended: the log is never written anew. A last line without its line
+  // end (cut short) gets one first, so the key starts a line of its own.
+  std::string out = !text.empty() && text.back() != '\n' && text.back() != '\r' ? "\n" : "";
+  for (const std::string& line : keyLines) out += line + "\n";
   // A log that cannot be written is told once, and once when it is again.
   static platform::FailureRun failures;
-  if (!WriteFileAtomically(file, out)) {
+  if (!AppendTextFile(file, out)) {
     if (failures.Failed()) qWarning("The missing-text log %s cannot be written.", file.c_str());
   } else if (failures.Succeeded()) {
     qWarning("The missing-text log %s is written again.", file.c_str());

@@ -348,11 +348,13 @@ TEST_F(MainWindowFiles, SaveAsIntoAMissingFolderWritesNothingAndTellsIt) {
   EXPECT_EQ(FNav->fcad->ShapeCount, 1);
 }
 
-TEST_F(MainWindowFiles, SaveIntoAMissingFolderKeepsTheLastFileAndTellsItAndExitStillExits) {
+TEST_F(MainWindowFiles, SaveIntoAFolderThatCannotBeMadeKeepsTheLastFileAndTellsItAndExitStillExits) {
   Start();
   IniFile().WriteString("FILE", "Last File Saved", "good.qvt");
   const QString title = FNav->windowTitle();
   QDir(QString::fromStdString(DayLayoutFolder)).removeRecursively();
+  // A file where the folder belongs: the save cannot make it again.
+  ASSERT_TRUE(WriteFileAtomically(DayLayoutFolder.substr(0, DayLayoutFolder.size() - 1), "not a folder"));
   FNav->Exit1->trigger();
   EXPECT_EQ(EventsLog().find("\tAuto-saved: "), std::string::npos);
   EXPECT_NE(EventsLog().find("\tSave failed: " + DayLayoutFolder), std::string::npos);

@@ -605,7 +605,12 @@ TEST_F(NtripWindow, ReportWindowSaves) {
   fRTCMParsing->AddLine("");
   fRTCMParsing->AddLine("third");
   fRTCMParsing->btnCloseClick();
-  EXPECT_EQ(env.ReadFile(file), "second\r\n\r\nthird\r\n");
+  // Each report is appended: the day's log keeps the first (and the reports
+  // of an earlier run of the day), and a report saved twice is there once.
+  fRTCMParsing->btnCloseClick();
+  fRTCMParsing->AddLine("fourth");
+  fRTCMParsing->btnCloseClick();
+  EXPECT_EQ(env.ReadFile(file), "first\r\nsecond\r\n\r\nthird\r\nfourth\r\n");
   fRTCMParsing->btnClearClick();
   EXPECT_EQ(fRTCMParsing->MemoRTCM->toPlainText(), "");
   // After midnight the report goes into the new date's folder, made when missing.

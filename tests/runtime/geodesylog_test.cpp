@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
@@ -73,6 +74,23 @@ TEST_F(GeodesyLog, FirstStartWritesHeaderAndBlockSecondStartOnlyABlock) {
   const std::string expected = Lines({"GEODETIC PARAMETERS LOG - 2026-01-30", std::string(40, '='), ""}) +
                                Block("143512345", v) + Block("150001002", v);
   EXPECT_EQ(env.ReadFile(DayLogFolder + "2026-01-30 Geodesy.txt"), expected);
+}
+
+// The log is appended to, never written anew: what is in it stays byte for
+// byte (a log the surveyor edited, a last line cut short) and the block
+// starts on a line of its own.
+TEST_F(GeodesyLog, ABlockIsAppendedAndTheFileIsNotWrittenAnew) {
+  const std::string file = DayLogFolder + "2026-01-30 Geodesy.txt";
+  const std::string earlier = "GEODETIC PARAMETERS LOG - 2026-01-30\nedited by hand\r\ncut short";
+  ASSERT_TRUE(WriteFileAtomically(file, earlier));
+  struct stat before {};
+  ASSERT_EQ(::stat(file.c_str(), &before), 0);
+  WriteGeodesyLog();
+  const std::string text = env.ReadFile(file);
+  EXPECT_EQ(text.rfind(earlier + "\r\n=== SESSION START: 143512345 ===\r\n", 0), 0u) << text;
+  struct stat after {};
+  ASSERT_EQ(::stat(file.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);  // the same file, appended to
 }
 
 TEST_F(GeodesyLog, MissingSectionGivesEmptyValuesAndNo) {
