@@ -44,10 +44,11 @@ long long SteadyMs() {
 void StartDeadline() {
   if (requested.exchange(true)) return;
   lastProgressMs = SteadyMs();
-  const int ms = deadlineMs;
-  if (ms <= 0) return;
-  std::thread([ms] {
+  if (deadlineMs <= 0) return;
+  std::thread([] {
     for (;;) {
+      const int ms = deadlineMs;  // turned off meanwhile: no end
+      if (ms <= 0) return;
       const long long left = lastProgressMs.load() + ms - SteadyMs();
       if (left <= 0) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(std::min<long long>(left, 250)));

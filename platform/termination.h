@@ -16,7 +16,8 @@ namespace platform {
 // a caster that does not answer) is cut short.
 void OnTerminationRequest(std::function<void()> onRequest);
 inline constexpr int kTerminationDeadlineMs = 10000;
-// Tests that send themselves signals turn the deadline off (ms <= 0).
+// Tests that send themselves signals turn the deadline off (ms <= 0), also
+// once it runs.
 void SetTerminationDeadline(int ms);
 // The deadline ends a closing that hangs, never one that progresses: it
 // counts from the last sign of progress. Work that may outlast it (a large

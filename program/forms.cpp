@@ -70,7 +70,9 @@ void CloseOnTerminationRequest() {
              " made no progress; the rest of the closing was not done");
   });
   platform::OnTerminationRequest([] {
+    platform::TerminationStep("the start of the closing");
     if (FNav) FNav->close();
+    platform::TerminationStep("the end of the program after the closing");
     closedOnRequest = true;
     // Every event loop ends, the nested ones of modal dialogs and message
     // boxes too; a window that would refuse to close is not asked.

@@ -113,7 +113,7 @@ TEST_F(TerminationWindows, ASignalDuringTheStartsMessageKeepsTheStoredPlacements
 // end this process with status 1).
 TEST_F(TerminationWindows, ASaveLongerThanTheDeadlineThatProgressesIsFinished) {
   Start();
-  for (int i = 0; i < 600000; ++i)
+  for (int i = 0; i < 1000000; ++i)
     FNav->fcad->DrawLine(450000 + i * 0.25, 4500000 + i % 977, 450000 + i * 0.25 + 1, 4500000, 0);
   const std::size_t shapes = FNav->fcad->Shapes.size();
   // One thread in small pieces: a save of well over a second, progressing
@@ -121,13 +121,13 @@ TEST_F(TerminationWindows, ASaveLongerThanTheDeadlineThatProgressesIsFinished) {
   const qvt::PackSpread spread = qvt::Spread();
   qvt::Spread().Threads = 1;
   qvt::Spread().PieceBytes = 32 * 1024;
-  platform::SetTerminationDeadline(300);
+  platform::SetTerminationDeadline(500);
   CloseOnTerminationRequest();
   QTimer::singleShot(100, [] { ::raise(SIGTERM); });
   QTimer::singleShot(60000, [] { QCoreApplication::exit(99); });
   const int result = QApplication::exec();
+  platform::SetTerminationDeadline(0);  // this test goes on after the closing
   qvt::Spread() = spread;
-  platform::SetTerminationDeadline(0);
 
   EXPECT_EQ(result, 0);
   const std::string saved = IniFile().ReadString("FILE", "Last File Saved", "");
