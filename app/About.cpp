@@ -1,6 +1,5 @@
 #include "app/About.h"
 
-#include <QApplication>
 #include <QFont>
 #include <QLabel>
 #include <QPushButton>
@@ -12,7 +11,7 @@ TformAbout* formAbout = nullptr;
 #define QUARIX_VERSION "1.0.0"
 #endif
 
-TformAbout::TformAbout(QWidget* parent) : QDialog(parent) {
+TformAbout::TformAbout(CentreArea centreOn, QWidget* parent) : QDialog(parent), centreOn_(std::move(centreOn)) {
   setObjectName("formAbout");
   setWindowTitle("About Quarix Depthmark");
   // Fixed size, no border icons, white.
@@ -52,12 +51,8 @@ TformAbout::TformAbout(QWidget* parent) : QDialog(parent) {
 
 // Shown in the centre of the main window.
 void TformAbout::showEvent(QShowEvent* event) {
-  for (QWidget* w : QApplication::topLevelWidgets()) {
-    if (w->objectName() == "FNav" && w->isVisible()) {
-      const QRect main = w->frameGeometry();
-      move(main.center() - QPoint(width() / 2, height() / 2));
-      break;
-    }
+  if (const std::optional<QRect> main = centreOn_ ? centreOn_() : std::nullopt) {
+    move(main->center() - QPoint(width() / 2, height() / 2));
   }
   QDialog::showEvent(event);
 }

@@ -27,7 +27,6 @@
 #include "platform/paths.h"
 #include "platform/prompts.h"
 #include "devices/serialportmap.h"
-#include "runtime/unavigation.h"
 
 TfrmNTRIPSettings* frmNTRIPSettings = nullptr;
 
@@ -86,7 +85,8 @@ double NumberOrZero(const std::string& text) {
 
 }  // namespace
 
-TfrmNTRIPSettings::TfrmNTRIPSettings(QWidget* parent) : QWidget(parent, Qt::Window) {
+TfrmNTRIPSettings::TfrmNTRIPSettings(CentreArea centreOn, QWidget* parent)
+    : QWidget(parent, Qt::Window), centreOn_(std::move(centreOn)) {
   setObjectName("frmNTRIPSettings");
   setWindowTitle("Quarix NTRIP Client");
   setFixedSize(320, 498);
@@ -234,9 +234,10 @@ void TfrmNTRIPSettings::FormDestroy() {
 
 void TfrmNTRIPSettings::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  if (!event->spontaneous() && FNav) {  // placed at the centre of the main window
+  const std::optional<QRect> main = !event->spontaneous() && centreOn_ ? centreOn_() : std::nullopt;
+  if (main) {  // placed at the centre of the main window
     QRect r = geometry();
-    r.moveCenter(FNav->geometry().center());
+    r.moveCenter(main->center());
     move(r.topLeft());
   }
   FormShow();

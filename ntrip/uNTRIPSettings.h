@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/centring.h"
 #include "ntrip/correctionforwarder.h"
 #include "platform/serialport.h"
 
@@ -26,7 +27,8 @@ class TQuarixNTRIPClient;
 class TfrmNTRIPSettings : public QWidget {
   Q_OBJECT
  public:
-  explicit TfrmNTRIPSettings(QWidget* parent = nullptr);
+  // Each showing of the program's own puts it at the centre of centreOn.
+  explicit TfrmNTRIPSettings(CentreArea centreOn = {}, QWidget* parent = nullptr);
   ~TfrmNTRIPSettings() override;
 
   QLabel *lblProfile, *lblServer, *lblPort, *lblUsername, *lblPassword;
@@ -150,6 +152,7 @@ class TfrmNTRIPSettings : public QWidget {
 
  private:
   void LogBaseStationEvent(const std::string& stationText);
+  CentreArea centreOn_;
 };
 
 extern TfrmNTRIPSettings* frmNTRIPSettings;

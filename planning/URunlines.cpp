@@ -15,7 +15,6 @@
 #include "canvas/QuarixCanvas.h"
 #include "planning/runlines.h"
 #include "platform/prompts.h"
-#include "runtime/unavigation.h"
 
 TfRunline1* fRunline1 = nullptr;
 
@@ -26,15 +25,16 @@ const QColor kBlue(0, 0, 255);
 const QColor kGreen(0, 128, 0);
 const QColor kRed(255, 0, 0);
 
-TQuarixCanvas* Map() { return FNav ? FNav->fcad : nullptr; }
+}  // namespace
 
-void RepaintMap() {
+TQuarixCanvas* TfRunline1::Map() const { return map_ ? map_() : nullptr; }
+
+void TfRunline1::RepaintMap() const {
   if (TQuarixCanvas* map = Map()) map->repaint();
 }
 
-}  // namespace
-
-TfRunline1::TfRunline1(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint) {
+TfRunline1::TfRunline1(std::function<TQuarixCanvas*()> map, QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint), map_(std::move(map)) {
   setObjectName("fRunline1");
   setWindowTitle("Runline Generator");
   auto* layout = new QVBoxLayout(this);

@@ -1,6 +1,7 @@
 #pragma once
 // The runline generator: survey lines laid along a route drawn on the map.
 #include <QWidget>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -9,11 +10,14 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QShowEvent;
+class TQuarixCanvas;
 
 class TfRunline1 : public QWidget {
   Q_OBJECT
  public:
-  explicit TfRunline1(QWidget* parent = nullptr);
+  // map gives the main window's map the route is drawn and the runlines are
+  // laid on (nullptr while there is none).
+  explicit TfRunline1(std::function<TQuarixCanvas*()> map = {}, QWidget* parent = nullptr);
 
   QLabel* lRouteStatus;  // status of the route
   QPushButton* bDrawRoute = nullptr;
@@ -54,6 +58,9 @@ class TfRunline1 : public QWidget {
 
  private:
   void ShowRouteStatus();
+  TQuarixCanvas* Map() const;
+  void RepaintMap() const;
+  std::function<TQuarixCanvas*()> map_;
 };
 
 extern TfRunline1* fRunline1;

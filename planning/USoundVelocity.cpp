@@ -28,8 +28,6 @@
 #include "planning/svpreduce.h"
 #include "planning/uSVPGraph.h"
 #include "platform/prompts.h"
-#include "runtime/Bathymetry.h"
-#include "runtime/unavigation.h"
 #include "ui/QuarixTranslation.h"
 
 TfSVP* fSVP = nullptr;
@@ -94,7 +92,8 @@ void SetListLines(QPlainTextEdit* list, const std::vector<std::string>& lines) {
 
 std::string ListFileText(const QPlainTextEdit* list) { return svp::JoinListText(ListLines(list)); }
 
-TfSVP::TfSVP(QWidget* parent) : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint) {
+TfSVP::TfSVP(SoundVelocityLinks links, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint), links_(std::move(links)) {
   setObjectName("fSVP");
   setWindowTitle("Sound Velocity");
   auto* outer = new QVBoxLayout(this);
@@ -380,7 +379,7 @@ void TfSVP::bGraphClick(QObject* Sender) {
 }
 
 void TfSVP::BitBtn2Click(QObject* Sender) {
-  if (FNav) FNav->Save1Click();
+  if (links_.saveDrawing) links_.saveDrawing();
   SaveDatedCopies();
   SaveProgramCopies();
   close();
@@ -395,13 +394,9 @@ void TfSVP::cUseSVPClick() {
                                      : "SVP Sütunu boş. Lütfen önce bir SVP profili yükleyin veya oluşturun.");
       return;
     }
-    if (Offsets) {
-      Offsets->SV->setEnabled(false);
-      Offsets->bSVP->setText(English() ? "SVP Profile Used" : "Ses Hızı Profili Devrede");
-    }
-  } else if (Offsets) {
-    Offsets->SV->setEnabled(true);
-    Offsets->bSVP->setText(English() ? "Single SV Used" : "Tek Ses Hızı Değeri");
+    if (links_.showSoundVelocityUse) links_.showSoundVelocityUse(true);
+  } else if (links_.showSoundVelocityUse) {
+    links_.showSoundVelocityUse(false);
   }
 }
 

@@ -3,6 +3,7 @@
 // the switch between the offsets window's single sound velocity and the
 // per-metre sound-velocity column.
 #include <QWidget>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,10 +18,20 @@ class QPushButton;
 class QRadioButton;
 class QToolButton;
 
+// What the sound-velocity window asks of the windows above it; a call-back
+// not handed in is skipped.
+struct SoundVelocityLinks {
+  // Saves the main window's drawing (its File > Save).
+  std::function<void()> saveDrawing;
+  // The offsets window's switch between the profile (true) and its single
+  // sound velocity (false).
+  std::function<void(bool profileUsed)> showSoundVelocityUse;
+};
+
 class TfSVP : public QWidget {
   Q_OBJECT
  public:
-  explicit TfSVP(QWidget* parent = nullptr);
+  explicit TfSVP(SoundVelocityLinks links = {}, QWidget* parent = nullptr);
 
   QPushButton* BitBtn1;               // "SVP": load a probe file
   QPushButton* bGraph;                // "Graph"
@@ -85,6 +96,7 @@ class TfSVP : public QWidget {
   // The profile is stored as in use but had no column at start: the stored
   // choice is kept until the surveyor turns the switch.
   bool keepStoredUse_ = false;
+  SoundVelocityLinks links_;
 };
 
 // The lines of a text list as the files hold them.

@@ -10,6 +10,7 @@
 #include "app/helpers.h"
 #include "app/placement.h"
 #include "app/taborder.h"
+#include "program/windowlinks.h"
 #include "settings/UGPS.h"
 #include "settings/unavset.h"
 #include "ntrip/uNTRIPSettings.h"
@@ -29,7 +30,10 @@
 
 // The order carries dependencies: each window's constructor may read the
 // windows created before it (the device settings read the main window's map).
+// The windows below the main window reach it only through what they are
+// handed here.
 void CreateForms() {
+  settingslinks::Connect(windowlinks::Settings());
   FNav = new TFNav();
   Navset = new TNavset();
   FShape = new TFShape();
@@ -37,15 +41,15 @@ void CreateForms() {
   fRealtime = new TfRealtime();
   FMsg = new TFMsg();
   Offsets = new TOffsets();
-  formAbout = new TformAbout();
-  fSVP = new TfSVP();
-  fRunline1 = new TfRunline1();
+  formAbout = new TformAbout(windowlinks::ShownMainWindowFrame());
+  fSVP = new TfSVP(windowlinks::SoundVelocity());
+  fRunline1 = new TfRunline1(windowlinks::MainMap);
   fLatency = new TfLatency();
   fWaterfal = new TfWaterfal();
-  fTheme = new TfTheme();
+  fTheme = new TfTheme(windowlinks::MainMap, windowlinks::MainWindowArea());
   fJoystick = new TfJoystick();
   fSVPGraph = new TfSVPGraph();
-  frmNTRIPSettings = new TfrmNTRIPSettings();
+  frmNTRIPSettings = new TfrmNTRIPSettings(windowlinks::MainWindowArea());
   fRTCMParsing = new TfRTCMParsing();
   // In every window Tab follows the reading order of the fields, and a window
   // shown again comes back where it was left.

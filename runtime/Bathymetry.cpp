@@ -302,6 +302,16 @@ void TOffsets::bSVPClick(QObject*) {
   ShowInFront(fSVP);
 }
 
+void TOffsets::ShowSoundVelocityUse(bool profileUsed) {
+  if (profileUsed) {
+    SV->setEnabled(false);
+    bSVP->setText(English() ? "SVP Profile Used" : "Ses Hızı Profili Devrede");
+  } else {
+    SV->setEnabled(true);
+    bSVP->setText(English() ? "Single SV Used" : "Tek Ses Hızı Değeri");
+  }
+}
+
 void TOffsets::bNTRIPShowClick(QObject*) {
   if (frmNTRIPSettings) ShowModally(frmNTRIPSettings);
 }

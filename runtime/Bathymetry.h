@@ -45,6 +45,9 @@ class TOffsets : public QDialog {
   void FormCloseQuery(QObject* Sender, bool& CanClose);
   void FormDblClick(QObject* Sender = nullptr);
   void bSVPClick(QObject* Sender = nullptr);
+  // The sound-velocity window's switch: the profile in use (true) locks the
+  // single sound velocity; the caption of bSVP tells which one is used.
+  void ShowSoundVelocityUse(bool profileUsed);
   void bNTRIPShowClick(QObject* Sender = nullptr);
   void OffsetAExit(QObject* Sender = nullptr);
   void OffsetBExit(QObject* Sender = nullptr);

@@ -921,7 +921,8 @@ void TFNav::themeSelection1Click(QObject* Sender) {
 }
 
 void TFNav::QuarixNTRIPClient1Click(QObject* Sender) {
-  if (!frmNTRIPSettings) frmNTRIPSettings = new TfrmNTRIPSettings(this);
+  if (!frmNTRIPSettings)
+    frmNTRIPSettings = new TfrmNTRIPSettings([this]() -> std::optional<QRect> { return geometry(); }, this);
   if (ZGPS1->Active) {
     frmNTRIPSettings->SetGPSPort(ZGPS1->Handle, TQuarixSerialGPS::PortName(ZGPS1->Port));
     frmNTRIPSettings->SetGPSPosition(ZGPS1->GetLatitude(), ZGPS1->GetLongitude(), ZGPS1->GetAltitude());

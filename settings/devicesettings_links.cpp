@@ -4,23 +4,33 @@
 
 #include "canvas/QuarixCanvas.h"
 #include "devices/QuarixSerialGPS.h"
-#include "runtime/RealtimeData.h"
-#include "runtime/unavigation.h"
 
 namespace settingslinks {
 
 namespace {
-TQuarixCanvas* Map() { return FNav ? FNav->fcad : nullptr; }
+MainWindowLinks& Links() {
+  static MainWindowLinks links;
+  return links;
+}
+
+template <class T>
+T* Get(const std::function<T*()>& getter) {
+  return getter ? getter() : nullptr;
+}
+
+TQuarixCanvas* Map() { return Get(Links().map); }
 }  // namespace
 
-TQuarixSerialGPS* GnssDevice() { return FNav ? FNav->ZGPS1 : nullptr; }
-TQuarixSerialGPS* SounderDevice() { return FNav ? FNav->ZSENSOR : nullptr; }
+void Connect(MainWindowLinks links) { Links() = std::move(links); }
+
+TQuarixSerialGPS* GnssDevice() { return Get(Links().gnssDevice); }
+TQuarixSerialGPS* SounderDevice() { return Get(Links().sounderDevice); }
 
 void ShowLowFreqDepth(devicesettings::LowFreqBox action) {
-  if (!fRealtime) return;
+  if (!Links().showLowFreqDepth) return;
   switch (action) {
-    case devicesettings::LowFreqBox::Show: fRealtime->ShowLowFreqDepth(); break;
-    case devicesettings::LowFreqBox::Hide: fRealtime->HideLowFreqDepth(); break;
+    case devicesettings::LowFreqBox::Show: Links().showLowFreqDepth(true); break;
+    case devicesettings::LowFreqBox::Hide: Links().showLowFreqDepth(false); break;
     case devicesettings::LowFreqBox::Unchanged: break;
   }
 }
@@ -64,17 +74,18 @@ void RepaintMapNow() {
 }
 
 void SetScreenshotTimer(const devicesettings::TimerSetting& timer) {
-  if (!FNav || !FNav->tScreenshot) return;
+  QTimer* screenshots = Get(Links().screenshotTimer);
+  if (!screenshots) return;
   if (timer.enabled) {
-    FNav->tScreenshot->setInterval(timer.intervalMs);
-    FNav->tScreenshot->start();
+    screenshots->setInterval(timer.intervalMs);
+    screenshots->start();
   } else {
-    FNav->tScreenshot->stop();
+    screenshots->stop();
   }
 }
 
 void SetEchoToMonitor(bool echo) {
-  if (FNav) FNav->EchoToMonitor = echo;
+  if (Links().setEchoToMonitor) Links().setEchoToMonitor(echo);
 }
 
 bool MapExists() { return Map() != nullptr; }
@@ -97,7 +108,7 @@ void SetMapLayerPenColor(int layer, TColor color) {
 }
 
 void SetMapTimerInterval(int intervalMs) {
-  if (FNav && FNav->tMap) FNav->tMap->setInterval(intervalMs);
+  if (QTimer* map = Get(Links().mapTimer)) map->setInterval(intervalMs);
 }
 
 }  // namespace settingslinks

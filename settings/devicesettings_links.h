@@ -2,14 +2,33 @@
 // What the two settings windows do to the main window, its map, its timers
 // and serial devices, and to the realtime window. Every call does nothing
 // while the window or object it needs does not exist.
+#include <functional>
 #include <string>
 
 #include "app/color.h"
 #include "settings/devicesettings.h"
 
+class QTimer;
+class TQuarixCanvas;
 class TQuarixSerialGPS;
 
 namespace settingslinks {
+
+// What the settings windows need of the windows above them. The window set
+// hands it in before it creates the settings windows (their constructors
+// read the map already); a getter not handed in gives nullptr, a call-back
+// not handed in does nothing.
+struct MainWindowLinks {
+  std::function<TQuarixCanvas*()> map;              // the main window's map
+  std::function<TQuarixSerialGPS*()> gnssDevice;    // its GNSS receiver
+  std::function<TQuarixSerialGPS*()> sounderDevice; // its echo sounder
+  std::function<QTimer*()> screenshotTimer;
+  std::function<QTimer*()> mapTimer;                // the navigation loop's timer
+  std::function<void(bool echo)> setEchoToMonitor;  // its flag of that name
+  // Shows (true) or hides the realtime window's low-frequency depth box.
+  std::function<void(bool shown)> showLowFreqDepth;
+};
+void Connect(MainWindowLinks links);
 
 // The main window's serial devices (nullptr while there is none).
 TQuarixSerialGPS* GnssDevice();

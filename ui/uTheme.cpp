@@ -13,7 +13,6 @@
 #include "app/themes.h"
 #include "canvas/QuarixCanvas.h"
 #include "platform/prompts.h"
-#include "runtime/unavigation.h"
 #include "ui/themechoice.h"
 
 TfTheme* fTheme = nullptr;
@@ -22,13 +21,14 @@ std::string PreviousThemeStyle;
 namespace {
 // The map takes the panel colour of the style in force, whichever style the
 // last attempt meant to apply. A map or style that is not there changes nothing.
-void PaintMapInActiveStyle() {
+void PaintMapInActiveStyle(const std::function<TQuarixCanvas*()>& mapOfMainWindow) {
   try {
-    if (!FNav || !FNav->fcad) return;
+    TQuarixCanvas* map = mapOfMainWindow ? mapOfMainWindow() : nullptr;
+    if (!map) return;
     const QColor panel = ThemePanelColor(ActiveThemeName());
-    if (panel.isValid()) FNav->fcad->SetBackColor(FromQColor(panel));
-    FNav->fcad->NeedsRedraw = true;
-    FNav->fcad->repaint();
+    if (panel.isValid()) map->SetBackColor(FromQColor(panel));
+    map->NeedsRedraw = true;
+    map->repaint();
   } catch (...) {
   }
 }
@@ -41,9 +41,11 @@ void ApplyQuietly(const std::string& name) {
 }
 }  // namespace
 
-TfTheme::TfTheme(QWidget* parent)
+TfTheme::TfTheme(std::function<TQuarixCanvas*()> map, CentreArea centreOn, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint) {
+                          Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint),
+      map_(std::move(map)),
+      centreOn_(std::move(centreOn)) {
   setObjectName("fTheme");
   setWindowTitle("Theme Selection");
   setFont(QFont("Tahoma", 8));
@@ -80,9 +82,9 @@ TfTheme::TfTheme(QWidget* parent)
 void TfTheme::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (event->spontaneous()) return;  // coming back from minimised is no new showing
-  if (FNav) {
+  if (const std::optional<QRect> main = centreOn_ ? centreOn_() : std::nullopt) {
     QRect r = geometry();
-    r.moveCenter(FNav->geometry().center());
+    r.moveCenter(main->center());
     move(r.topLeft());
   }
   FormShow(this);
@@ -103,7 +105,7 @@ void TfTheme::lbThemeListClick(QObject* Sender) {
   const QListWidgetItem* item = lbThemeList->currentItem();
   if (!item || lbThemeList->currentRow() < 0) return;
   ApplyQuietly(item->text().toStdString());
-  PaintMapInActiveStyle();
+  PaintMapInActiveStyle(map_);
 }
 
 void TfTheme::bSaveExitClick(QObject* Sender) {
@@ -121,6 +123,6 @@ void TfTheme::bSaveExitClick(QObject* Sender) {
 
 void TfTheme::bCancelClick(QObject* Sender) {
   if (!PreviousThemeStyle.empty()) ApplyQuietly(PreviousThemeStyle);
-  PaintMapInActiveStyle();
+  PaintMapInActiveStyle(map_);
   hide();
 }

@@ -3,12 +3,16 @@
 // clicked on the running program and keeps the chosen one for the next start
 // ([APPLICATION] ThemeStyle).
 #include <QDialog>
+#include <functional>
 #include <string>
+
+#include "app/centring.h"
 
 class QGroupBox;
 class QLabel;
 class QListWidget;
 class QPushButton;
+class TQuarixCanvas;
 
 // The style in force when the theme window was last shown; empty until then.
 extern std::string PreviousThemeStyle;
@@ -16,7 +20,10 @@ extern std::string PreviousThemeStyle;
 class TfTheme : public QDialog {
   Q_OBJECT
  public:
-  explicit TfTheme(QWidget* parent = nullptr);
+  // map gives the main window's map (nullptr while there is none), which a
+  // preview repaints in the style's panel colour; each showing of the
+  // program's own puts the window at the centre of centreOn.
+  explicit TfTheme(std::function<TQuarixCanvas*()> map = {}, CentreArea centreOn = {}, QWidget* parent = nullptr);
 
   QGroupBox* gThemeFrame;     // "Select Theme"
   QLabel* lInfo;              // "Available themes: N. Select to preview."
@@ -36,6 +43,10 @@ class TfTheme : public QDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
+
+ private:
+  std::function<TQuarixCanvas*()> map_;
+  CentreArea centreOn_;
 };
 
 extern TfTheme* fTheme;

@@ -16,6 +16,7 @@
 #include "app/settingsfile.h"
 #include "planning/USoundVelocity.h"
 #include "platform/prompts.h"
+#include "program/windowlinks.h"
 #include "runtime/Bathymetry.h"
 #include "tests/runtime/formsfixture.h"
 #include "tests/support/tempenv.h"
@@ -153,7 +154,7 @@ TEST_F(OffsetsDialog, TurkishReportAndClockMessage) {
 }
 
 TEST_F(OffsetsDialog, ProfileInUseShowsInReportButSettingsKeepTheNumber) {
-  fSVP = new TfSVP();
+  fSVP = new TfSVP(windowlinks::SoundVelocity());
   fSVP->mSVPColumn->setPlainText("1500.00\n1499.00");
   fSVP->cUseSVP->setChecked(true);
   EXPECT_FALSE(dialog->SV->isEnabled());

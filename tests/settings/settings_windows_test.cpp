@@ -24,6 +24,7 @@
 #include "platform/paths.h"
 #include "platform/prompts.h"
 #include "devices/QuarixSerialGPS.h"
+#include "program/windowlinks.h"
 #include "runtime/RealtimeData.h"
 #include "runtime/unavigation.h"
 #include "tests/support/tempenv.h"
@@ -39,6 +40,7 @@ class SettingsWindows : public ::testing::Test {
   void SetUp() override {
     prompts::CurrentScript() = prompts::Script();
     MakeDayFolders();
+    settingslinks::Connect(windowlinks::Settings());  // as the window set does
   }
   void TearDown() override {
     delete FGPS;
