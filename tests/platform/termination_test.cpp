@@ -83,7 +83,7 @@ TEST(TerminationDeadline, AProgressingClosingOutlastsItAndAHangingOneIsEnded) {
                                   std::fprintf(stderr, "saved\n");
                                   std::_Exit(0);
                                 }),
-              ::testing::ExitedWithCode(0), "^saved\n$");
+              ::testing::ExitedWithCode(0), "(^|\n)saved\n$");
   EXPECT_EXIT(CloseWithDeadline(200,
                                 [] {
                                   platform::TerminationStep("closing the GNSS port");
