@@ -19,6 +19,7 @@
 #include "app/settingsfile.h"
 #include "app/stacking.h"
 #include "app/textfile.h"
+#include "app/typednumber.h"
 #include "ntrip/QuarixNTRIPClient.h"
 #include "ntrip/ntripprotocol.h"
 #include "ntrip/rtcm3.h"
@@ -26,6 +27,7 @@
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "platform/prompts.h"
+#include "ui/QuarixTranslation.h"
 #include "devices/serialportmap.h"
 #include "runtime/unavigation.h"
 
@@ -64,7 +66,7 @@ std::string JoinLines(const std::vector<std::string>& lines) {
 int CasterPortOf(const std::string& text) {
   if (TrimBlanks(text).empty()) return 2101;
   int port = 0;
-  return TryStrToInt(text, port) && port >= 1 && port <= 65535 ? port : 0;
+  return ReadTypedInteger(text, port) && port >= 1 && port <= 65535 ? port : 0;
 }
 
 // A serial port opened for the corrections; a line that hangs up at once (a
@@ -81,7 +83,7 @@ platform::SerialHandle OpenOutputDevice(const std::string& device, const platfor
 
 double NumberOrZero(const std::string& text) {
   double v = 0;
-  return TryStrToFloat(text, v) ? v : 0.0;
+  return ReadTypedNumber(text, v) ? v : 0.0;
 }
 
 }  // namespace
@@ -287,6 +289,16 @@ void TfrmNTRIPSettings::btnConnectClick(QObject*) {
   if (port == 0) {
     AddLog("Invalid port: " + Text(edtPort) + " (1 to 65535)");
     return;
+  }
+  if (rbManual->isChecked()) {
+    // A manual position is sent as typed or not at all, never as 0.
+    for (const auto& [edit, name] : {std::pair{edtLatitude, "Latitude (deg)"}, {edtLongitude, "Longitude (deg)"}}) {
+      double v = 0;
+      if (ReadTypedNumber(Text(edit), v)) continue;
+      prompts::ShowMessage(Q(NotANumberMessage(name, Text(edit), InCurrentLanguage)));
+      edit->setFocus();
+      return;
+    }
   }
   SaveSettings();
   Client->CasterHost = Text(edtServer);

@@ -1,6 +1,7 @@
 #pragma once
 // The runline generator: survey lines laid along a route drawn on the map.
 #include <QWidget>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -31,8 +32,10 @@ class TfRunline1 : public QWidget {
 
   // Takes the points as the route and, with 2 or more, generates the runlines.
   void SetRoute(const std::vector<std::pair<double, double>>& points);
-  // Rebuilds the runline layer from the route.
-  void GenerateRunlines();
+  // Rebuilds the runline layer from the route. A spacing or length the edits
+  // do not hold as a number above 0 lays no runlines: false, the status tells
+  // why.
+  bool GenerateRunlines();
   // Empties the runline layer.
   void ClearRunlines();
 
@@ -54,6 +57,9 @@ class TfRunline1 : public QWidget {
 
  private:
   void ShowRouteStatus();
+  // The spacing and length of the edits; false with the first refused edit
+  // and its message otherwise.
+  bool ReadEdits(double& spacing, double& length, QLineEdit** refused, std::string* message) const;
 };
 
 extern TfRunline1* fRunline1;
