@@ -17,6 +17,7 @@
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/displaysettings.h"
 #include "app/helpers.h"
@@ -783,10 +784,12 @@ bool TFGPS::CheckNumberEdit(QLineEdit* edit, bool emptyTaken) {
 }
 
 void TFGPS::SaveAndLock() {
-  // The surveyor's press stores no display number that would be replaced by a default.
+  // The surveyor's press stores every number with the period, and no number
+  // that would be read back as a default.
   if (isVisible()) {
-    for (QLineEdit* edit : NumberEdits(true)) {
-      if (CheckNumberEdit(edit, false)) continue;
+    const std::vector<QLineEdit*> global = NumberEdits(true);
+    for (QLineEdit* edit : NumberEdits(false)) {
+      if (CheckNumberEdit(edit, std::find(global.begin(), global.end(), edit) == global.end())) continue;
       const QSignalBlocker quiet(LockStateCheck1);
       LockStateCheck1->setChecked(false);
       return;
