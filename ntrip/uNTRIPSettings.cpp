@@ -291,10 +291,14 @@ void TfrmNTRIPSettings::btnConnectClick(QObject*) {
     return;
   }
   if (rbManual->isChecked()) {
-    // A manual position is sent as typed or not at all, never as 0.
+    // A manual position is sent as typed or not at all, never as 0; it is
+    // shown and stored with the period.
     for (const auto& [edit, name] : {std::pair{edtLatitude, "Latitude (deg)"}, {edtLongitude, "Longitude (deg)"}}) {
       double v = 0;
-      if (ReadTypedNumber(Text(edit), v)) continue;
+      if (ReadTypedNumber(Text(edit), v)) {
+        edit->setText(Q(StoredNumberText(Text(edit))));
+        continue;
+      }
       prompts::ShowMessage(Q(NotANumberMessage(name, Text(edit), InCurrentLanguage)));
       edit->setFocus();
       return;

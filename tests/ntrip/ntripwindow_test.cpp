@@ -364,6 +364,8 @@ TEST_F(NtripWindow, ManualPositionIsTakenWithItsDecimalCommaOrRefused) {
   EXPECT_EQ(w->btnConnect->text(), "Disconnect");
   EXPECT_EQ(w->Client->Latitude, 41.5);
   EXPECT_EQ(w->Client->Longitude, -0.25);
+  EXPECT_EQ(w->edtLatitude->text(), "41.5");
+  EXPECT_EQ(Ini("Latitude"), "41.5");
   w->btnConnectClick();
 }
 

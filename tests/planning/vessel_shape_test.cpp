@@ -63,7 +63,9 @@ TEST(VesselShapeSettings, TextsThatAreNoNumberOfTheirTypeAreRefused) {
   for (const Case& c : cases) {
     std::string message;
     EXPECT_EQ(vesselshape::Refused(c.texts, &message), c.refused) << c.message;
-    if (c.refused >= 0) EXPECT_EQ(message, c.message);
+    if (c.refused >= 0) {
+      EXPECT_EQ(message, c.message);
+    }
   }
 }
 
