@@ -164,6 +164,18 @@ double StrToFloatDef(const std::string& text, double def) {
   return TryStrToFloat(text, v) ? v : def;
 }
 
+std::string AsciiUpper(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return text;
+}
+
+std::string AsciiLower(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+
 std::string FormatDate(const QDateTime& t) {
   char buf[32];
   const QDate d = t.date();

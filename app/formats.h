@@ -21,6 +21,12 @@ bool TryStrToInt(const std::string& text, int& value);
 int StrToIntDef(const std::string& text, int def);
 double StrToFloatDef(const std::string& text, double def);
 
+// Names (settings sections and keys, port names, sentence types, style
+// letters) in upper or lower case: only the ASCII letters change, so a name
+// folds the same under any locale ("I" is always "i").
+std::string AsciiUpper(std::string text);
+std::string AsciiLower(std::string text);
+
 // "YYYY-MM-DD", "hhnnsszzz" and "YYYY-MM-DD hhnnsszzz": the program-wide date
 // and time formats (no ':' is ever written into a date or time text).
 std::string FormatDate(const QDateTime& t);

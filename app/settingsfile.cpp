@@ -18,11 +18,9 @@ namespace {
 // The settings file holds a few hundred keys; a file this large is not one.
 constexpr uint64_t kMaxSettingsFileBytes = 16ull << 20;
 
-std::string Normalise(const std::string& s) {
-  std::string t = TrimBlanks(s);
-  for (auto& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return t;
-}
+// Section and key names match without regard to the case of their ASCII
+// letters, under any locale.
+std::string Normalise(const std::string& s) { return AsciiLower(TrimBlanks(s)); }
 }  // namespace
 
 std::string TrimBlanks(const std::string& s) {

@@ -154,15 +154,12 @@ int TQuarixCanvasModel::FontOpen(const std::string& Spec, int) {
     int value = 0;
     font.Size = TryStrToInt(size, value) ? value : 10;
     if (q != std::string::npos) {
-      std::string styles = rest.substr(q + 1);
-      for (char& c : styles) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      const std::string styles = AsciiUpper(rest.substr(q + 1));
       font.Bold = styles.find('B') != std::string::npos;
       font.Italic = styles.find('I') != std::string::npos;
     }
   }
-  std::string upper = font.Name;
-  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  if (upper == "TXT") font.Name = "Arial";
+  if (AsciiUpper(font.Name) == "TXT") font.Name = "Arial";
   Fonts.push_back(font);
   return static_cast<int>(Fonts.size()) - 1;
 }

@@ -148,9 +148,7 @@ void TQuarixSerialGPS::ForgetPosition() {
 std::string TQuarixSerialGPS::PortName(int n) { return "COM" + std::to_string(n); }
 
 int TQuarixSerialGPS::PortNumberFromName(const std::string& Name) {
-  std::string text = Name;
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  std::string text = AsciiUpper(Name);
   if (text.rfind("COM", 0) == 0) text.erase(0, 3);
   int n = 0;
   if (!TryStrToInt(text, n)) return 1;

@@ -2,14 +2,14 @@
 
 #include <cctype>
 
+#include "app/formats.h"
 #include "app/settingsfile.h"
 #include "platform/serialport.h"
 
 int ComNumber(const std::string& name) {
   const std::string t = TrimBlanks(name);
   if (t.size() < 4 || t.size() > 6) return 0;
-  for (int i = 0; i < 3; ++i)
-    if (std::toupper(static_cast<unsigned char>(t[i])) != "COM"[i]) return 0;
+  if (AsciiUpper(t.substr(0, 3)) != "COM") return 0;
   if (t[3] == '0') return 0;  // no leading zeros: "COM03" is not a port name
   int n = 0;
   for (size_t i = 3; i < t.size(); ++i) {

@@ -19,6 +19,7 @@
 #include "app/settingsfile.h"
 #include "app/stacking.h"
 #include "app/textfile.h"
+#include "app/typednumber.h"
 #include "ntrip/QuarixNTRIPClient.h"
 #include "ntrip/ntripprotocol.h"
 #include "ntrip/rtcm3.h"
@@ -26,6 +27,7 @@
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "platform/prompts.h"
+#include "ui/QuarixTranslation.h"
 #include "devices/serialportmap.h"
 
 TfrmNTRIPSettings* frmNTRIPSettings = nullptr;
@@ -63,7 +65,7 @@ std::string JoinLines(const std::vector<std::string>& lines) {
 int CasterPortOf(const std::string& text) {
   if (TrimBlanks(text).empty()) return 2101;
   int port = 0;
-  return TryStrToInt(text, port) && port >= 1 && port <= 65535 ? port : 0;
+  return ReadTypedInteger(text, port) && port >= 1 && port <= 65535 ? port : 0;
 }
 
 // A serial port opened for the corrections; a line that hangs up at once (a
@@ -80,7 +82,7 @@ platform::SerialHandle OpenOutputDevice(const std::string& device, const platfor
 
 double NumberOrZero(const std::string& text) {
   double v = 0;
-  return TryStrToFloat(text, v) ? v : 0.0;
+  return ReadTypedNumber(text, v) ? v : 0.0;
 }
 
 }  // namespace
@@ -288,6 +290,20 @@ void TfrmNTRIPSettings::btnConnectClick(QObject*) {
   if (port == 0) {
     AddLog("Invalid port: " + Text(edtPort) + " (1 to 65535)");
     return;
+  }
+  if (rbManual->isChecked()) {
+    // A manual position is sent as typed or not at all, never as 0; it is
+    // shown and stored with the period.
+    for (const auto& [edit, name] : {std::pair{edtLatitude, "Latitude (deg)"}, {edtLongitude, "Longitude (deg)"}}) {
+      double v = 0;
+      if (ReadTypedNumber(Text(edit), v)) {
+        edit->setText(Q(StoredNumberText(Text(edit))));
+        continue;
+      }
+      prompts::ShowMessage(Q(NotANumberMessage(name, Text(edit), InCurrentLanguage)));
+      edit->setFocus();
+      return;
+    }
   }
   SaveSettings();
   Client->CasterHost = Text(edtServer);

@@ -7,14 +7,18 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShowEvent>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
+#include <tuple>
 
 #include "app/helpers.h"
 #include "app/placement.h"
 #include "app/settingsfile.h"
+#include "app/typednumber.h"
 #include "canvas/QuarixCanvas.h"
 #include "planning/runlines.h"
 #include "platform/prompts.h"
+#include "ui/QuarixTranslation.h"
 
 TfRunline1* fRunline1 = nullptr;
 
@@ -147,22 +151,40 @@ void TfRunline1::SetRoute(const std::vector<std::pair<double, double>>& points) 
   GenerateRunlines();
 }
 
-void TfRunline1::GenerateRunlines() {
-  if (RoutePoints.size() < 2) return;
-  const std::string spacingText = eSpacing->text().toStdString();
-  const std::string lengthText = eLength->text().toStdString();
-  AppendEventLog(runlines::GenerationLogText(spacingText, lengthText), EventsLogFileName());
+bool TfRunline1::ReadEdits(double& spacing, double& length, QLineEdit** refused, std::string* message) const {
+  for (const auto& [edit, name, value] : {std::tuple{eSpacing, "Spacing", &spacing}, {eLength, "Length", &length}}) {
+    if (!runlines::ReadDistance(name, edit->text().toStdString(), *value, message, InCurrentLanguage)) {
+      if (refused) *refused = edit;
+      return false;
+    }
+  }
+  return true;
+}
+
+bool TfRunline1::GenerateRunlines() {
+  if (RoutePoints.size() < 2) return true;
+  double spacing = 0, length = 0;
+  std::string message;
+  if (!ReadEdits(spacing, length, nullptr, &message)) {
+    // No runlines for a number the edit does not hold; the status says why.
+    ClearRunlines();
+    SetStatus(QString::fromStdString(message), kRed);
+    return false;
+  }
+  AppendEventLog(runlines::GenerationLogText(StoredNumberText(eSpacing->text().toStdString()),
+                                             StoredNumberText(eLength->text().toStdString())),
+                 EventsLogFileName());
   TQuarixCanvas* map = Map();
-  if (!map) return;
+  if (!map) return true;
   const runlines::Generation g =
-      runlines::Generate(*map, RoutePoints, runlines::SpacingOf(spacingText), runlines::LengthOf(lengthText),
-                         rbPerpendicular->isChecked());
+      runlines::Generate(*map, RoutePoints, spacing, length, rbPerpendicular->isChecked());
   RunlineLayer = g.Layer;
   if (g.TooMany)
     SetStatus(QString("Too many runlines (more than %1)").arg(runlines::kMaxRunlines), kRed);
   else
     ShowRouteStatus();
   map->repaint();
+  return true;
 }
 
 void TfRunline1::ClearRunlines() {
@@ -188,6 +210,20 @@ void TfRunline1::bGenerateClick() {
   if (!RouteReady) {
     prompts::ShowMessage("Please draw a route first.");
     return;
+  }
+  double spacing = 0, length = 0;
+  std::string message;
+  QLineEdit* refused = nullptr;
+  if (!ReadEdits(spacing, length, &refused, &message)) {
+    GenerateRunlines();
+    prompts::ShowMessage(QString::fromStdString(message));
+    refused->setFocus();
+    return;
+  }
+  // The edits and the settings file hold the numbers with the period.
+  for (QLineEdit* edit : {eSpacing, eLength}) {
+    const QSignalBlocker quiet(edit);
+    edit->setText(QString::fromStdString(StoredNumberText(edit->text().toStdString())));
   }
   GenerateRunlines();
   runlines::Settings s;

@@ -2,6 +2,7 @@
 // The runline generator: survey lines laid along a route drawn on the map.
 #include <QWidget>
 #include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -35,8 +36,10 @@ class TfRunline1 : public QWidget {
 
   // Takes the points as the route and, with 2 or more, generates the runlines.
   void SetRoute(const std::vector<std::pair<double, double>>& points);
-  // Rebuilds the runline layer from the route.
-  void GenerateRunlines();
+  // Rebuilds the runline layer from the route. A spacing or length the edits
+  // do not hold as a number above 0 lays no runlines: false, the status tells
+  // why.
+  bool GenerateRunlines();
   // Empties the runline layer.
   void ClearRunlines();
 
@@ -61,6 +64,9 @@ class TfRunline1 : public QWidget {
   TQuarixCanvas* Map() const;
   void RepaintMap() const;
   std::function<TQuarixCanvas*()> map_;
+  // The spacing and length of the edits; false with the first refused edit
+  // and its message otherwise.
+  bool ReadEdits(double& spacing, double& length, QLineEdit** refused, std::string* message) const;
 };
 
 extern TfRunline1* fRunline1;

@@ -10,6 +10,7 @@
 #include "app/settingsfile.h"
 #include "planning/vesselshape.h"
 #include "platform/prompts.h"
+#include "ui/QuarixTranslation.h"
 
 TFShape* FShape = nullptr;
 
@@ -69,8 +70,17 @@ void TFShape::FormCreate() {
 }
 
 void TFShape::BitBtn1Click() {
+  const vesselshape::Texts t{S(edRadious), S(edInterval), S(edAmount), S(edLArrow), S(edBArrow)};
+  std::string message;
+  if (const int refused = vesselshape::Refused(t, &message, InCurrentLanguage); refused >= 0) {
+    // Nothing is stored that would read back as a default at the next start.
+    prompts::ShowMessage(Q(message));
+    QLineEdit* const edits[] = {edRadious, edInterval, edAmount, edLArrow, edBArrow};
+    edits[refused]->setFocus();
+    return;
+  }
   IniFile ini;
-  vesselshape::Write(ini, {S(edRadious), S(edInterval), S(edAmount), S(edLArrow), S(edBArrow)});
+  vesselshape::Write(ini, t);
   if (!ini.UpdateFile()) {
     // Not stored: said so, and the window stays for another try.
     prompts::ShowMessage(Q("The vessel geometry could not be stored: the settings file " + ini.FileName() +

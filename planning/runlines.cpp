@@ -16,12 +16,6 @@ namespace {
 
 const char* const kSection = "RUNLINE";
 
-double PositiveOr(const std::string& text, double def) {
-  double v = 0;
-  if (!TryStrToFloat(text, v) || v <= 0) return def;
-  return v;
-}
-
 // The unit left normal of the segment from a to b; zero for a segment
 // shorter than kMinSegment.
 Point LeftNormal(const Point& a, const Point& b) {
@@ -33,8 +27,20 @@ Point LeftNormal(const Point& a, const Point& b) {
 
 }  // namespace
 
-double SpacingOf(const std::string& text) { return PositiveOr(text, 10.0); }
-double LengthOf(const std::string& text) { return PositiveOr(text, 100.0); }
+bool ReadDistance(const std::string& name, const std::string& text, double& value, std::string* message,
+                  const TypedTextTranslator& tr) {
+  double v = 0;
+  if (!ReadTypedNumber(text, v)) {
+    if (message) *message = NotANumberMessage(name, text, tr);
+    return false;
+  }
+  if (!(v > 0)) {
+    if (message) *message = NotAboveMessage(name, "0", tr);
+    return false;
+  }
+  value = v;
+  return true;
+}
 
 bool PerpendicularLines(const Polyline& route, double spacing, double length, std::vector<Polyline>& lines,
                         std::size_t limit) {

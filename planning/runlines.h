@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "app/typednumber.h"
+
 class IniFile;
 class TQuarixCanvasModel;
 
@@ -27,10 +29,12 @@ constexpr std::size_t kMaxRunlines = 10000;
 // Segments shorter than this get no cross lines and no normal.
 constexpr double kMinSegment = 0.001;
 
-// The spacing and length of the edits: a text that is not a number, zero or
-// negative gives the default (10 and 100).
-double SpacingOf(const std::string& text);
-double LengthOf(const std::string& text);
+// The spacing or the length as typed into its edit (name: "Spacing",
+// "Length"): a number above 0, a decimal comma taken as the point. Otherwise
+// false (value unchanged) and, when message is given, the refusal for the
+// user in the language of tr.
+bool ReadDistance(const std::string& name, const std::string& text, double& value,
+                  std::string* message = nullptr, const TypedTextTranslator& tr = nullptr);
 
 // Cross lines: along every segment, for t = 0, s, 2s, ... while t <= segment
 // length, a line 2 L long centred on the route, from its left to its right.
@@ -68,7 +72,8 @@ int PrepareRouteLayer(TQuarixCanvasModel& map);
 // Deletes the shapes of the runline layer when the map has it; false when not.
 bool ClearRunlineLayer(TQuarixCanvasModel& map);
 
-// The events-log text of a generation (the edit texts as typed).
+// The events-log text of a generation (the numbers' texts as stored, with the
+// period).
 std::string GenerationLogText(const std::string& spacingText, const std::string& lengthText);
 
 // Section "RUNLINE" of the settings file.

@@ -5,17 +5,12 @@
 #include <stdexcept>
 
 #include "app/formats.h"
+#include "app/typednumber.h"
 #include "app/scanformat.h"
 
 namespace svp {
 
 namespace {
-
-std::string Upper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return s;
-}
 
 // Blanks and control characters off both ends.
 std::string Trim(const std::string& s) {
@@ -58,7 +53,7 @@ double ValidSV(double sv) { return sv >= 1350 && sv <= 1600 ? sv : 0; }
 
 int ParseMaxDepth(const std::string& text) {
   int value = 0;
-  if (!TryStrToInt(text, value)) throw std::runtime_error("'" + text + "' is not a valid integer value");
+  if (!ReadTypedInteger(text, value)) throw std::runtime_error("'" + text + "' is not a valid integer value");
   if (value < 0 || value > kMaxDepthLimit)
     throw std::runtime_error("Max Depth " + std::to_string(value) + " is out of range (0 to " +
                              std::to_string(kMaxDepthLimit) + " m)");
@@ -196,7 +191,7 @@ ColumnResult BuildColumn(const std::vector<std::string>& averaged, int maxDepth)
 std::optional<HeaderFormat> DetectHeader(const std::vector<std::string>& probe) {
   std::size_t at = 0;
   while (at < probe.size()) {
-    const std::string upper = Upper(probe[at]);
+    const std::string upper = AsciiUpper(probe[at]);
     if (NamesSV(upper) && NamesDepth(upper)) break;
     ++at;
   }
@@ -214,7 +209,7 @@ std::optional<HeaderFormat> DetectHeader(const std::vector<std::string>& probe) 
   for (std::size_t from = 0, field = 0; from < line.size(); ++field) {
     std::size_t cut = line.find(h.delimiter, from);
     if (cut == std::string::npos) cut = line.size();
-    const std::string text = Upper(Trim(line.substr(from, cut - from)));
+    const std::string text = AsciiUpper(Trim(line.substr(from, cut - from)));
     from = cut + 1;
     if (NamesSV(text)) svColumn = static_cast<int>(field);
     if (NamesDepth(text)) depthColumn = static_cast<int>(field);

@@ -16,6 +16,10 @@
 #include <cmath>
 
 #include "app/formats.h"
+#include "app/settingsfile.h"
+#include "app/typednumber.h"
+#include "platform/prompts.h"
+#include "ui/QuarixTranslation.h"
 
 TfSVPGraph* fSVPGraph = nullptr;
 
@@ -167,18 +171,31 @@ void TfSVPGraph::FillProfileGrid() {
   }
 }
 
-void TfSVPGraph::ReadProfileGrid() {
-  Points.clear();
+bool TfSVPGraph::ReadProfileGrid() {
+  std::vector<TSVPPoint> points;
   for (int r = 0; r < StringGrid1->rowCount(); ++r) {
     TSVPPoint p;
-    double sv = 0;
-    if (!TryStrToInt(Cell(StringGrid1, r, 0), p.depth) || !TryStrToFloat(Cell(StringGrid1, r, 1), sv)) continue;
-    p.SV = sv;
-    if (!TryStrToInt(Cell(StringGrid1, r, 2), p.hits)) p.hits = 1;
-    Points.push_back(p);
+    int column = -1;
+    const std::string hits = Cell(StringGrid1, r, 2);
+    if (!ReadTypedInteger(Cell(StringGrid1, r, 0), p.depth)) column = 0;
+    else if (!ReadTypedNumber(Cell(StringGrid1, r, 1), p.SV)) column = 1;
+    else if (TrimBlanks(hits).empty()) p.hits = 1;
+    else if (!ReadTypedInteger(hits, p.hits)) column = 2;
+    if (column >= 0) {
+      // A measured point is never dropped: the cell is refused and shown.
+      static const char* const kNames[] = {"Depth (m)", "SV (m/s)", "Hits"};
+      StringGrid1->setCurrentCell(r, column);
+      StringGrid1->setFocus();
+      prompts::ShowMessage(Q(translation::FillIn(InCurrentLanguage("Row %1"), {std::to_string(r + 1)}) + " - " +
+                             NotANumberMessage(kNames[column], Cell(StringGrid1, r, column), InCurrentLanguage)));
+      return false;
+    }
+    points.push_back(p);
   }
+  Points = std::move(points);
   ComputeExtents();
   Modified = true;
+  return true;
 }
 
 svp::Scales TfSVPGraph::CurrentScales() const {
@@ -391,8 +408,7 @@ void TfSVPGraph::bDeleteRowClick() {
 }
 
 void TfSVPGraph::bSaveAndCloseClick() {
-  ReadProfileGrid();
-  done(QDialog::Accepted);
+  if (ReadProfileGrid()) done(QDialog::Accepted);
 }
 
 void TfSVPGraph::bCancelClick() { done(QDialog::Rejected); }

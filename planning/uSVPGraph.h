@@ -47,7 +47,9 @@ class TfSVPGraph : public QDialog {
   void StoreProfile(std::vector<std::string>& lines) const;
   void ComputeExtents();
   void FillProfileGrid();
-  void ReadProfileGrid();
+  // The table to the points; false (points unchanged) when a cell cannot be
+  // read: that cell is refused with a message and made current.
+  bool ReadProfileGrid();
 
   int SVToX(double SV) const;
   int DepthToY(double depth) const;

@@ -23,6 +23,7 @@
 #include "app/settingsfile.h"
 #include "app/stacking.h"
 #include "app/textfile.h"
+#include "app/typednumber.h"
 #include "ntrip/uNTRIPSettings.h"
 #include "planning/USoundVelocity.h"
 #include "platform/clock.h"
@@ -245,7 +246,11 @@ void TOffsets::BitBtn1Click(QObject*) {
   // 1. The map is saved whatever follows.
   if (FNav) FNav->SaveAndGoOn(BitBtn1);
   const bool english = English();
-  const offsets::Entries e = CurrentEntries();
+  // The numbers are reported and stored with the period, as the edits then show them.
+  const offsets::Entries e = offsets::WithStoredNumbers(CurrentEntries());
+  for (const auto& [edit, text] : {std::pair{OffsetA, &e.offsetA}, {OffsetB, &e.offsetB}, {OffsetC, &e.offsetC},
+                                   {SV, &e.sv}, {TideHt, &e.tideHt}})
+    if (edit) edit->setText(Q(*text));
   // 2. The clock text (the press goes on).
   if (offsets::ClockTextBad(e.time)) prompts::ShowMessage(Q(offsets::TimeFormatMessage(english)));
   // 3.
@@ -322,9 +327,15 @@ void TOffsets::bNTRIPShowClick(QObject*) {
 void TOffsets::CheckNumber(QLineEdit* edit) {
   double v = 0;
   const std::string text = edit->text().toStdString();
-  if (text.empty() || TryStrToFloat(text, v)) return;
+  if (text.empty()) return;
+  if (ReadTypedNumber(text, v)) {
+    // A decimal comma is taken, and shown as the period that is stored.
+    const std::string stored = StoredNumberText(text);
+    if (stored != text) edit->setText(Q(stored));
+    return;
+  }
   inExit_ = true;
-  prompts::ShowMessage(Q(offsets::ConversionErrorText(text)));
+  prompts::ShowMessage(Q(offsets::ConversionErrorText(text, English())));
   edit->setFocus();
   inExit_ = false;
 }

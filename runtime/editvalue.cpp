@@ -4,6 +4,7 @@
 
 #include "app/formats.h"
 #include "app/settingsfile.h"
+#include "app/typednumber.h"
 
 EditValue::EditValue(std::string name, Kind kind, Empty empty, double initial)
     : name_(std::move(name)), kind_(kind), empty_(empty), value_(initial) {}
@@ -19,11 +20,11 @@ double EditValue::Read(const std::string& text, std::string* report) {
   bool good = false;
   if (kind_ == Kind::Integer) {
     int v = 0;
-    good = TryStrToInt(text, v);
+    good = ReadTypedInteger(text, v);
     if (good) value_ = v;
   } else {
     double v = 0;
-    good = TryStrToFloat(text, v);
+    good = ReadTypedNumber(text, v);
     if (good) value_ = v;
   }
   lastGood_ = good;

@@ -19,7 +19,8 @@ class EditValue {
   explicit EditValue(std::string name, Kind kind = Kind::Real, Empty empty = Empty::IsBad,
                      double initial = 0);
 
-  // Converts text strictly (TryStrToFloat / TryStrToInt) and returns the value
+  // Converts text as typed (ReadTypedNumber / ReadTypedInteger: a decimal
+  // comma counts as the period) and returns the value
   // in effect afterwards. When the text is bad, the last valid value stays and,
   // the first time this text is met since the last good one, report receives
   // the message for the user (it is emptied otherwise).

@@ -7,6 +7,7 @@
 #include "app/helpers.h"
 #include "app/settingsfile.h"
 #include "app/scanformat.h"
+#include "app/typednumber.h"
 
 namespace offsets {
 
@@ -18,8 +19,13 @@ std::string TimeFormatMessage(bool english) {
                    "YYYY-DD-MM HHmmssfff olduguna emin olunuz.";
 }
 
-std::string ConversionErrorText(const std::string& text) {
-  return "'" + text + "' is not a valid floating point value";
+std::string ConversionErrorText(const std::string& text, bool english) {
+  return "'" + text + (english ? "' is not a valid floating point value" : "' geçerli bir ondalık sayı değil");
+}
+
+Entries WithStoredNumbers(Entries e) {
+  for (std::string* text : {&e.offsetA, &e.offsetB, &e.offsetC, &e.sv, &e.tideHt}) *text = StoredNumberText(*text);
+  return e;
 }
 
 namespace {
@@ -63,8 +69,9 @@ CheckResult Fail(Field f, const std::string& message) {
 
 }  // namespace
 
-CheckResult CheckEntries(const Entries& e, bool english) {
+CheckResult CheckEntries(const Entries& typed, bool english) {
   static const scanformat::Format number("%lf");
+  const Entries e = WithStoredNumbers(typed);
   std::vector<double> v;
   for (const Check& c : NumberChecks())
     if (number.Scan(e.*c.text, v) != 1) return Fail(c.field, english ? c.english : c.turkish);
@@ -74,8 +81,8 @@ CheckResult CheckEntries(const Entries& e, bool english) {
   double a = 0, b = 0, c = 0, sv = 0;
   for (const auto& [text, value] : {std::pair{&e.offsetA, &a}, std::pair{&e.offsetB, &b},
                                     std::pair{&e.offsetC, &c}, std::pair{&e.sv, &sv}}) {
-    if (!TryStrToFloat(*text, *value)) {
-      CheckResult r = Fail(Field::None, ConversionErrorText(*text));
+    if (!ReadTypedNumber(*text, *value)) {
+      CheckResult r = Fail(Field::None, ConversionErrorText(*text, english));
       r.conversionError = true;
       return r;
     }

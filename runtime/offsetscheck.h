@@ -35,11 +35,16 @@ struct CheckResult {
 
 // The checks of the Realtime press, in order: the five numbers must scan with
 // "%lf"; location, vessel and surveyor must not be empty; |A + C - B| must be
-// at most 0.025 m; SV must lie in 1300 .. 1700 m/s.
+// at most 0.025 m; SV must lie in 1300 .. 1700 m/s. A decimal comma counts as
+// the period (the numbers are checked as WithStoredNumbers gives them).
 CheckResult CheckEntries(const Entries& e, bool english);
 
-// The class library's message for a text that is not a floating-point value.
-std::string ConversionErrorText(const std::string& text);
+// The entries with each of the five numbers as it is stored: a typed number's
+// decimal comma written as the period (StoredNumberText); other texts as typed.
+Entries WithStoredNumbers(Entries e);
+
+// The message for a text that is not a floating-point value.
+std::string ConversionErrorText(const std::string& text, bool english);
 
 // The report (no trailing line feed; "\n" becomes CR LF in the file).
 std::string ReportText(const Entries& e, bool profileInUse, bool english);

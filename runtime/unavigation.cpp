@@ -216,12 +216,6 @@ void ClosingStep(const char* what, F&& step) {
   }
 }
 
-std::string Upper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return s;
-}
-
 // A caption that a state gives a button, in the interface language.
 void ShowStateCaption(QAbstractButton* button, const char* key) {
   if (button) button->setText(Q(Translation ? Translation->Translate(key) : std::string(key)));
@@ -510,7 +504,7 @@ void TFNav::FormCreate() {
   sStatusBar->OnClick = [this](QObject* s) { StatusBarFolderClick(s); };
   sStatusBar->OnDblClick = [this](QObject* s) { sStatusBarDblClick(s); };
   if (sStatusBar->PanelCount() > 4) {
-    sStatusBar->SetPanelText(4, Q(Upper(Translation->CurrentLanguage)));
+    sStatusBar->SetPanelText(4, Q(AsciiUpper(Translation->CurrentLanguage)));
     sStatusBar->SetPanelWidth(4, sStatusBar->TextWidth("EN") + 16);
   }
 

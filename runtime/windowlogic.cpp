@@ -1,6 +1,7 @@
 #include "runtime/windowlogic.h"
 
 #include "app/formats.h"
+#include "app/typednumber.h"
 
 std::string ExtractFilePath(const std::string& path) {
   const auto slash = path.rfind('/');
@@ -28,7 +29,7 @@ std::string LogFolderToOpen(const std::string& rawLogFileName, const std::string
 
 std::optional<TColor> LatencyColor(const std::string& current, const std::string& tolerance) {
   int cur = 0, tol = 0;
-  if (!TryStrToInt(current, cur) || !TryStrToInt(tolerance, tol)) return std::nullopt;
+  if (!ReadTypedInteger(current, cur) || !ReadTypedInteger(tolerance, tol)) return std::nullopt;
   return cur < tol ? clLime : clRed;
 }
 

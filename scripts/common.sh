@@ -7,7 +7,11 @@ BUILD_DIR="${BUILD_DIR:-$ROOT/build}"
 RUN_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev libgl-dev libxcb1-dev zlib1g-dev libzip-dev
               fonts-liberation)
 TEST_PACKAGES=(qt6-qpa-plugins libgtest-dev libgmock-dev libbenchmark-dev proj-bin gdal-bin rtklib gpsd-clients
-               xvfb xauth openbox icewm x11-utils xdotool iproute2 util-linux dosfstools fusefat exfatprogs exfat-fuse)
+               xvfb xauth openbox icewm x11-utils xdotool iproute2 util-linux dosfstools fusefat exfatprogs exfat-fuse
+               locales)
+# The locales the tests run under besides C (name as "locale -a" lists it, then
+# the localedef input and character set).
+TEST_LOCALES=("de_DE.utf8 de_DE UTF-8" "tr_TR.utf8 tr_TR UTF-8" "tr_TR.iso88599 tr_TR ISO-8859-9")
 CLANG_PACKAGES=(clang-14 libclang-rt-14-dev)
 
 install_packages() {
@@ -21,6 +25,20 @@ install_packages() {
   echo "Installing: ${missing[*]}"
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+# Generates the test locales that are missing.
+generate_locales() {
+  local sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  local installed
+  installed="$(locale -a 2>/dev/null)"
+  for entry in "${TEST_LOCALES[@]}"; do
+    read -r name input charset <<<"$entry"
+    grep -qx "$name" <<<"$installed" && continue
+    echo "Generating locale: $input.$charset"
+    $sudo localedef -i "$input" -f "$charset" "$input.$charset"
+  done
 }
 
 build_project() {

@@ -13,14 +13,18 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
+#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/displaysettings.h"
 #include "app/helpers.h"
 #include "app/settingsfile.h"
+#include "app/typednumber.h"
 #include "platform/prompts.h"
+#include "ui/QuarixTranslation.h"
 #include "devices/QuarixSerialGPS.h"
 #include "devices/serialportmap.h"
 #include "settings/devicesettings_links.h"
@@ -141,6 +145,8 @@ TFGPS::TFGPS(QWidget* parent) : QWidget(parent) {
   MemoSensor->viewport()->installEventFilter(this);
   connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
   connect(LockStateCheck1, &QCheckBox::toggled, this, [this] { LockStateCheck1Click(); });
+  for (QLineEdit* edit : NumberEdits(false))
+    connect(edit, &QLineEdit::editingFinished, this, [this, edit] { CheckNumberEdit(edit, true); });
 
   adjustSize();
   setFixedSize(sizeHint());
@@ -743,7 +749,52 @@ bool ReportWriteFailure(const WriteResult& r, const IniFile& ini) {
 }
 }  // namespace
 
+std::vector<QLineEdit*> TFGPS::NumberEdits(bool globalTabOnly) const {
+  std::vector<QLineEdit*> edits = {edGridSpacingX,       edGridSpacingY,    edDepthLabelSpacing,
+                                   edDepthLabelFontSize, edEventLabelFontSize, eScreenshotInterval,
+                                   edOverlayFontSize};
+  if (!globalTabOnly)
+    edits.insert(edits.end(), {edSMA, edIF, edRX, edRY, edRZ, edSX, edSY, edSZ, edPPM, edCM, edRL, edSF, edFE, edFN,
+                               eLCCSP1, eLCCSP2, eLCCCP, eLCCM, eLCCSF, eLCCFE, eLCCFN});
+  return edits;
+}
+
+bool TFGPS::CheckNumberEdit(QLineEdit* edit, bool emptyTaken) {
+  const std::string text = Text(edit);
+  const bool integer = edit == edDepthLabelFontSize || edit == edEventLabelFontSize || edit == eScreenshotInterval ||
+                       edit == edOverlayFontSize;
+  double v = 0;
+  int n = 0;
+  // A decimal comma is taken and shown as the stored period.
+  if ((emptyTaken && TrimBlanks(text).empty()) || (integer ? ReadTypedInteger(text, n) : ReadTypedNumber(text, v))) {
+    const std::string stored = StoredNumberText(text);
+    if (stored != text) edit->setText(Q(stored));
+    return true;
+  }
+  if (checkingNumber_) return false;
+  checkingNumber_ = true;
+  prompts::ShowMessage(Q(NotANumberMessage(edit->accessibleName().toStdString(), text, InCurrentLanguage)));
+  if (QWidget* tab = edit->parentWidget()) {
+    while (tab->parentWidget() && PageControl1->indexOf(tab) < 0) tab = tab->parentWidget();
+    if (PageControl1->indexOf(tab) >= 0) PageControl1->setCurrentWidget(tab);
+  }
+  edit->setFocus();
+  checkingNumber_ = false;
+  return false;
+}
+
 void TFGPS::SaveAndLock() {
+  // The surveyor's press stores every number with the period, and no number
+  // that would be read back as a default.
+  if (isVisible()) {
+    const std::vector<QLineEdit*> global = NumberEdits(true);
+    for (QLineEdit* edit : NumberEdits(false)) {
+      if (CheckNumberEdit(edit, std::find(global.begin(), global.end(), edit) == global.end())) continue;
+      const QSignalBlocker quiet(LockStateCheck1);
+      LockStateCheck1->setChecked(false);
+      return;
+    }
+  }
   IniFile ini;
   if (ReportWriteFailure(WriteLockSetting(ini, true), ini)) return;
   const DeviceSettings s = CurrentSettings();

@@ -5,6 +5,7 @@
 // its controls directly. The settings live in the program's settings file
 // and are saved only by checking the lock box.
 #include <QWidget>
+#include <vector>
 
 #include "settings/devicesettings.h"
 #include "settings/devicesettings_widgets.h"
@@ -139,6 +140,15 @@ class TFGPS : public QWidget {
   void SetSettingsTabsEnabled(bool enabled);
   void SaveAndLock();
   void Unlock();
+  // The edits that take a number: those of the Global Setting tab, and
+  // with globalTabOnly false also the geodetic parameters.
+  std::vector<QLineEdit*> NumberEdits(bool globalTabOnly) const;
+  // Takes a number (a whole number for the font sizes and the screenshot
+  // interval; a decimal comma is written back as the period), and an empty
+  // edit when emptyTaken; refuses anything else with a message and the
+  // focus on the edit.
+  bool CheckNumberEdit(QLineEdit* edit, bool emptyTaken);
+  bool checkingNumber_ = false;
   void ClearMemoWhenFull(QPlainTextEdit* memo);
   // The type whose format the format box holds: the stored one, then each
   // type the surveyor picked.

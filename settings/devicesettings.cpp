@@ -7,6 +7,7 @@
 #include "app/displaysettings.h"
 #include "app/helpers.h"
 #include "app/settingsfile.h"
+#include "app/typednumber.h"
 
 namespace devicesettings {
 
@@ -64,21 +65,13 @@ int ItemPosition(const std::vector<std::string>& items, const std::string& text)
   return -1;
 }
 
-namespace {
-std::string Lower(std::string s) {
-  for (auto& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
-}  // namespace
-
 bool TryTextToBool(const std::string& text, bool& value) {
   double number = 0;
   if (TryStrToFloat(text, number)) {
     value = number != 0;
     return true;
   }
-  const std::string t = Lower(TrimBlanks(text));
+  const std::string t = AsciiLower(TrimBlanks(text));
   if (t == "true") {
     value = true;
     return true;
@@ -134,7 +127,14 @@ std::string DefaultSounderFormat(const std::string& type) {
 // Display settings
 // ---------------------------------------------------------------------------
 
-double GridSpacingValue(const std::string& text) { return StrToFloatDef(text, 100.0); }
+namespace {
+double NumberOr(const std::string& text, double def) {
+  double v = def;
+  return ReadTypedNumber(text, v) ? v : def;
+}
+}  // namespace
+
+double GridSpacingValue(const std::string& text) { return NumberOr(text, 100.0); }
 int EventFontSizeValue(const std::string& text) { return StrToIntDef(text, 24); }
 int OverlayFontSizeValue(const std::string& text) { return StrToIntDef(text, 40); }
 
@@ -146,7 +146,7 @@ DisplayValues DeriveDisplayValues(const DisplayTexts& t) {
   v.gridSpacingY = GridSpacingValue(t.gridSpacingY);
   v.gridColor = t.gridColor;
   v.showDepthLabels = t.showDepthLabels;
-  v.depthLabelSpacing = StrToFloatDef(t.labelSpacing, 10.0);
+  v.depthLabelSpacing = NumberOr(t.labelSpacing, 10.0);
   v.depthLabelFontName = t.labelFontName;
   v.depthLabelFontSize = StrToIntDef(t.labelFontSize, 12);
   v.depthLabelColor = t.labelColor;
@@ -408,11 +408,11 @@ WriteResult WriteDeviceSections(IniFile& ini, const DeviceSettings& s) {
   w.Text(kSensorSection, "eSBESFormat", s.sbesFormat);
   w.Bool(kGyroSection, kGyroEnabledKey, s.gyroEnabled);
   const GeodeticTexts& g = s.geodetic;
-  for (const auto& k : kGeoTmKeys) w.Text(kGeodeticSection, k.key, g.*k.field);
+  for (const auto& k : kGeoTmKeys) w.Text(kGeodeticSection, k.key, StoredNumberText(g.*k.field));
   w.Bool(kGeodeticSection, "Use Projection", g.useTM);
   w.Bool(kGeodeticSection, "Use DTP", g.useDTP);
   w.Text(kGeodeticSection, "Name of Datum", g.datumName);
-  for (const auto& k : kGeoLccKeys) w.Text(kGeodeticSection, k.key, g.*k.field);
+  for (const auto& k : kGeoLccKeys) w.Text(kGeodeticSection, k.key, StoredNumberText(g.*k.field));
   w.Bool(kGeodeticSection, "cbUseLCCProjection", g.useLCC);
   w.Bool(kGeodeticSection, "cLambert1", g.lambert1);
   return w.Result();
@@ -422,11 +422,11 @@ WriteResult WriteDisplaySections(IniFile& ini, const DisplayTexts& d) {
   Writer w(ini);
   w.Bool(kGridSection, "GridVisible", d.gridVisible);
   w.Bool(kGridSection, "AutoGrid", d.autoGrid);
-  w.Text(kGridSection, "GridSpacingX", d.gridSpacingX);
-  w.Text(kGridSection, "GridSpacingY", d.gridSpacingY);
+  w.Text(kGridSection, "GridSpacingX", StoredNumberText(d.gridSpacingX));
+  w.Text(kGridSection, "GridSpacingY", StoredNumberText(d.gridSpacingY));
   w.Color(kGridSection, "GridColor", d.gridColor);
   w.Bool(kDepthLabelSection, "ShowDepthLabels", d.showDepthLabels);
-  w.Text(kDepthLabelSection, "LabelSpacing", d.labelSpacing);
+  w.Text(kDepthLabelSection, "LabelSpacing", StoredNumberText(d.labelSpacing));
   w.Text(kDepthLabelSection, "FontName", d.labelFontName);
   w.Text(kDepthLabelSection, "FontSize", d.labelFontSize);
   w.Color(kDepthLabelSection, "TextColor", d.labelColor);

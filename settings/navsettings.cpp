@@ -2,6 +2,7 @@
 
 #include "app/formats.h"
 #include "app/settingsfile.h"
+#include "app/typednumber.h"
 
 namespace navsettings {
 
@@ -48,7 +49,7 @@ bool WriteNavigationSettings(IniFile& ini, const NavigationSettings& s) {
       {"ColorTracklines0", std::to_string(static_cast<int>(s.trackFloatColor))},
       {"BackgroundColor", std::to_string(static_cast<int>(s.backgroundColor))},
       {"cLineOrDot", s.lineOrDot ? "1" : "0"},
-      {"edDepthAlert", s.depthAlert},
+      {"edDepthAlert", StoredNumberText(s.depthAlert)},
   };
   for (const auto& [key, value] : keys) ini.WriteString(kSection, key, value);
   return ini.UpdateFile();
@@ -60,7 +61,7 @@ bool MapTimerInterval(const std::string& text, int& intervalMs) {
     return true;
   }
   int v = 0;
-  if (!TryStrToInt(text, v)) return false;
+  if (!ReadTypedInteger(text, v)) return false;
   intervalMs = v < 50 ? 50 : v;
   return true;
 }

@@ -16,6 +16,8 @@
 
 TQuarixTranslation* Translation = nullptr;
 
+std::string InCurrentLanguage(const std::string& text) { return Translation ? Translation->Translate(text) : text; }
+
 namespace {
 
 const char* const kMissingLog = "missing.log";

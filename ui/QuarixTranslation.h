@@ -96,3 +96,7 @@ class TQuarixTranslation {
 
 // The one dictionary, created by the main window; null until then.
 extern TQuarixTranslation* Translation;
+
+// A fixed English text (a message, an edit's name) in the current language;
+// the text itself while there is no dictionary.
+std::string InCurrentLanguage(const std::string& text);

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QTimer>
+#include <clocale>
 #include <csignal>
 
 #include "app/settingsfile.h"
@@ -36,6 +37,24 @@ TEST(IniFile, PaddedKeysAndCaseMatchAndAreWrittenAsGiven) {
   ini.WriteString("File", "Last File Saved", "b.qvt");
   ASSERT_TRUE(ini.UpdateFile());
   EXPECT_EQ(env.ReadFile(f), "[FILE]\r\nLast File Saved        =b.qvt\r\n\r\n[OVERLAY_SETTINGS]\r\nFontSize=40\r\n");
+}
+
+// Under the Turkish locales the C library folds "I" to a dotless i; section
+// and key names are still found in any case.
+TEST(IniFile, NamesMatchInAnyCaseUnderEveryLocale) {
+  TempEnv env;
+  const std::string f = Write(env, "[serial_port_map]\r\ncom1=/dev/ttyS9\r\n[geodetic_parameters]\r\n"
+                                   "semimajoraxis=6378137\r\nUse DTP=1\r\n");
+  for (const char* locale : {"tr_TR.ISO-8859-9", "tr_TR.UTF-8", "C"}) {
+    const char* set = std::setlocale(LC_CTYPE, locale);
+    SCOPED_TRACE(set ? locale : "C (the locale is not installed)");
+    IniFile ini(f);
+    EXPECT_TRUE(ini.SectionExists("SERIAL_PORT_MAP"));
+    EXPECT_EQ(ini.ReadString("SERIAL_PORT_MAP", "COM1", ""), "/dev/ttyS9");
+    EXPECT_EQ(ini.ReadString("GEODETIC_PARAMETERS", "SemiMajorAxis", ""), "6378137");
+    EXPECT_TRUE(ini.ReadBool("GEODETIC_PARAMETERS", "USE DTP", false));
+  }
+  std::setlocale(LC_CTYPE, "");
 }
 
 TEST(IniFile, ReadsLfFilesAndKeepsOrder) {

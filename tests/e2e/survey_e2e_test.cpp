@@ -9,6 +9,7 @@
 #include <QProcessEnvironment>
 #include <QThread>
 #include <algorithm>
+#include <clocale>
 #include <filesystem>
 #include <memory>
 #include <regex>
@@ -51,6 +52,18 @@ std::string Settings(const std::string& gnssDevice, const std::string& sounderDe
          "[Offsets]\nLeft=" + std::to_string(kOffsetsLeft) + "\nTop=" + std::to_string(kOffsetsTop) + "\n";
 }
 
+// The settings with every section name in lower case, as another editor may
+// have written them.
+std::string LowerCaseSectionNames(std::string settings) {
+  bool inName = false;
+  for (char& c : settings) {
+    if (c == '[') inName = true;
+    else if (c == ']') inName = false;
+    else if (inName && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return settings;
+}
+
 std::string ReadFile(const QString& path) {
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) return {};
@@ -68,6 +81,10 @@ class SurveyE2E : public ::testing::Test {
                QString("vnc:size=%1x%2:port=%3").arg(kScreenWidth).arg(kScreenHeight).arg(port_));
     env.insert("QT_LOGGING_RULES", "quarix.prompts=true");
     env.insert("QT_MESSAGE_PATTERN", "%{category}: %{message}");
+    if (!locale.isEmpty()) {
+      env.insert("LANG", locale);
+      env.insert("LC_ALL", locale);
+    }
     run.Process().setProcessEnvironment(env);
     run.Process().setProcessChannelMode(QProcess::MergedChannels);
     run.Process().setWorkingDirectory(QString::fromStdString(run.Home()));
@@ -93,7 +110,8 @@ class SurveyE2E : public ::testing::Test {
   // starts the survey as a user does.
   void StartSurvey(const std::string& receiverDevice) {
     ASSERT_TRUE(sounder.Ok());
-    run.WriteSettings(Settings(receiverDevice, sounder.DevicePath()));
+    const std::string settings = Settings(receiverDevice, sounder.DevicePath());
+    run.WriteSettings(lowerCaseSections ? LowerCaseSectionNames(settings) : settings);
     ASSERT_TRUE(StartOnScreen()) << run.Output().toStdString();
     CancelOffsetsAndPressRealtime();
   }
@@ -127,6 +145,15 @@ class SurveyE2E : public ::testing::Test {
         << LogFile(" Events.log") << run.Output().toStdString();
   }
 
+  // One sounding with its fix, from the receiver and the sounder to the
+  // survey records, the raw logs, the events log and the track on the map.
+  void ExpectOneSoundingInTheRecords();
+
+  // Set before the start: the program's locale (empty: the test's own) and
+  // the case of the section names of its settings file.
+  QString locale;
+  bool lowerCaseSections = false;
+
   ProgramRunner run;
   VncClient screen;
   PtyPair gnss, sounder;
@@ -137,7 +164,27 @@ class SurveyE2E : public ::testing::Test {
 TEST_F(SurveyE2E, OneSoundingReachesTheSurveyRecords) {
   StartSurvey();
   if (HasFatalFailure()) return;
+  ExpectOneSoundingInTheRecords();
+}
 
+// Under the Turkish locale the C library folds "I" to a dotless i: a settings
+// file whose section names are in lower case still opens the ports, gives
+// the grid and records the sounding, as under any other locale.
+TEST_F(SurveyE2E, LowerCaseSectionNamesGiveTheSameSurveyUnderTheTurkishLocale) {
+  const char* turkish = "tr_TR.ISO-8859-9";
+  const char* was = std::setlocale(LC_CTYPE, nullptr);
+  const std::string previous = was ? was : "C";
+  const bool installed = std::setlocale(LC_CTYPE, turkish) != nullptr;
+  std::setlocale(LC_CTYPE, previous.c_str());
+  if (!installed) GTEST_SKIP() << turkish << " is not installed (scripts/test.sh generates it)";
+  locale = turkish;
+  lowerCaseSections = true;
+  StartSurvey();
+  if (HasFatalFailure()) return;
+  ExpectOneSoundingInTheRecords();
+}
+
+void SurveyE2E::ExpectOneSoundingInTheRecords() {
   const std::string gga = "$GPGGA,120000.00,0000.0000,N,00900.0000,E,4,12,0.8,12.5,M,36.1,M,,*5A";
   const std::string hdt = "$HEHDT,274.07,T";
   ASSERT_TRUE(gnss.Send(gga + "\r\n" + hdt + "\r\n"));

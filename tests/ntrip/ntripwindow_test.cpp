@@ -343,6 +343,32 @@ TEST_F(NtripWindow, PortOutsideItsRangeIsToldAndNotUsed) {
   }
 }
 
+// A manual position is sent as typed, a decimal comma as the point; a text
+// that is no number is refused before connecting, never sent as 0.
+TEST_F(NtripWindow, ManualPositionIsTakenWithItsDecimalCommaOrRefused) {
+  FakeCaster caster({{{"ICY 200 OK\r\n"}, false}});
+  Create();
+  auto* w = frmNTRIPSettings;
+  w->rbManual->setChecked(true);
+  w->edtLatitude->setText("41,5");
+  w->edtLongitude->setText("abc");
+  ConnectTo(caster);
+  ASSERT_EQ(prompts::CurrentScript().shown.size(), 1u);
+  EXPECT_EQ(prompts::CurrentScript().shown[0], "Longitude (deg): \"abc\" is not a number.");
+  EXPECT_EQ(w->focusWidget(), w->edtLongitude);
+  EXPECT_EQ(w->Client->Worker, nullptr);
+  EXPECT_EQ(w->btnConnect->text(), "Connect");
+
+  w->edtLongitude->setText("-0,25");
+  w->btnConnectClick();
+  EXPECT_EQ(w->btnConnect->text(), "Disconnect");
+  EXPECT_EQ(w->Client->Latitude, 41.5);
+  EXPECT_EQ(w->Client->Longitude, -0.25);
+  EXPECT_EQ(w->edtLatitude->text(), "41.5");
+  EXPECT_EQ(Ini("Latitude"), "41.5");
+  w->btnConnectClick();
+}
+
 TEST_F(NtripWindow, PositionCountersAndMountPointCheck) {
   Create();
   auto* w = frmNTRIPSettings;

@@ -22,17 +22,34 @@ void ExpectPoint(const Point& p, double x, double y) {
   EXPECT_NEAR(p.second, y, 1e-9);
 }
 
-TEST(RunlineEdits, NumbersOrDefaults) {
+TEST(RunlineEdits, NumbersAboveZeroOrRefused) {
   struct Case {
     const char* text;
-    double spacing, length;
+    bool taken;
+    double value;
+    const char* message;
   } cases[] = {
-      {"2.5", 2.5, 2.5}, {"0", 10, 100}, {"-3", 10, 100}, {"", 10, 100},
-      {"abc", 10, 100},  {"1,5", 10, 100}, {"nan", 10, 100}, {"1e400", 10, 100}, {" 20 ", 20, 20},
+      {"2.5", true, 2.5, ""},
+      {"25,5", true, 25.5, ""},
+      {" 20 ", true, 20, ""},
+      {"0", false, 0, "Spacing must be greater than 0."},
+      {"-3", false, 0, "Spacing must be greater than 0."},
+      {"", false, 0, "Spacing is empty."},
+      {"abc", false, 0, "Spacing: \"abc\" is not a number."},
+      {"1.510,5", false, 0, "Spacing: \"1.510,5\" is not a number."},
+      {"nan", false, 0, "Spacing: \"nan\" is not a number."},
+      {"1e400", false, 0, "Spacing: \"1e400\" is not a number."},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(SpacingOf(c.text), c.spacing) << c.text;
-    EXPECT_EQ(LengthOf(c.text), c.length) << c.text;
+    double v = -1;
+    std::string message;
+    EXPECT_EQ(ReadDistance("Spacing", c.text, v, &message), c.taken) << c.text;
+    if (c.taken) {
+      EXPECT_DOUBLE_EQ(v, c.value) << c.text;
+    } else {
+      EXPECT_EQ(v, -1) << c.text;
+      EXPECT_EQ(message, c.message) << c.text;
+    }
   }
 }
 

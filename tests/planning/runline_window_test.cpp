@@ -69,10 +69,15 @@ TEST_F(RunlineWindow, RouteGeneratesAndEditsRegenerate) {
   EXPECT_EQ(ShapesOn("Quarix_Runlines"), 21u);
   fRunline1->eLength->setText("25");
   EXPECT_EQ(ShapesOn("Quarix_Runlines"), 5u);
-  // Not a number: spacing 10, and the log shows the text as typed.
+  // Not a number: no runlines for it, the status says why, nothing is logged.
   fRunline1->eSpacing->setText("x");
+  EXPECT_EQ(ShapesOn("Quarix_Runlines"), 0u);
+  EXPECT_EQ(fRunline1->lRouteStatus->text(), "Spacing: \"x\" is not a number.");
+  EXPECT_EQ(LogLines("Runlines generated"), 3);
+  // A decimal comma is the decimal point; the log holds the period.
+  fRunline1->eSpacing->setText("12,5");
   EXPECT_EQ(ShapesOn("Quarix_Runlines"), 5u);
-  EXPECT_EQ(LogLines("Runlines generated - Spacing: x, Length: 25"), 1);
+  EXPECT_EQ(LogLines("Runlines generated - Spacing: 12.5, Length: 25"), 1);
   EXPECT_EQ(LogLines("Runlines generated"), 4);
 
   // A spacing far too small for the route lays only the route copy and says so.
@@ -104,6 +109,54 @@ TEST_F(RunlineWindow, GenerateStoresTheSettingsOnlyWithARoute) {
   EXPECT_EQ(ini.ReadString("RUNLINE", "Length", ""), "100");
   EXPECT_EQ(ini.ReadString("RUNLINE", "Perpendicular", ""), "0");
   EXPECT_EQ(ShapesOn("Quarix_Runlines"), 1u + 12u);
+}
+
+// A surveyor's typed spacing over a 1.6 km route: the number it is, or
+// refused where it is seen; never lines at a fallback spacing.
+TEST_F(RunlineWindow, TypedSpacingIsTakenOrRefusedVisibly) {
+  fRunline1->SetRoute({{0, 0}, {1600, 0}});
+  struct Case {
+    const char* typed;
+    std::size_t shapes;  // the route copy and the cross lines
+    const char* status;
+  } cases[] = {
+      {"25,5", 1 + 63, "Route: 2 points"},
+      {"25.5", 1 + 63, "Route: 2 points"},
+      {"1.510,5", 0, "Spacing: \"1.510,5\" is not a number."},
+      {"abc", 0, "Spacing: \"abc\" is not a number."},
+      {"", 0, "Spacing is empty."},
+      {"-5", 0, "Spacing must be greater than 0."},
+  };
+  for (const Case& c : cases) {
+    fRunline1->eSpacing->setText(c.typed);
+    EXPECT_EQ(ShapesOn("Quarix_Runlines"), c.shapes) << c.typed;
+    EXPECT_EQ(fRunline1->lRouteStatus->text().toStdString(), c.status) << c.typed;
+  }
+  EXPECT_EQ(LogLines("Runlines generated - Spacing: 25.5, Length: 100"), 2);
+  EXPECT_EQ(LogLines("Runlines generated"), 1 + 2);
+
+  // Generate refuses a length that is no number: a message, the focus on
+  // the edit, nothing stored.
+  fRunline1->eSpacing->setText("25,5");
+  fRunline1->eLength->setText("1.510,5");
+  fRunline1->bGenerate->click();
+  ASSERT_EQ(prompts::CurrentScript().shown.size(), 1u);
+  EXPECT_EQ(prompts::CurrentScript().shown[0], "Length: \"1.510,5\" is not a number.");
+  EXPECT_EQ(fRunline1->focusWidget(), fRunline1->eLength);
+  EXPECT_FALSE(IniFile().SectionExists("RUNLINE"));
+
+  // Taken: the edits, the log and the settings file hold the period.
+  fRunline1->eLength->setText("50,5");
+  const int logged = LogLines("Runlines generated");
+  fRunline1->bGenerate->click();
+  EXPECT_EQ(prompts::CurrentScript().shown.size(), 1u);
+  EXPECT_EQ(fRunline1->eSpacing->text(), "25.5");
+  EXPECT_EQ(fRunline1->eLength->text(), "50.5");
+  EXPECT_EQ(LogLines("Runlines generated"), logged + 1);
+  EXPECT_EQ(LogLines("Runlines generated - Spacing: 25.5, Length: 50.5"), 2);
+  IniFile ini;
+  EXPECT_EQ(ini.ReadString("RUNLINE", "Spacing", ""), "25.5");
+  EXPECT_EQ(ini.ReadString("RUNLINE", "Length", ""), "50.5");
 }
 
 TEST_F(RunlineWindow, DrawRouteAndClear) {

@@ -11,6 +11,7 @@
 #include <QTableWidget>
 
 #include "planning/uSVPGraph.h"
+#include "platform/prompts.h"
 #include "tests/support/tempenv.h"
 
 using Lines = std::vector<std::string>;
@@ -142,11 +143,51 @@ TEST_F(SvpGraph, RowsAndTableEdits) {
   g->bDeleteRowClick();
   EXPECT_EQ(Stored(), (Lines{"41,1490.13,0", "42,1490.13,0"}));
 
+  // A cell that is no number is refused where it is, never dropped with its row.
   g->StringGrid1->item(0, 1)->setText("abc");
   g->StringGrid1->item(1, 2)->setText("n/a");
   g->bSaveAndCloseClick();
+  EXPECT_NE(g->result(), QDialog::Accepted);
+  ASSERT_EQ(prompts::CurrentScript().shown.size(), 1u);
+  EXPECT_EQ(prompts::CurrentScript().shown[0], "Row 1 - SV (m/s): \"abc\" is not a number.");
+  EXPECT_EQ(g->StringGrid1->currentRow(), 0);
+  EXPECT_EQ(g->StringGrid1->currentColumn(), 1);
+  EXPECT_EQ(Stored(), (Lines{"41,1490.13,0", "42,1490.13,0"}));
+  g->StringGrid1->item(0, 1)->setText("1510,5");
+  g->bSaveAndCloseClick();
+  ASSERT_EQ(prompts::CurrentScript().shown.size(), 2u);
+  EXPECT_EQ(prompts::CurrentScript().shown[1], "Row 2 - Hits: \"n/a\" is not a number.");
+  g->StringGrid1->item(1, 2)->setText("");  // an empty hits cell counts one sample
+  g->bSaveAndCloseClick();
   EXPECT_EQ(g->result(), QDialog::Accepted);
-  EXPECT_EQ(Stored(), Lines{"42,1490.13,1"});
+  EXPECT_EQ(Stored(), (Lines{"41,1510.50,0", "42,1490.13,1"}));
+}
+
+// Typed sound velocities through the table: the number, or the row refused
+// with a message; the profile keeps every measured depth.
+TEST_F(SvpGraph, TypedVelocitiesAreTakenOrRefused) {
+  struct Case {
+    const char* typed;
+    const char* stored;  // the first point after Save && Close; empty when refused
+  } cases[] = {
+      {"1510,5", "0,1510.50,2"}, {"1510.5", "0,1510.50,2"}, {" 1510 ", "0,1510.00,2"},
+      {"1.510,5", ""},           {"abc", ""},               {"", ""},
+  };
+  for (const Case& c : cases) {
+    prompts::CurrentScript().shown.clear();
+    g->LoadProfile({"0,1480.00,2", "10,1500.00,1"});
+    g->StringGrid1->item(0, 1)->setText(c.typed);
+    g->bSaveAndCloseClick();
+    if (*c.stored) {
+      EXPECT_EQ(g->result(), QDialog::Accepted) << c.typed;
+      EXPECT_TRUE(prompts::CurrentScript().shown.empty()) << c.typed;
+      EXPECT_EQ(Stored(), (Lines{c.stored, "10,1500.00,1"})) << c.typed;
+    } else {
+      EXPECT_EQ(prompts::CurrentScript().shown.size(), 1u) << c.typed;
+      EXPECT_EQ(Stored(), (Lines{"0,1480.00,2", "10,1500.00,1"})) << c.typed;
+    }
+    g->setResult(0);
+  }
 }
 
 TEST_F(SvpGraph, WheelZoomsAndDoubleClickResets) {

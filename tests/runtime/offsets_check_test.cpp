@@ -94,11 +94,36 @@ TEST(OffsetsCheck, PassingEntries) {
 TEST(OffsetsCheck, LeadingNumberFailsTheStrictConversion) {
   Entries e = Good();
   e.offsetB = "2.00m";
+  for (bool english : {true, false}) {
+    const offsets::CheckResult c = offsets::CheckEntries(e, english);
+    EXPECT_FALSE(c.ok);
+    EXPECT_TRUE(c.conversionError);
+    EXPECT_EQ(c.focus, Field::None);
+    EXPECT_EQ(c.message, english ? "'2.00m' is not a valid floating point value"
+                                 : "'2.00m' geçerli bir ondalık sayı değil");
+  }
+}
+
+// The surveyor's decimal comma is the decimal point: checked as the number it
+// is and stored with the period.
+TEST(OffsetsCheck, DecimalCommaIsTheDecimalPoint) {
+  Entries e = Good();
+  const std::string a = e.offsetA;
+  e.offsetA = " " + a;
+  e.tideHt = "1,5";
+  e.sv = "1480,5";
+  EXPECT_TRUE(offsets::CheckEntries(e, true).ok);
+  const Entries stored = offsets::WithStoredNumbers(e);
+  EXPECT_EQ(stored.tideHt, "1.5");
+  EXPECT_EQ(stored.sv, "1480.5");
+  EXPECT_EQ(stored.offsetA, a);
+  EXPECT_EQ(stored.location, e.location);
+  // Both separators are no number.
+  e.offsetB = "1.000,5";
   const offsets::CheckResult c = offsets::CheckEntries(e, false);
   EXPECT_FALSE(c.ok);
-  EXPECT_TRUE(c.conversionError);
-  EXPECT_EQ(c.focus, Field::None);
-  EXPECT_EQ(c.message, "'2.00m' is not a valid floating point value");
+  EXPECT_EQ(c.message, "'1.000,5' geçerli bir ondalık sayı değil");
+  EXPECT_EQ(offsets::WithStoredNumbers(e).offsetB, "1.000,5");
 }
 
 TEST(OffsetsCheck, ClockText) {

@@ -84,6 +84,23 @@ TEST_F(OffsetsDialog, AcceptedPressWritesReportAndSettings) {
   EXPECT_EQ(Report(), std::string(kEnglishReport) + kEnglishReport);
 }
 
+// A surveyor's decimal commas: the press takes them, and the report, the
+// settings file and the edits hold the period.
+TEST_F(OffsetsDialog, DecimalCommasAreStoredWithThePeriod) {
+  dialog->show();
+  Fill();
+  dialog->OffsetA->setText("0,50");
+  dialog->OffsetB->setText("2,00");
+  dialog->OffsetC->setText("1,50");
+  dialog->TideHt->setText("1,00");
+  dialog->BitBtn1Click();
+  EXPECT_TRUE(Shown().empty());
+  EXPECT_EQ(Report(), kEnglishReport);
+  EXPECT_NE(env.ReadFile(env.SettingsFile()).find("Offset A     =0.50\r\nOffset B     =2.00\r\nOffset C     =1.50\r\n"),
+            std::string::npos);
+  EXPECT_EQ(dialog->OffsetA->text(), "0.50");
+}
+
 TEST_F(OffsetsDialog, ShowReloadsTheLastAcceptedValues) {
   IniFile ini;
   ini.WriteString("ECHOSOUNDER_OFFSETS", "Offset A     ", "0.75");
@@ -210,14 +227,25 @@ TEST_F(OffsetsDialog, FirstStartCanBeCancelled) {
 
 TEST_F(OffsetsDialog, ExitChecksClockAndHeight) {
   dialog->show();
+  // The decimal comma is taken and shown as the period that is stored.
   dialog->TideHt->setText("1,5");
   dialog->TideHtExit();
+  EXPECT_TRUE(Shown().empty());
+  EXPECT_EQ(dialog->TideHt->text(), "1.5");
+  dialog->TideHt->setText("1.000,5");
+  dialog->TideHtExit();
   ASSERT_EQ(Shown().size(), 1u);
-  EXPECT_EQ(Shown()[0].toStdString(), "'1,5' is not a valid floating point value");
+  EXPECT_EQ(Shown()[0].toStdString(), "'1.000,5' is not a valid floating point value");
   EXPECT_EQ(dialog->focusWidget(), dialog->TideHt);
+  // In the current language.
+  Translation = new TQuarixTranslation();
+  Translation->CurrentLanguage = "tr";
+  dialog->TideHtExit();
+  ASSERT_EQ(Shown().size(), 2u);
+  EXPECT_EQ(Shown()[1].toStdString(), "'1.000,5' geçerli bir ondalık sayı değil");
   dialog->TideHt->setText("1.5");
   dialog->TideHtExit();
-  EXPECT_EQ(Shown().size(), 1u);
+  EXPECT_EQ(Shown().size(), 2u);
 
   env.SetNow(QDateTime(QDate(2026, 1, 30), QTime(14, 35, 13, 7)));
   EXPECT_TRUE(dialog->Timer1->isActive());

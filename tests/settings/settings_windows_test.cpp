@@ -244,6 +244,41 @@ TEST_F(SettingsWindows, LockSavesLogsTheSummaryAndDisablesTheSettingsTabs) {
   EXPECT_TRUE(SettingsTabsEnabled(g, true));
 }
 
+// The surveyor's decimal comma is the decimal point; a text that is no number
+// is refused at the lock, never stored to read back as a default.
+TEST_F(SettingsWindows, TypedNumbersAreTakenWithTheirDecimalCommaOrRefused) {
+  TFGPS* g = CreateDeviceSettings();
+  g->show();
+  g->edGridSpacingX->setText("1,5");
+  g->edDepthLabelSpacing->setText("2,5");
+  g->edSF->setText("0,9996");
+  g->edGridSpacingY->setText("abc");
+  g->LockStateCheck1->setChecked(true);
+  ASSERT_EQ(prompts::CurrentScript().shown.size(), 1u);
+  EXPECT_EQ(prompts::CurrentScript().shown[0], "Grid Spacing Y: \"abc\" is not a number.");
+  EXPECT_FALSE(g->LockStateCheck1->isChecked());
+  EXPECT_EQ(g->focusWidget(), g->edGridSpacingY);
+  EXPECT_EQ(g->PageControl1->currentWidget(), g->tGlobalSetting);
+  EXPECT_EQ(Settings().find("GridSpacing"), std::string::npos);
+
+  g->edGridSpacingY->setText("");  // an empty spacing would be the default too
+  g->LockStateCheck1->setChecked(true);
+  ASSERT_EQ(prompts::CurrentScript().shown.size(), 2u);
+  EXPECT_EQ(prompts::CurrentScript().shown[1], "Grid Spacing Y is empty.");
+
+  g->edGridSpacingY->setText("2");
+  g->LockStateCheck1->setChecked(true);
+  EXPECT_EQ(prompts::CurrentScript().shown.size(), 2u);
+  EXPECT_TRUE(g->LockStateCheck1->isChecked());
+  const std::string file = Settings();
+  for (const char* line : {"GridSpacingX=1.5\r\n", "GridSpacingY=2\r\n", "LabelSpacing=2.5\r\n", "Scale_Factor=0.9996\r\n"})
+    EXPECT_NE(file.find(line), std::string::npos) << line;
+  EXPECT_EQ(g->edGridSpacingX->text(), "1.5");
+  EXPECT_EQ(GridSpacingX, 1.5);
+  EXPECT_EQ(DepthLabelSpacing, 2.5);
+  EXPECT_NE(EventsLog().find("SF=0.9996"), std::string::npos);
+}
+
 TEST_F(SettingsWindows, StoredLockRewritesAtStartAndKeepsTheScreenshotInterval) {
   WriteSettings(
       "[LOCK SETTINGS]\r\nLock Settings=1\r\n"
