@@ -644,9 +644,11 @@ void TNTRIPWorkerThread::Execute() {
     }
     const std::size_t before = header.size();
     header.append(buffer, std::size_t(n));
-    // The header can only be complete once a line end arrived.
+    // The header can only be complete once a line end arrived; after an ICY
+    // status line, once what follows it shows it is no header line.
     ntrip::ResponseCheck check;
-    if (ntrip::FoundSince(header, before, "\n")) check = ntrip::CheckResponse(header, mountPoint_);
+    if (ntrip::FoundSince(header, before, "\n") || header.find("ICY 200 OK\r\n") != std::string::npos)
+      check = ntrip::CheckResponse(header, mountPoint_);
     if (check.kind == ntrip::ResponseCheck::Incomplete) {
       if (header.size() <= ntrip::kHeaderLimit) continue;
       ReportStatus(4, "Unknown server response");
