@@ -146,10 +146,12 @@ void TQuarixNTRIPClient::SetPosition(double latitude, double longitude, double a
   Longitude = longitude;
   Altitude = altitude;
   PositionKnown = true;
+  AltitudeKnown = true;
 }
 
-bool TQuarixNTRIPClient::GetPosition(double& latitude, double& longitude, double& altitude) {
+bool TQuarixNTRIPClient::GetPosition(double& latitude, double& longitude, double& altitude, bool* altitudeKnown) {
   std::lock_guard<std::mutex> lock(PositionMutex);
+  if (altitudeKnown) *altitudeKnown = AltitudeKnown;
   latitude = Latitude;
   longitude = Longitude;
   altitude = Altitude;
@@ -470,8 +472,9 @@ std::string TNTRIPWorkerThread::BuildGGA() {
   std::tm utc{};
   gmtime_r(&now, &utc);
   double lat, lon, alt;
-  if (!Client->GetPosition(lat, lon, alt)) return {};
-  return ntrip::BuildGGA(utc.tm_hour, utc.tm_min, utc.tm_sec, lat, lon, alt);
+  bool altitudeKnown = false;
+  if (!Client->GetPosition(lat, lon, alt, &altitudeKnown)) return {};
+  return ntrip::BuildGGA(utc.tm_hour, utc.tm_min, utc.tm_sec, lat, lon, alt, altitudeKnown);
 }
 
 bool TNTRIPWorkerThread::SendGGA() {

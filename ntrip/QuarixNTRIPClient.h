@@ -53,6 +53,7 @@ class TQuarixNTRIPClient : public QObject {
   double Longitude = 0;
   double Altitude = 0;
   bool PositionKnown = false;
+  bool AltitudeKnown = false;    // a typed position has none: the receiver's last, if any
   bool UseManualPosition = false;
   std::mutex PositionMutex;
   std::atomic<bool> ForwardToSerial{true};
@@ -106,7 +107,7 @@ class TQuarixNTRIPClient : public QObject {
   std::size_t ForwardWaiting();
   void SetPosition(double latitude, double longitude, double altitude);
   // The position of one SetPosition call; false while none is known.
-  bool GetPosition(double& latitude, double& longitude, double& altitude);
+  bool GetPosition(double& latitude, double& longitude, double& altitude, bool* altitudeKnown = nullptr);
   std::string ReceivedDataCopy();
   void ReconnectTimerTimer(QObject* Sender = nullptr);
   // An automatic reconnection is under way: waiting for the next attempt, or

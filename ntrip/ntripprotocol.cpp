@@ -64,13 +64,14 @@ std::string GGALatitude(double latitude) { return DegreesMinutes(latitude, "%02.
 std::string GGALongitude(double longitude) { return DegreesMinutes(longitude, "%03.0f%07.4f"); }
 
 std::string BuildGGA(int utcHour, int utcMinute, int utcSecond, double latitude, double longitude,
-                     double altitude) {
+                     double altitude, bool altitudeKnown) {
   char buf[96];
   std::snprintf(buf, sizeof buf, "GPGGA,%02d%02d%02d,", utcHour, utcMinute, utcSecond);
   std::string body = buf;
   body += GGALatitude(latitude) + (latitude >= 0 ? ",N," : ",S,");
   body += GGALongitude(longitude) + (longitude >= 0 ? ",E," : ",W,");
-  std::snprintf(buf, sizeof buf, "1,10,1.0,%.1f,M,0.0,M,,", altitude);
+  if (altitudeKnown) std::snprintf(buf, sizeof buf, "1,10,1.0,%.1f,M,0.0,M,,", altitude);
+  else std::snprintf(buf, sizeof buf, "1,10,1.0,,M,0.0,M,,");
   body += buf;
   return "$" + body + "*" + NMEAChecksum(body);
 }

@@ -24,9 +24,10 @@ std::string NMEAChecksum(const std::string& text);
 std::string GGALatitude(double latitude);   // "ddmm.mmmm" (at least two degree digits)
 std::string GGALongitude(double longitude); // "dddmm.mmmm" (at least three degree digits)
 
-// The whole GGA sentence "$GPGGA,...*CS" (without CR LF) for the UTC time of day.
+// The whole GGA sentence "$GPGGA,...*CS" (without CR LF) for the UTC time of
+// day; the altitude field is left empty when no altitude is known.
 std::string BuildGGA(int utcHour, int utcMinute, int utcSecond, double latitude, double longitude,
-                     double altitude);
+                     double altitude, bool altitudeKnown = true);
 
 // The request of a request mode: 0 NTRIP 1.0, 1 NTRIP 2.0, any other value none (empty).
 std::string BuildRequest(int requestMode, const std::string& host, const std::string& mountPoint,

@@ -807,7 +807,7 @@ void TfrmNTRIPSettings::Button1Click(QObject*) {
   rtcm3::Vessel vessel;
   {
     std::lock_guard<std::mutex> lock(Client->PositionMutex);
-    vessel = {Client->Latitude, Client->Longitude, Client->Altitude, Client->UseManualPosition};
+    vessel = {Client->Latitude, Client->Longitude, Client->Altitude, Client->UseManualPosition, Client->PositionKnown};
   }
   const rtcm3::Scan scan = rtcm3::ScanFrames(copy);
   for (const std::string& line :

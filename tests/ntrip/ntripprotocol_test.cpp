@@ -26,7 +26,7 @@ TEST(NtripProtocol, RequestsOfEachMode) {
 }
 
 TEST(NtripProtocol, GGASentenceFields) {
-  struct Case { double lat, lon, alt; const char* fields; };
+  struct Case { double lat, lon, alt; const char* fields; bool altitudeKnown = true; };
   const Case cases[] = {
       {-33.5, -0.25, 12.34, "3330.0000,S,00015.0000,W,1,10,1.0,12.3,M,0.0,M,,"},
       {0, 0, 0, "0000.0000,N,00000.0000,E,1,10,1.0,0.0,M,0.0,M,,"},
@@ -34,9 +34,11 @@ TEST(NtripProtocol, GGASentenceFields) {
       // Minutes that round up to 60 carry into the degrees.
       {47.99999999, 11.99999999, 0, "4800.0000,N,01200.0000,E,1,10,1.0,0.0,M,0.0,M,,"},
       {-0.999999999, -179.999999999, 0, "0100.0000,S,18000.0000,W,1,10,1.0,0.0,M,0.0,M,,"},
+      // A typed position without an altitude: the field stays empty.
+      {41.5, 29.0125, 99, "4130.0000,N,02900.7500,E,1,10,1.0,,M,0.0,M,,", false},
   };
   for (const Case& c : cases) {
-    const std::string gga = BuildGGA(7, 5, 9, c.lat, c.lon, c.alt);
+    const std::string gga = BuildGGA(7, 5, 9, c.lat, c.lon, c.alt, c.altitudeKnown);
     const std::string body = "GPGGA,070509," + std::string(c.fields);
     EXPECT_EQ(gga, "$" + body + "*" + NMEAChecksum(body));
   }
