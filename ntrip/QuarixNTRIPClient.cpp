@@ -17,6 +17,7 @@
 #include <system_error>
 
 #include "ntrip/ntripprotocol.h"
+#include "platform/clock.h"
 #include "platform/interrupted.h"
 
 // ---------------------------------------------------------------------------
@@ -44,7 +45,7 @@ TQuarixNTRIPClient::TQuarixNTRIPClient(QObject* owner)
         });
       }) {
   ReconnectTimer = new QTimer(this);
-  ReconnectTimer->setInterval(5000);
+  ReconnectTimer->setInterval(ReconnectDelayMs);
   ReconnectTimer->setSingleShot(true);
   connect(ReconnectTimer, &QTimer::timeout, this, [this] { ReconnectTimerTimer(ReconnectTimer); });
 }
@@ -52,10 +53,11 @@ TQuarixNTRIPClient::TQuarixNTRIPClient(QObject* owner)
 TQuarixNTRIPClient::~TQuarixNTRIPClient() { Disconnect(); }
 
 void TQuarixNTRIPClient::Connect() {
-  const bool keep = AutoReconnect;
+  const bool keep = AutoReconnect, lost = lost_;
   if (Connected || Worker) {
     Disconnect();
     AutoReconnect = keep;
+    lost_ = lost;  // an attempt of the series: the loss goes on until corrections flow
   }
   if (CasterHost.empty()) {
     Log("Error: Caster address is empty");
@@ -101,6 +103,9 @@ void TQuarixNTRIPClient::Disconnect() {
   FreeWorker();
   Connected = false;
   Status = 0;
+  // Asked for: a loss not yet over is no longer waited on.
+  flowing_ = false;
+  lost_ = false;
   Log("Disconnected");
 }
 
@@ -140,13 +145,17 @@ void TQuarixNTRIPClient::SetPosition(double latitude, double longitude, double a
   Latitude = latitude;
   Longitude = longitude;
   Altitude = altitude;
+  PositionKnown = true;
+  AltitudeKnown = true;
 }
 
-void TQuarixNTRIPClient::GetPosition(double& latitude, double& longitude, double& altitude) {
+bool TQuarixNTRIPClient::GetPosition(double& latitude, double& longitude, double& altitude, bool* altitudeKnown) {
   std::lock_guard<std::mutex> lock(PositionMutex);
+  if (altitudeKnown) *altitudeKnown = AltitudeKnown;
   latitude = Latitude;
   longitude = Longitude;
   altitude = Altitude;
+  return PositionKnown;
 }
 
 std::string TQuarixNTRIPClient::ReceivedDataCopy() {
@@ -156,24 +165,68 @@ std::string TQuarixNTRIPClient::ReceivedDataCopy() {
 
 void TQuarixNTRIPClient::ReconnectTimerTimer(QObject*) {
   ReconnectTimer->stop();
-  if (AutoReconnect && ReconnectAttempts < MaxReconnectAttempts) {
-    ++ReconnectAttempts;
-    Log("Reconnect attempt " + std::to_string(ReconnectAttempts) + "/" + std::to_string(MaxReconnectAttempts));
-    Connect();
-  } else if (ReconnectAttempts >= MaxReconnectAttempts) {
-    Log("Max reconnect attempts reached");
-  }
+  if (!AutoReconnect) return;
+  ++ReconnectAttempts;
+  Log("Reconnect attempt " + std::to_string(ReconnectAttempts));
+  Connect();
+}
+
+bool TQuarixNTRIPClient::Reconnecting() {
+  return AutoReconnect &&
+         (ReconnectTimer->isActive() || (ReconnectAttempts > 0 && Worker && !Worker->Finished()));
+}
+
+std::string TQuarixNTRIPClient::DurationText(uint32_t ms) {
+  const uint32_t s = (ms + 500) / 1000;
+  char buf[48];
+  if (s < 60) std::snprintf(buf, sizeof buf, "%u s", s);
+  else if (s < 3600) std::snprintf(buf, sizeof buf, "%u min %02u s", s / 60, s % 60);
+  else std::snprintf(buf, sizeof buf, "%u h %02u min", s / 3600, s / 60 % 60);
+  return buf;
 }
 
 void TQuarixNTRIPClient::HandleStatus(int code, const std::string& message) {
+  const bool ends = code == 0 || code == 4;
+  // A refused login ends the series: trying the same password again and
+  // again helps nobody and may lock the account. Only the surveyor can mend it.
+  const bool login = code == 4 && message.rfind("401", 0) == 0;
+  const bool endsSeries = login && AutoReconnect;
+  if (login) AutoReconnect = false;
+  // Every end of a connection, or of an attempt that never got one, is
+  // tried again while the link is wanted, after a wait that grows with the
+  // attempts (a refusal reports twice: the wait counts from the last report).
+  bool armed = false;
+  if (ends && AutoReconnect) {
+    const int doublings = std::min<int>(ReconnectAttempts, 16);
+    const long long delay = std::min<long long>(static_cast<long long>(ReconnectDelayMs) << doublings,
+                                                MaxReconnectDelayMs);
+    armed = !ReconnectTimer->isActive();
+    ReconnectTimer->start(int(std::max<long long>(delay, 0)));
+  }
+  if (code == 3) ReconnectAttempts = 0;
   if (OnStatus) OnStatus(this, code, message);
   Log(message);
-  // A refused login ends the series: trying the same password again and
-  // again helps nobody and may lock the account.
-  if (code == 4 && message.rfind("401", 0) == 0) AutoReconnect = false;
-  if (code == 0 && AutoReconnect) {
-    if (ReconnectAttempts < MaxReconnectAttempts) ReconnectTimer->start();
-    else Log("Max reconnect attempts reached");
+  if (endsSeries) Log("Automatic reconnection stopped: the caster refused the user name or password");
+  if (armed) Log("Reconnecting in " + DurationText(uint32_t(ReconnectTimer->interval())));
+  // The corrections are told lost once, and back once, with how long they were off.
+  if (ends && flowing_) {
+    flowing_ = false;
+    if (!lost_) {
+      lost_ = true;
+      lostTick_ = lastDataTick_;
+      const std::string text = "Corrections lost (" + message + ")" +
+                               (AutoReconnect ? " - reconnecting automatically" : std::string());
+      if (OnCorrectionsLost) OnCorrectionsLost(this, true, text);
+    }
+  }
+  if (code == 3 && !flowing_) {
+    flowing_ = true;
+    if (lost_) {
+      lost_ = false;
+      const std::string text =
+          "Corrections are back after " + DurationText(platform::TickCount() - lostTick_) + " without them";
+      if (OnCorrectionsLost) OnCorrectionsLost(this, false, text);
+    }
   }
 }
 
@@ -395,6 +448,7 @@ void TNTRIPWorkerThread::ReportStatus(int code, const std::string& message) {
 }
 
 void TNTRIPWorkerThread::HandleReceivedData(const char* data, int length) {
+  Client->lastDataTick_ = platform::TickCount();
   Client->BytesReceived += length;
   {
     std::lock_guard<std::mutex> lock(Client->ReceivedDataMutex);
@@ -418,18 +472,21 @@ std::string TNTRIPWorkerThread::BuildGGA() {
   std::tm utc{};
   gmtime_r(&now, &utc);
   double lat, lon, alt;
-  Client->GetPosition(lat, lon, alt);
-  return ntrip::BuildGGA(utc.tm_hour, utc.tm_min, utc.tm_sec, lat, lon, alt);
+  bool altitudeKnown = false;
+  if (!Client->GetPosition(lat, lon, alt, &altitudeKnown)) return {};
+  return ntrip::BuildGGA(utc.tm_hour, utc.tm_min, utc.tm_sec, lat, lon, alt, altitudeKnown);
 }
 
-void TNTRIPWorkerThread::SendGGA() {
+bool TNTRIPWorkerThread::SendGGA() {
   int s;
   {
     std::lock_guard<std::mutex> lock(socketMutex_);
     s = socket_;
   }
-  if (s == -1) return;
-  const std::string sentence = BuildGGA() + "\r\n";
+  if (s == -1) return false;
+  const std::string gga = BuildGGA();
+  if (gga.empty()) return false;  // no position yet: nothing stands in for one
+  const std::string sentence = gga + "\r\n";
   const std::size_t n = platform::SendWhole(s, sentence.data(), sentence.size());
   if (n > 0) Client->BytesSent += int(n);
   // A report the caster did not take is told once, and once when reports go
@@ -443,6 +500,7 @@ void TNTRIPWorkerThread::SendGGA() {
     const std::string line = "GGA reports are sent again (" + std::to_string(ggaFailures_.Amount()) + " not sent)";
     Client->PostToMainThread([c = Client, line] { c->Log(line); });
   }
+  return true;
 }
 
 void TNTRIPWorkerThread::Execute() {
@@ -485,15 +543,52 @@ void TNTRIPWorkerThread::Execute() {
   }
 
   auto lastGGA = Clock::now();
+  auto lastReceive = Clock::now();
   const auto ggaDue = [&] {
     const int interval = Client->GGAInterval;
     return interval >= 1 && Clock::now() - lastGGA >= std::chrono::seconds(interval);
   };
+  // The report owed since the caster accepted, held back for want of a
+  // position; it goes out as soon as one is known, whether or not data comes
+  // (a caster that builds a virtual base sends nothing before it).
+  bool ggaOwed = false;
+  const auto reportIfDue = [&] {
+    if ((ggaOwed || ggaDue()) && SendGGA()) {
+      ggaOwed = false;
+      lastGGA = Clock::now();
+    }
+  };
   char buffer[4096];
   std::string header, sourceTable;
   bool headerComplete = false, inSourceTable = false;
+  // An answer in chunks: only the chunks' content is correction data.
+  bool chunked = false;
+  ntrip::ChunkDecoder chunks;
+  std::string content;
   const auto handOverTable = [&] {
     Client->RunOnMainThread([c = Client, sourceTable] { c->ParseSourceTable(sourceTable); });
+  };
+  // Correction data of the stream: the framing of an answer in chunks is
+  // taken off first; false when that framing is broken (the caster is told
+  // closed: nothing more of it can be trusted).
+  const auto takeData = [&](const char* data, std::size_t length) {
+    const char* bytes = data;
+    std::size_t size = length;
+    if (chunked) {
+      content.clear();
+      if (!chunks.Feed(data, length, content)) {
+        if (!content.empty()) HandleReceivedData(content.data(), int(content.size()));
+        Client->RunOnMainThread([c = Client] { c->Log("The caster's chunked answer is broken - closing the connection"); });
+        ReportStatus(0, "Connection closed");
+        return false;
+      }
+      bytes = content.data();
+      size = content.size();
+    }
+    if (size == 0) return true;
+    HandleReceivedData(bytes, int(size));
+    if (Client->Status != 3) ReportStatus(3, "Receiving correction data");
+    return true;
   };
 
   const auto refuse = [this](const ntrip::ResponseCheck& check) {
@@ -503,7 +598,18 @@ void TNTRIPWorkerThread::Execute() {
     }
     ReportStatus(4, check.refusal);
   };
+  constexpr auto kReceiveTimeout = std::chrono::seconds(kTimeoutSeconds);
   while (!StopRequested) {
+    if (ggaOwed) {
+      // Short waits, so the owed report leaves once the position is there.
+      pollfd p{s, POLLIN, 0};
+      if (platform::PollFor(&p, 1, 500) == 0) {
+        reportIfDue();
+        if (Clock::now() - lastReceive < kReceiveTimeout) continue;
+        ReportStatus(0, "Connection closed");
+        break;
+      }
+    }
     const ssize_t n = platform::RetryInterrupted([&] { return ::recv(s, buffer, sizeof buffer - 1, 0); });
     if (n <= 0) {
       if (StopRequested) break;
@@ -519,6 +625,7 @@ void TNTRIPWorkerThread::Execute() {
       ReportStatus(0, "Connection closed");
       break;
     }
+    lastReceive = Clock::now();
     buffer[n] = 0;
     if (headerComplete || RequestMode >= 2) {
       if (inSourceTable) {
@@ -534,19 +641,17 @@ void TNTRIPWorkerThread::Execute() {
         }
         continue;
       }
-      HandleReceivedData(buffer, int(n));
-      if (Client->Status != 3) ReportStatus(3, "Receiving correction data");
-      if (ggaDue()) {
-        SendGGA();
-        lastGGA = Clock::now();
-      }
+      if (!takeData(buffer, std::size_t(n))) break;
+      reportIfDue();
       continue;
     }
     const std::size_t before = header.size();
     header.append(buffer, std::size_t(n));
-    // The header can only be complete once a line end arrived.
+    // The header can only be complete once a line end arrived; after an ICY
+    // status line, once what follows it shows it is no header line.
     ntrip::ResponseCheck check;
-    if (ntrip::FoundSince(header, before, "\n")) check = ntrip::CheckResponse(header, mountPoint_);
+    if (ntrip::FoundSince(header, before, "\n") || header.find("ICY 200 OK\r\n") != std::string::npos)
+      check = ntrip::CheckResponse(header, mountPoint_);
     if (check.kind == ntrip::ResponseCheck::Incomplete) {
       if (header.size() <= ntrip::kHeaderLimit) continue;
       ReportStatus(4, "Unknown server response");
@@ -569,16 +674,15 @@ void TNTRIPWorkerThread::Execute() {
     }
     ReportStatus(2, "Connected to " + mountPoint_);
     Client->Connected = true;
-    Client->ReconnectAttempts = 0;
-    SendGGA();
+    chunked = check.chunked;
+    ggaOwed = !SendGGA();
     lastGGA = Clock::now();
     header.clear();
-    if (!check.rest.empty()) {
-      HandleReceivedData(check.rest.data(), int(check.rest.size()));
-      ReportStatus(3, "Receiving correction data");
-    }
+    if (!check.rest.empty() && !takeData(check.rest.data(), check.rest.size())) break;
   }
   CloseSocket();
+  // A frame this connection left unfinished never reaches the receiver.
+  Client->forwarder_.EndStream();
   Client->Connected = false;
   if (!StopRequested) ReportStatus(0, "Disconnected");
 }

@@ -46,10 +46,14 @@ class TQuarixNTRIPClient : public QObject {
   std::string MountPoint;
   int RequestMode = 0;           // 0 NTRIP 1.0, 1 NTRIP 2.0, 2 or more raw stream
   // Rover position for the GGA reports; written through SetPosition (or under
-  // PositionMutex), read by the worker under PositionMutex.
+  // PositionMutex), read by the worker under PositionMutex. Until a position
+  // is known (the receiver gave one, or the surveyor typed one: PositionKnown),
+  // no report is sent: a caster would build its virtual base at 0 N 0 E.
   double Latitude = 0;
   double Longitude = 0;
   double Altitude = 0;
+  bool PositionKnown = false;
+  bool AltitudeKnown = false;    // a typed position has none: the receiver's last, if any
   bool UseManualPosition = false;
   std::mutex PositionMutex;
   std::atomic<bool> ForwardToSerial{true};
@@ -57,14 +61,20 @@ class TQuarixNTRIPClient : public QObject {
   std::atomic<bool> Connected{false};
   std::atomic<int> BytesReceived{0};
   std::atomic<int> BytesSent{0};
+  // Automatic attempts since corrections last flowed. While AutoReconnect is
+  // set, a connection that ends (or fails to come about) is tried again and
+  // again, the wait doubling from ReconnectDelayMs up to MaxReconnectDelayMs,
+  // until corrections flow or Disconnect is called; only a refused login ends
+  // the series.
   std::atomic<int> ReconnectAttempts{0};
-  int MaxReconnectAttempts = 10;
+  int ReconnectDelayMs = 5000;
+  int MaxReconnectDelayMs = 60000;
   bool AutoReconnect = true;
   // The newest received correction bytes (at most 8192); read with ReceivedDataCopy.
   std::string ReceivedData;
   std::mutex ReceivedDataMutex;
   TNTRIPWorkerThread* Worker = nullptr;
-  QTimer* ReconnectTimer;        // 5000 ms, one shot
+  QTimer* ReconnectTimer;        // one shot, the wait before the next attempt
   std::atomic<int> GGAInterval{10};  // seconds
   std::vector<std::string> MountPoints;
   std::vector<std::string> MountPointNMEA;
@@ -78,6 +88,9 @@ class TQuarixNTRIPClient : public QObject {
   // Corrections the port could not take were dropped (dropping true, the
   // amount so far), or the port keeps up again (false, the run's amount).
   std::function<void(TQuarixNTRIPClient*, const CorrectionForwarder::Loss&)> OnForwardLoss;
+  // The corrections stopped although the link is wanted (lost true), or flow
+  // again (false); text tells it, the second time with how long they were off.
+  std::function<void(TQuarixNTRIPClient*, bool lost, const std::string& text)> OnCorrectionsLost;
 
   void Connect();
   void Disconnect();
@@ -93,10 +106,15 @@ class TQuarixNTRIPClient : public QObject {
   void SetForwardHoldMs(int ms);
   std::size_t ForwardWaiting();
   void SetPosition(double latitude, double longitude, double altitude);
-  // The position of one SetPosition call.
-  void GetPosition(double& latitude, double& longitude, double& altitude);
+  // The position of one SetPosition call; false while none is known.
+  bool GetPosition(double& latitude, double& longitude, double& altitude, bool* altitudeKnown = nullptr);
   std::string ReceivedDataCopy();
   void ReconnectTimerTimer(QObject* Sender = nullptr);
+  // An automatic reconnection is under way: waiting for the next attempt, or
+  // running one. The link is wanted though it is not up.
+  bool Reconnecting();
+  // "45 s", "3 min 05 s", "2 h 10 min".
+  static std::string DurationText(uint32_t ms);
 
   // Run on the user-interface thread through the worker's hand-over.
   void HandleStatus(int code, const std::string& message);
@@ -123,6 +141,10 @@ class TQuarixNTRIPClient : public QObject {
   std::deque<std::shared_ptr<HandOver>> queue_;
   std::shared_ptr<HandOver> running_;  // the hand-over being run, if any
   std::atomic<long> postedBytes_{0};   // bytes of received blocks not yet handed over
+  std::atomic<uint32_t> lastDataTick_{0};  // when correction bytes last arrived
+  bool flowing_ = false;     // corrections flowed on the current connection
+  bool lost_ = false;        // they stopped and have not flowed again since
+  uint32_t lostTick_ = 0;    // when they last arrived before they stopped
   void FreeWorker();
   friend class TNTRIPWorkerThread;
   // Last: it stops (and stops reporting) before the hand-over queue goes.
@@ -152,8 +174,10 @@ class TNTRIPWorkerThread {
 
   void ReportStatus(int code, const std::string& message);
   void HandleReceivedData(const char* data, int length);
+  // Empty while no position is known.
   std::string BuildGGA();
-  void SendGGA();
+  // Sends a report; false (nothing sent) while no position is known.
+  bool SendGGA();
 
  private:
   struct PendingLookup;

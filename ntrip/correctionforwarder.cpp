@@ -6,9 +6,6 @@ namespace {
 // A wait for the port is cut into short ones, so a port handed over or a
 // hold that ran out is noticed in time.
 constexpr int kWaitSliceMs = 50;
-// A tail that may be the start of a frame waits this long for the rest; then
-// it is written as it is (a stream that ends there, or one that is no RTCM).
-constexpr auto kTailWait = std::chrono::milliseconds(100);
 }  // namespace
 
 CorrectionForwarder::CorrectionForwarder(LossReport report) : report_(std::move(report)) {
@@ -31,6 +28,8 @@ void CorrectionForwarder::SetPort(platform::SerialHandle port) {
   Clear();
   drops_.Reset();
   lost_ = false;
+  leftOut_ = 0;
+  leftOutTold_ = false;
 }
 
 platform::SerialHandle CorrectionForwarder::Port() {
@@ -54,9 +53,21 @@ void CorrectionForwarder::Push(const char* data, std::size_t length) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!port_ || lost_) return;
     queue_.append(data, length);
-    Parse(Clock::now(), false);
+    Parse(Clock::now());
   }
   wake_.notify_all();
+}
+
+void CorrectionForwarder::EndStream() {
+  uint64_t cut = 0;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    cut = queue_.size() - parsed_;
+    queue_.erase(parsed_);
+    leftOut_ = 0;
+    leftOutTold_ = false;
+  }
+  if (cut > 0 && report_) report_({false, cut, 0, false, nullptr, true});
 }
 
 void CorrectionForwarder::Clear() {
@@ -66,18 +77,29 @@ void CorrectionForwarder::Clear() {
   frontStarted_ = false;
 }
 
-// Cuts the queue's new bytes into whole frames and the runs between them. A
-// frame that has not arrived whole stays unparsed (and unwritten) until it
-// has, so a write never ends inside a frame whose end is unknown; forced (no
-// more bytes came for a while), the tail is cut as a buffer that is all there is.
-void CorrectionForwarder::Parse(Clock::time_point now, bool forceTail) {
-  const auto* bytes = reinterpret_cast<const uint8_t*>(queue_.data());
-  const std::size_t size = queue_.size();
-  while (parsed_ < size) {
-    const rtcm3::Piece piece = rtcm3::NextPiece(bytes + parsed_, size - parsed_, !forceTail);
+// Cuts the queue's new bytes into whole frames; the runs between them are
+// taken out of the queue (told once per stream). A frame that has not arrived
+// whole stays unparsed (and unwritten) until it has, so a write never ends
+// inside a frame whose end is unknown.
+void CorrectionForwarder::Parse(Clock::time_point now) {
+  uint64_t leftOut = 0;
+  while (parsed_ < queue_.size()) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(queue_.data());
+    const rtcm3::Piece piece = rtcm3::NextPiece(bytes + parsed_, queue_.size() - parsed_, true);
     if (piece.kind == rtcm3::Piece::Incomplete) break;
-    units_.push_back({piece.length, piece.kind == rtcm3::Piece::Frame, now});
+    if (piece.kind == rtcm3::Piece::Run) {
+      queue_.erase(parsed_, piece.length);
+      leftOut += piece.length;
+      continue;
+    }
+    units_.push_back({piece.length, now});
     parsed_ += piece.length;
+  }
+  if (leftOut == 0) return;
+  leftOut_ += leftOut;
+  if (!leftOutTold_ && report_) {
+    leftOutTold_ = true;
+    report_({false, leftOut_, 0, false, nullptr, true});
   }
 }
 
@@ -110,7 +132,7 @@ void CorrectionForwarder::DropOld(Clock::time_point now) {
     const bool old = now - unit.arrived > hold;
     if (!old && queue_.size() - bytes <= kMaxWaitingBytes) break;
     bytes += unit.length;
-    if (unit.frame) ++frames;
+    ++frames;
   }
   if (bytes == 0) return;
   queue_.erase(offset, bytes);
@@ -123,8 +145,7 @@ void CorrectionForwarder::Run() {
   std::unique_lock<std::mutex> lock(mutex_);
   while (!stop_) {
     if (parsed_ == 0) {
-      if (queue_.empty()) wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
-      else if (!wake_.wait_for(lock, kTailWait, [this] { return stop_ || parsed_ > 0; })) Parse(Clock::now(), true);
+      wake_.wait(lock, [this] { return stop_ || parsed_ > 0; });
       continue;
     }
     const platform::SerialHandle port = port_;

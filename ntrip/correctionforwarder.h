@@ -1,15 +1,18 @@
 #pragma once
 // Carries the correction stream into the receiver's serial port on a thread
 // of its own, so neither the caster's worker nor the user-interface thread
-// ever waits for the port. What the port does not take at once waits and is
+// ever waits for the port. The port only ever gets whole RTCM 3 frames whose
+// CRC holds: bytes between frames (what a caster's framing or a broken
+// stream leaves) are left out and told, and a frame that has not arrived
+// whole waits for its rest; the end of a stream (its connection ended) drops
+// an unfinished one. What the port does not take at once waits and is
 // written next, so a port that stalls for a moment loses nothing. Corrections
 // that have waited longer than the hold time are useless to the receiver and
-// are dropped, oldest first and as whole RTCM 3 frames (a receiver that gets
-// a piece of a frame throws the frame away and may lose the next one too);
-// bytes that are no frames are dropped in the runs between frames. Drops are
-// told once when they begin and once when the port keeps up again. A port
-// whose write fails (a device unplugged: EIO) is told once as lost and takes
-// nothing more; its owner reopens the device and hands the new port over.
+// are dropped, oldest first and as whole frames (a receiver that gets a
+// piece of a frame throws the frame away and may lose the next one too).
+// Drops are told once when they begin and once when the port keeps up again.
+// A port whose write fails (a device unplugged: EIO) is told once as lost and
+// takes nothing more; its owner reopens the device and hands the new port over.
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -32,6 +35,9 @@ class CorrectionForwarder {
     // `port` is the one that failed.
     bool lost = false;
     platform::SerialHandle port;
+    // Bytes that are no whole RTCM 3 frame were left out of the stream (told
+    // once per stream; bytes: what was left out of it so far).
+    bool notFrames = false;
   };
   // Called on the forwarder's thread.
   using LossReport = std::function<void(const Loss&)>;
@@ -52,6 +58,9 @@ class CorrectionForwarder {
   platform::SerialHandle Port();
   // Queues a block of the stream; nothing when no port is set or it is lost.
   void Push(const char* data, std::size_t length);
+  // The stream ended (its connection closed): a frame it left unfinished is
+  // dropped, and the next bytes begin a new stream.
+  void EndStream();
   void SetHoldMs(int ms);
   // Bytes waiting for the port.
   std::size_t Waiting();
@@ -59,12 +68,11 @@ class CorrectionForwarder {
  private:
   using Clock = std::chrono::steady_clock;
   struct Unit {
-    std::size_t length;
-    bool frame;
+    std::size_t length;  // a whole frame
     Clock::time_point arrived;
   };
   void Run();
-  void Parse(Clock::time_point now, bool forceTail);
+  void Parse(Clock::time_point now);
   void Consume(std::size_t written);
   void DropOld(Clock::time_point now);
   void Clear();
@@ -74,12 +82,14 @@ class CorrectionForwarder {
   std::condition_variable wake_;
   platform::SerialHandle port_;
   std::string queue_;         // bytes not yet written, oldest first
-  std::deque<Unit> units_;    // the queue's frames and runs; a tail not yet whole is not among them
+  std::deque<Unit> units_;    // the queue's frames; a tail not yet whole is not among them
   std::size_t parsed_ = 0;    // queue bytes covered by units_
   bool frontStarted_ = false; // the first unit is partly written: it is finished, never dropped
   int holdMs_ = kDefaultHoldMs;
   platform::FailureRun drops_;
   bool lost_ = false;         // the port failed: nothing is queued for it
+  uint64_t leftOut_ = 0;      // bytes of this stream that were no frames
+  bool leftOutTold_ = false;
   bool stop_ = false;
   std::thread thread_;
 };

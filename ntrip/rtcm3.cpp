@@ -330,6 +330,9 @@ std::vector<std::string> ReportLines(const std::string& buffer, const Scan& s, c
     add("");
     add("VESSEL POSITION (sent to VRS)");
     add(std::string(29, '-'));
+    if (!v.known) add("  None known yet - no GGA report sent");
+  }
+  if (s.positionValid && v.known) {
     add("  Latitude:  " + FormatFixed(v.latitude, 8) + " deg");
     add("  Longitude: " + FormatFixed(v.longitude, 8) + " deg");
     add("  Altitude:  " + FormatFixed(v.altitude, 1) + " m");
@@ -360,6 +363,9 @@ std::vector<std::string> ReportLines(const std::string& buffer, const Scan& s, c
       add("");
       add("(Vessel position not available - cannot calculate distance)");
     }
+  } else if (s.positionValid) {
+    add("");
+    add("(Vessel position not available - cannot calculate distance)");
   }
   add("");
   add("RTCM MESSAGES RECEIVED");

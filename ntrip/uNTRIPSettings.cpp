@@ -80,11 +80,6 @@ platform::SerialHandle OpenOutputDevice(const std::string& device, const platfor
   return port;
 }
 
-double NumberOrZero(const std::string& text) {
-  double v = 0;
-  return ReadTypedNumber(text, v) ? v : 0.0;
-}
-
 }  // namespace
 
 TfrmNTRIPSettings::TfrmNTRIPSettings(CentreArea centreOn, QWidget* parent)
@@ -210,6 +205,9 @@ TfrmNTRIPSettings::TfrmNTRIPSettings(CentreArea centreOn, QWidget* parent)
   Client->OnForwardLoss = [this](TQuarixNTRIPClient* c, const CorrectionForwarder::Loss& loss) {
     NTRIPClientForwardLoss(c, loss);
   };
+  Client->OnCorrectionsLost = [this](TQuarixNTRIPClient* c, bool lost, const std::string& text) {
+    NTRIPClientCorrectionsLost(c, lost, text);
+  };
   LoadProfiles();
   LoadSettings();
   AddLog("Quarix NTRIP Client initialized");
@@ -271,7 +269,8 @@ void TfrmNTRIPSettings::btnCloseClick(QObject*) { close(); }
 
 void TfrmNTRIPSettings::btnConnectClick(QObject*) {
   if (!Client) return;
-  if (Client->Connected) {
+  // While it reconnects by itself the link is still wanted: the button stops that too.
+  if (Client->Connected || Client->Reconnecting()) {
     AddLog("Disconnecting (manual)...");
     AutoConnect = false;
     SaveSettings();
@@ -279,6 +278,7 @@ void TfrmNTRIPSettings::btnConnectClick(QObject*) {
     Client->Disconnect();
     btnConnect->setText("Connect");
     ShownStatus = 0;  // the client reports nothing for a disconnection it was asked for
+    CorrectionsLost = false;
     UpdateCaption();
     return;
   }
@@ -311,13 +311,31 @@ void TfrmNTRIPSettings::btnConnectClick(QObject*) {
   Client->Username = Text(edtUsername);
   Client->Password = Text(edtPassword);
   Client->MountPoint = Text(boxMountpoint);
+  // The caster is told a typed position, or the receiver's; the edits show the
+  // receiver's last one (or a stored one) only for display. Text that is no
+  // position stands in for nothing: no report goes out until there is one.
+  bool typed = false;
   {
     std::lock_guard<std::mutex> lock(Client->PositionMutex);
     Client->UseManualPosition = rbManual->isChecked();
-    Client->Latitude = NumberOrZero(Text(edtLatitude));
-    Client->Longitude = NumberOrZero(Text(edtLongitude));
+    if (Client->UseManualPosition) {
+      double latitude = 0, longitude = 0;
+      typed = ReadTypedNumber(Text(edtLatitude), latitude) && ReadTypedNumber(Text(edtLongitude), longitude) &&
+              std::fabs(latitude) <= 90 && std::fabs(longitude) <= 180;
+      Client->Latitude = typed ? latitude : 0;
+      Client->Longitude = typed ? longitude : 0;
+      Client->PositionKnown = typed;
+    }
   }
-  AddLog("Position: " + Text(edtLatitude) + ", " + Text(edtLongitude));
+  if (rbManual->isChecked() && !typed)
+    AddLog("Position " + Text(edtLatitude) + ", " + Text(edtLongitude) +
+           " is no position - no GGA report is sent to the caster");
+  else if (rbManual->isChecked())
+    AddLog("Position: " + Text(edtLatitude) + ", " + Text(edtLongitude));
+  else if (double la, lo, al; Client->GetPosition(la, lo, al))
+    AddLog("Position: from GPS");
+  else
+    AddLog("Position: from GPS - no GGA report until the receiver gives one");
   AddLog("Connecting to " + Text(edtServer) + ":" + Text(edtPort) + "/" + Text(boxMountpoint));
   Client->AutoReconnect = true;
   Client->Connect();
@@ -350,7 +368,19 @@ void TfrmNTRIPSettings::NTRIPClientSourceTable(QObject*, const std::vector<std::
 
 void TfrmNTRIPSettings::NTRIPClientLog(QObject*, const std::string& text) { AddLog(text); }
 
+void TfrmNTRIPSettings::NTRIPClientCorrectionsLost(QObject*, bool lost, const std::string& text) {
+  CorrectionsLost = lost;
+  AddLog(text);
+  LogEvent("NTRIP: " + text);
+  UpdateCaption();
+}
+
 void TfrmNTRIPSettings::NTRIPClientForwardLoss(QObject*, const CorrectionForwarder::Loss& loss) {
+  if (loss.notFrames) {
+    AddLog("Not forwarded to " + ForwardPortName() + ": " + Grouped(static_cast<long long>(loss.bytes)) +
+           " bytes that are no whole RTCM 3 frames");
+    return;
+  }
   if (loss.lost) {
     // The receiver's own port is its component's: that one tells its loss
     // and reopens it. A report about a port no longer in use is stale.
@@ -396,7 +426,7 @@ void TfrmNTRIPSettings::NTRIPClientStatus(QObject*, int code, const std::string&
   }
   static const char* const buttons[] = {"Connect", "Connecting...", "Disconnect", "Disconnect", "Connect"};
   if (code >= 0 && code <= 4) {
-    btnConnect->setText(buttons[code]);
+    btnConnect->setText(Client && Client->Reconnecting() ? "Disconnect" : buttons[code]);
     ShownStatus = code;
     UpdateCaption();
   }
@@ -410,7 +440,9 @@ bool TfrmNTRIPSettings::CorrectionsForwarded() {
 void TfrmNTRIPSettings::UpdateCaption() {
   static const char* const titles[] = {"Disconnected", "Connecting...", "Connected", "Receiving Data", "Error"};
   if (ShownStatus < 0 || ShownStatus > 4) return;
-  QString title = QString("Quarix NTRIP Client - ") + titles[ShownStatus];
+  const bool reconnecting = (ShownStatus == 0 || ShownStatus == 4) && Client && Client->Reconnecting();
+  QString title = QString("Quarix NTRIP Client - ") + (reconnecting ? "Reconnecting..." : titles[ShownStatus]);
+  if (CorrectionsLost) title += " - Corrections Lost";
   if ((ShownStatus == 2 || ShownStatus == 3) && OutputPortLost) title += " - Not Forwarded (output port lost)";
   else if ((ShownStatus == 2 || ShownStatus == 3) && !CorrectionsForwarded()) title += " - Not Forwarded (no GPS port)";
   else if (ForwardDropping) title += " - Corrections Dropped (port too slow)";
@@ -778,7 +810,7 @@ void TfrmNTRIPSettings::Button1Click(QObject*) {
   rtcm3::Vessel vessel;
   {
     std::lock_guard<std::mutex> lock(Client->PositionMutex);
-    vessel = {Client->Latitude, Client->Longitude, Client->Altitude, Client->UseManualPosition};
+    vessel = {Client->Latitude, Client->Longitude, Client->Altitude, Client->UseManualPosition, Client->PositionKnown};
   }
   const rtcm3::Scan scan = rtcm3::ScanFrames(copy);
   for (const std::string& line :

@@ -110,6 +110,10 @@ class TfrmNTRIPSettings : public QWidget {
   // told in the log and the events log, and shown in the caption meanwhile.
   void NTRIPClientForwardLoss(QObject* Sender, const CorrectionForwarder::Loss& loss);
   bool ForwardDropping = false;       // corrections are being dropped now
+  // The corrections stopped while the link is wanted, or are back: told in
+  // the log and the events log, and shown in the caption while they are off.
+  void NTRIPClientCorrectionsLost(QObject* Sender, bool lost, const std::string& text);
+  bool CorrectionsLost = false;       // they stopped and have not come back yet
 
   // Appends a time-stamped line to the log, keeping at most 100 lines.
   void AddLog(const std::string& text);

@@ -33,7 +33,8 @@ void FeedInBlocks(const std::string& text) {
     const std::size_t before = header.size();
     header += block;
     ntrip::ResponseCheck check;
-    if (ntrip::FoundSince(header, before, "\n")) check = ntrip::CheckResponse(header, "MOUNT1");
+    if (ntrip::FoundSince(header, before, "\n") || header.find("ICY 200 OK\r\n") != std::string::npos)
+      check = ntrip::CheckResponse(header, "MOUNT1");
     const ntrip::ResponseCheck whole = ntrip::CheckResponse(header, "MOUNT1");
     Require(check.kind == whole.kind && check.refusal == whole.refusal && check.rest == whole.rest);
     if (check.kind != ntrip::ResponseCheck::SourceTable) {
@@ -46,10 +47,26 @@ void FeedInBlocks(const std::string& text) {
   }
 }
 
+// The content of chunks, fed in blocks as the worker reads it: the same as fed
+// whole, and never more bytes than went in.
+void DecodeChunks(const std::string& text) {
+  ntrip::ChunkDecoder whole, blocks;
+  std::string a, b;
+  const bool ok = whole.Feed(text.data(), text.size(), a);
+  bool okBlocks = true;
+  for (std::size_t at = 0; at < text.size() && okBlocks;) {
+    const std::size_t length = std::min<std::size_t>(1 + static_cast<unsigned char>(text[at]) % 16, text.size() - at);
+    okBlocks = blocks.Feed(text.data() + at, length, b);
+    at += length;
+  }
+  Require(ok == okBlocks && a == b && a.size() <= text.size());
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text = fuzzinput::Text(data, size);
+  DecodeChunks(text);
   ntrip::CheckResponse(text, "MOUNT1");
   ntrip::ParseSourceTable(text);
   FeedInBlocks(text);

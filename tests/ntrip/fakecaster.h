@@ -3,6 +3,7 @@
 // other; each plays the script of its turn (the last script repeats).
 #include <QCoreApplication>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -20,16 +21,18 @@ class FakeCaster {
     std::vector<std::string> chunks;  // sent one by one, a little apart
     bool closeAfter = true;           // close after the chunks; otherwise wait for the client to close
     bool waitForRequest = true;       // read the request before answering
+    int gapMs = 40;                   // between the chunks
   };
 
-  explicit FakeCaster(std::vector<Script> scripts) : scripts_(std::move(scripts)) {
+  // port 0: any free port.
+  explicit FakeCaster(std::vector<Script> scripts, int port = 0) : scripts_(std::move(scripts)) {
     listen_ = ::socket(AF_INET, SOCK_STREAM, 0);
     int one = 1;
     ::setsockopt(listen_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = 0;
+    a.sin_port = htons(uint16_t(port));
     ::bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a);
     ::listen(listen_, 8);
     socklen_t len = sizeof a;
@@ -90,6 +93,8 @@ class FakeCaster {
       if (!Readable(listen_, 20)) continue;
       const int fd = ::accept(listen_, nullptr, nullptr);
       if (fd < 0) continue;
+      int one = 1;  // each chunk leaves on its own
+      ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
       int index;
       {
         std::lock_guard<std::mutex> l(m_);
@@ -105,7 +110,7 @@ class FakeCaster {
       for (const std::string& chunk : script.chunks) {
         if (!open || stop_) break;
         ::send(fd, chunk.data(), chunk.size(), MSG_NOSIGNAL);
-        std::this_thread::sleep_for(std::chrono::milliseconds(40));  // a read of its own
+        std::this_thread::sleep_for(std::chrono::milliseconds(script.gapMs));  // a read of its own
         while (Readable(fd, 0) && open) open = ReadSome(fd, index);
       }
       if (!script.closeAfter)

@@ -22,6 +22,7 @@
 
 #include "ntrip/ntripprotocol.h"
 #include "ntrip/rtcm3.h"
+#include "platform/clock.h"
 #include "tests/ntrip/fakecaster.h"
 #include "tests/ntrip/hanginglookup.h"
 #include "tests/ntrip/str2str.h"
@@ -80,6 +81,18 @@ struct Pty {
   }
 };
 
+// The whole RTCM 3 frames of a stream, in order: all the receiver's port may get of it.
+std::string WholeFrames(const std::string& stream) {
+  std::string frames;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(stream.data());
+  for (std::size_t p = 0; p < stream.size();) {
+    const rtcm3::Piece piece = rtcm3::NextPiece(bytes + p, stream.size() - p, false);
+    if (piece.kind == rtcm3::Piece::Frame) frames.append(stream, p, piece.length);
+    p += piece.length;
+  }
+  return frames;
+}
+
 const QRegularExpression kGGA(R"(^\$GPGGA,\d{6},4130\.0000,S,02900\.7500,E,1,10,1\.0,12\.3,M,0\.0,M,,\*[0-9A-F]{2}\r\n)");
 
 }  // namespace
@@ -90,7 +103,8 @@ TEST(NtripClient, InitialStateAndLocalOperations) {
   EXPECT_EQ(c.CasterPort, 2101);
   EXPECT_EQ(c.ReconnectTimer->interval(), 5000);
   EXPECT_FALSE(c.ReconnectTimer->isActive());
-  EXPECT_EQ(c.MaxReconnectAttempts, 10);
+  EXPECT_EQ(c.ReconnectDelayMs, 5000);
+  EXPECT_EQ(c.MaxReconnectDelayMs, 60000);
   EXPECT_EQ(c.GGAInterval, 10);
   EXPECT_TRUE(c.AutoReconnect);
   EXPECT_TRUE(c.ForwardToSerial);
@@ -108,11 +122,12 @@ TEST(NtripClient, InitialStateAndLocalOperations) {
   EXPECT_EQ(c.Status, 0);
   EXPECT_EQ(logs.back(), "Disconnected");
 
+  double la, lo, al;
+  EXPECT_FALSE(c.GetPosition(la, lo, al));  // none known yet
   c.SetPosition(1, 2, 3);
   c.UseManualPosition = true;
   c.SetPosition(4, 5, 6);
-  double la, lo, al;
-  c.GetPosition(la, lo, al);
+  EXPECT_TRUE(c.GetPosition(la, lo, al));
   EXPECT_EQ(std::vector<double>({la, lo, al}), std::vector<double>({1, 2, 3}));
 }
 
@@ -123,8 +138,9 @@ TEST(NtripClient, SerialWritesAndAClosedPortIsDropped) {
   c.WriteToSerial("abc", 3);  // no port: nothing
   c.SetSerialHandle(pty.port);
   c.WriteToSerial("xyz", 0);
-  c.WriteToSerial("\xd3\x00\x01", 3);
-  EXPECT_EQ(pty.ReadAvailable(3), std::string("\xd3\x00\x01", 3));
+  const std::string frame = rtcm3::MakeFrame("\x3e\xd0");
+  c.WriteToSerial(frame.data(), int(frame.size()));
+  EXPECT_EQ(pty.ReadAvailable(frame.size()), frame);
   pty.port->Close();
   c.WriteToSerial("late", 4);
   EXPECT_EQ(c.GetSerialHandle(), nullptr);
@@ -165,7 +181,7 @@ TEST(NtripClient, AFailedPortIsToldOnceAndTakesNothingUntilAnotherIsHandedOver) 
 }
 
 TEST(NtripClient, IcyStreamReachesPortBufferAndEvents) {
-  const std::string frame("\xd3\x00\x02\x3e\xd0\x11\x22\x33\x00\x44", 10);
+  const std::string frame = rtcm3::MakeFrame(std::string("\x3e\xd0\x00\x44", 4));
   FakeCaster caster({{{"ICY 200 OK\r\n" + frame}, false}});
   Pty pty;
   ASSERT_TRUE(pty.port);
@@ -214,7 +230,10 @@ TEST(NtripClient, WhereTheCorrectionDataBegins) {
     const char* requestHas;
   };
   const Case cases[] = {
-      {{"ICY 200 OK\r\n\r\nAB"}, 0, "\r\nAB", "HTTP/1.0"},
+      {{"ICY 200 OK\r\n\r\nAB"}, 0, "AB", "HTTP/1.0"},
+      {{"ICY 200 OK\r\nServer: x\r\n\r\nAB"}, 0, "AB", "HTTP/1.0"},
+      {{"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nAB\r\n", "3;x=y\r\nCDE\r\n0\r\n\r\n"}, 1, "ABCDE",
+       "HTTP/1.1"},
       {{"HTTP/1.1 200 OK\r\nNtrip-Version: Ntrip/2.0\r\n\r\nAB"}, 1, "AB", "Ntrip-Version: Ntrip/2.0\r\n"},
       {{"HTTP/1.1 200 ", "OK\r\n", "\r\n", "CD", "EF"}, 0, "CDEF", "HTTP/1.0"},
   };
@@ -223,6 +242,7 @@ TEST(NtripClient, WhereTheCorrectionDataBegins) {
     Recorder r(caster.Port());
     r.client.RequestMode = c.mode;
     r.client.GGAInterval = 0;
+    r.client.SetPosition(1, 2, 3);
     r.client.Connect();
     EXPECT_TRUE(PumpUntil([&] { return r.data.size() >= c.data.size() && r.Count(3) == 1; })) << c.data;
     EXPECT_EQ(r.data, c.data);
@@ -323,46 +343,117 @@ TEST(NtripClient, HeaderAndSourceTableFloodsAreCutAtTheirCaps) {
   }
 }
 
-TEST(NtripClient, NoCasterListeningEndsTheAttempts) {
-  Recorder r(FakeCaster::ClosedPort());
+// The waits between automatic attempts grow from the first to their bound,
+// whatever ended the attempt (a caster that closed, one that refused, one
+// that could not be reached); only a refused login ends the series.
+TEST(NtripClient, ReconnectWaitsGrowToTheirBoundAndOnlyARefusedLoginEndsThem) {
+  struct Case { int attempts; int code; const char* message; int wait; };
+  const Case cases[] = {
+      {0, 0, "Connection closed", 5000},           {1, 4, "Failed to connect to x", 10000},
+      {2, 4, "Failed to resolve host: x", 20000},  {3, 4, "404 - Mount point not found: MP", 40000},
+      {4, 0, "Connection closed", 60000},          {25, 4, "Failed to connect to x", 60000},
+      {3, 4, "401 - Invalid username or password", 0},
+  };
+  for (const Case& c : cases) {
+    Recorder r(1);
+    r.client.ReconnectAttempts = c.attempts;
+    r.client.HandleStatus(c.code, c.message);
+    EXPECT_EQ(r.client.ReconnectTimer->isActive(), c.wait > 0) << c.message;
+    EXPECT_EQ(r.client.Reconnecting(), c.wait > 0) << c.message;
+    if (c.wait > 0) {
+      EXPECT_EQ(r.client.ReconnectTimer->interval(), c.wait) << c.attempts;
+      EXPECT_EQ(r.logs.back(), "Reconnecting in " + TQuarixNTRIPClient::DurationText(uint32_t(c.wait)));
+      // The second report of the same end (status 0 after a refusal) starts no second wait.
+      r.client.HandleStatus(0, "Disconnected");
+      EXPECT_EQ(r.logs.back(), "Disconnected");
+    } else {
+      EXPECT_FALSE(r.client.AutoReconnect);
+      EXPECT_EQ(r.logs.back(), "Automatic reconnection stopped: the caster refused the user name or password");
+    }
+  }
+  EXPECT_EQ(TQuarixNTRIPClient::DurationText(45400), "45 s");
+  EXPECT_EQ(TQuarixNTRIPClient::DurationText(185000), "3 min 05 s");
+  EXPECT_EQ(TQuarixNTRIPClient::DurationText(7800000), "2 h 10 min");
+}
+
+// The caster goes away after corrections flowed and refuses connections for
+// longer than the first attempt (a link down for minutes): the client goes
+// on trying by itself and connects once the caster is back; the loss and the
+// return are told once each, the return with how long it took.
+TEST(NtripClient, ACasterAwayForSeveralAttemptsIsReconnectedAndTheLossToldOnce) {
+  const std::string frame = rtcm3::MakeFrame("\x3e\xd0");
+  std::vector<std::pair<bool, std::string>> told;
+  int port = 0;
+  auto first = std::make_unique<FakeCaster>(std::vector<FakeCaster::Script>{{{"ICY 200 OK\r\n" + frame}, false}});
+  port = first->Port();
+  Recorder r(port);
+  r.client.ReconnectDelayMs = 10;  // 5 s in use
+  r.client.MaxReconnectDelayMs = 40;
+  r.client.OnCorrectionsLost = [&](TQuarixNTRIPClient*, bool lost, const std::string& text) {
+    told.emplace_back(lost, text);
+  };
+  std::atomic<uint32_t> tick{1000};
+  platform::SetTickSource([&] { return tick.load(); });
   r.client.Connect();
-  ASSERT_TRUE(PumpUntil([&] { return r.Count(4) == 1 && r.client.Worker->Finished(); }));
+  ASSERT_TRUE(PumpUntil([&] { return r.Count(3) == 1; }));
+  first.reset();  // the caster stops: the connection closes, nothing listens
+  ASSERT_TRUE(PumpUntil([&] { return r.Count(4) >= 4; }));
+  tick += 95000;
   EXPECT_EQ(r.statuses.back(), (std::pair<int, std::string>{4, "Failed to connect to 127.0.0.1"}));
-  EXPECT_EQ(r.Count(0), 0);
+  EXPECT_TRUE(r.client.Reconnecting());
+  EXPECT_GE(r.client.ReconnectAttempts, 4);
+  EXPECT_EQ(told, (std::vector<std::pair<bool, std::string>>{
+                      {true, "Corrections lost (Connection closed) - reconnecting automatically"}}));
+
+  FakeCaster back({{{"ICY 200 OK\r\n" + frame}, false}}, port);
+  ASSERT_TRUE(PumpUntil([&] { return r.Count(3) == 2; }));
+  platform::SetTickSource(nullptr);
+  EXPECT_TRUE(r.client.Connected);
+  EXPECT_EQ(r.client.ReconnectAttempts, 0);
+  EXPECT_FALSE(r.client.Reconnecting());
+  ASSERT_EQ(told.size(), 2u);
+  EXPECT_EQ(told[1], (std::pair<bool, std::string>{false, "Corrections are back after 1 min 35 s without them"}));
+  EXPECT_EQ(r.data, frame + frame);
+  r.client.Disconnect();
   EXPECT_FALSE(r.client.ReconnectTimer->isActive());
+  EXPECT_FALSE(r.client.Reconnecting());
 }
 
 TEST(NtripClient, ReconnectsAfterALostConnection) {
   FakeCaster caster({{{"ICY 200 OK\r\nX"}, true}});
   Recorder r(caster.Port());
-  r.client.ReconnectTimer->setInterval(20);  // 5 s in use
+  r.client.ReconnectDelayMs = 200;  // 5 s in use
   r.client.Connect();
   ASSERT_TRUE(PumpUntil([&] { return caster.Connections() >= 3 && r.Count(3) >= 3; }));
   r.client.Disconnect();
   // One lost connection followed by one attempt.
   const std::string connecting = "Connecting to 127.0.0.1:" + std::to_string(caster.Port());
-  const std::vector<std::string> expected{"Connection closed", "Disconnected", "Reconnect attempt 1/10",
-                                          "Disconnected", connecting, connecting};
+  const std::vector<std::string> expected{"Connection closed", "Reconnecting in 0 s", "Disconnected",
+                                          "Reconnect attempt 1", "Disconnected", connecting, connecting};
   auto at = std::find(r.logs.begin(), r.logs.end(), "Connection closed");
-  ASSERT_GE(r.logs.end() - at, 6);
-  EXPECT_EQ(std::vector<std::string>(at, at + 6), expected);
-  // Every accepted connection starts a fresh series.
-  EXPECT_FALSE(r.Logged("Reconnect attempt 2/10"));
+  ASSERT_GE(r.logs.end() - at, 7);
+  EXPECT_EQ(std::vector<std::string>(at, at + 7), expected);
+  // Every connection that brought corrections starts a fresh series.
+  EXPECT_FALSE(r.Logged("Reconnect attempt 2"));
   EXPECT_EQ(r.client.ReconnectAttempts, 0);
 }
 
-TEST(NtripClient, ReconnectAttemptsStopAtTheLimit) {
+// A caster that refuses the mount point again and again is tried past any
+// count: the series ends only when the surveyor disconnects.
+TEST(NtripClient, ARefusingCasterIsTriedUntilDisconnect) {
   FakeCaster caster({{{"HTTP/1.0 404 Not Found\r\n\r\n"}, true}});
   Recorder r(caster.Port());
-  r.client.ReconnectTimer->setInterval(10);
-  r.client.MaxReconnectAttempts = 3;
+  r.client.ReconnectDelayMs = 1;
+  r.client.MaxReconnectDelayMs = 2;
   r.client.Connect();
-  ASSERT_TRUE(PumpUntil([&] { return r.Count(0) == 4; }));
+  ASSERT_TRUE(PumpUntil([&] { return r.Count(0) >= 13; }));
+  EXPECT_TRUE(r.Logged("Reconnect attempt 12"));
+  EXPECT_TRUE(r.client.Reconnecting());
+  r.client.Disconnect();
   EXPECT_FALSE(r.client.ReconnectTimer->isActive());
-  EXPECT_EQ(r.client.ReconnectAttempts, 3);
-  EXPECT_TRUE(r.Logged("Reconnect attempt 3/3"));
-  EXPECT_EQ(r.logs.back(), "Max reconnect attempts reached");
-  EXPECT_EQ(caster.Connections(), 4);
+  const int connections = caster.Connections();
+  PumpUntil([] { return false; }, 100);
+  EXPECT_EQ(caster.Connections(), connections);
 }
 
 TEST(NtripClient, DisconnectFromInsideAStatusHandlerDoesNotHang) {
@@ -412,6 +503,7 @@ TEST(NtripClient, PeriodicGGAReportsGoOutWithArrivingBlocks) {
   Recorder r(caster.Port());
   r.client.GGAInterval = 1;
   r.client.AutoReconnect = false;
+  r.client.SetPosition(1, 2, 3);
   r.client.Connect();
   ASSERT_TRUE(PumpUntil([&] { return r.Count(0) == 2 && caster.Closed() == 1; }));
   const int reports = QString::fromStdString(caster.Received(0)).count("$GPGGA");
@@ -535,7 +627,10 @@ TEST_F(NtripClientWithStr2str, CorrectionsReachThePortUnchangedAndTheGGAReachesT
   caster.Send(capture);
   ASSERT_TRUE(PumpUntil([&] { return r.data.size() >= capture.size(); }));
   EXPECT_EQ(r.data, capture);
-  EXPECT_EQ(pty.ReadAvailable(capture.size()), capture);
+  // The capture mixes NMEA in: the port gets its RTCM 3 frames, whole.
+  const std::string frames = WholeFrames(capture);
+  ASSERT_FALSE(frames.empty());
+  EXPECT_EQ(pty.ReadAvailable(frames.size()), frames);
   r.client.Disconnect();
 }
 
@@ -550,7 +645,8 @@ TEST_F(NtripClientWithStr2str, AWrongPasswordIs401AndNotTriedAgain) {
                       std::pair<int, std::string>{4, "401 - Invalid username or password"}),
             r.statuses.end());
   EXPECT_FALSE(r.client.ReconnectTimer->isActive());
-  EXPECT_FALSE(r.Logged("Reconnect attempt 1/10"));
+  EXPECT_FALSE(r.Logged("Reconnect attempt 1"));
+  EXPECT_TRUE(r.Logged("Automatic reconnection stopped: the caster refused the user name or password"));
 }
 
 // A caster sending 1,000 bytes at a time while the user-interface thread is
@@ -559,24 +655,25 @@ TEST_F(NtripClientWithStr2str, AWrongPasswordIs401AndNotTriedAgain) {
 TEST_F(NtripClientWithStr2str, CorrectionsReachThePortWhileTheWindowThreadIsBusy) {
   r.client.Connect();
   ASSERT_TRUE(PumpUntil([&] { return r.Count(2) == 1; }));
-  caster.Send("first");
+  const std::string first = rtcm3::MakeFrame("\x3e\xd0");
+  caster.Send(first);
   ASSERT_TRUE(PumpUntil([&] { return r.Count(3) == 1; }));
-  ASSERT_EQ(pty.ReadAvailable(5), "first");
+  ASSERT_EQ(pty.ReadAvailable(first.size()), first);
 
   // From here on this thread serves no event until every block has reached
   // the port: each block must arrive without its help.
   std::string sent, forwarded;
   for (int i = 0; i < 30; ++i) {
-    const std::string block(1000, char('A' + i % 26));
+    const std::string block = rtcm3::MakeFrame(std::string(994, char('A' + i % 26)));
     caster.Send(block);
     sent += block;
     forwarded += pty.ReadAvailable(block.size());
     ASSERT_EQ(forwarded.size(), sent.size()) << "block " << i << " did not reach the port";
   }
   EXPECT_EQ(forwarded, sent);
-  EXPECT_EQ(r.data, "first");  // nothing was handed over meanwhile
-  ASSERT_TRUE(PumpUntil([&] { return r.data.size() >= 5 + sent.size(); }));
-  EXPECT_EQ(r.data, "first" + sent);
+  EXPECT_EQ(r.data, first);  // nothing was handed over meanwhile
+  ASSERT_TRUE(PumpUntil([&] { return r.data.size() >= first.size() + sent.size(); }));
+  EXPECT_EQ(r.data, first + sent);
   r.client.Disconnect();
 }
 
@@ -739,4 +836,100 @@ TEST(NtripClient, AReceiveInterruptedByASignalKeepsTheConnection) {
   EXPECT_TRUE(pty.ReadAvailable(stream.all.size()) == stream.all);
   r.client.Disconnect();
   ::sigaction(SIGUSR1, &old, nullptr);
+}
+
+// Connecting before the receiver has given a position: the caster gets no
+// report (a caster that builds a virtual base would build it at 0 N 0 E);
+// once a position is set, the owed report goes out with it at once, even
+// though the caster sends nothing until it has one.
+TEST(NtripClient, NoGGAReportBeforeAPositionIsKnown) {
+  const std::string frame = rtcm3::MakeFrame("\x3e\xd0");
+  FakeCaster caster({{{"ICY 200 OK\r\n" + frame, frame, frame, frame}, false}});
+  Recorder r(caster.Port());
+  r.client.GGAInterval = 1;
+  r.client.Connect();
+  ASSERT_TRUE(PumpUntil([&] { return r.data.size() == 4 * frame.size(); }));
+  PumpUntil([] { return false; }, 1200);  // past the report interval, the data over
+  EXPECT_EQ(caster.Received(0).find("GPGGA"), std::string::npos) << caster.Received(0);
+  EXPECT_EQ(r.client.BytesSent, 0);
+  EXPECT_TRUE(r.client.Connected);
+
+  r.client.SetPosition(-41.5, 29.0125, 12.34);
+  const std::string request = ntrip::BuildRequest(0, "127.0.0.1", "MP", "", "");
+  ASSERT_TRUE(PumpUntil([&] { return caster.Received(0).size() > request.size(); }, 5000));
+  const std::string gga = caster.Received(0).substr(request.size());
+  EXPECT_TRUE(kGGA.match(QString::fromStdString(gga)).hasMatch()) << gga;
+  r.client.Disconnect();
+}
+
+// An HTTP/1.1 answer in chunks, every byte in a read of its own (so every
+// byte position is once a cut between two reads), chunk borders falling
+// inside frames, with a chunk extension and a trailer: the receiver's port
+// gets exactly the frames sent, nothing of the caster's HTTP framing.
+TEST(NtripClient, AChunkedAnswerCutAtEveryByteGivesThePortExactlyTheFrames) {
+  std::string frames;
+  for (int i = 0; i < 3; ++i) frames += rtcm3::MakeFrame(std::string(std::size_t(12 + i), char(0x40 + i)));
+  std::string body;
+  const std::size_t sizes[] = {5, 17, 1, 9};
+  std::size_t p = 0;
+  for (std::size_t k = 0; p < frames.size(); ++k) {
+    const std::size_t n = std::min(sizes[k % 4], frames.size() - p);
+    char line[32];
+    std::snprintf(line, sizeof line, k == 1 ? "%zx;name=v\r\n" : "%zX\r\n", n);
+    body += line + frames.substr(p, n) + "\r\n";
+    p += n;
+  }
+  body += "0\r\nExpires: never\r\n\r\n";
+  const std::string answer = "HTTP/1.1 200 OK\r\nNtrip-Version: Ntrip/2.0\r\nTransfer-Encoding: chunked\r\n\r\n" + body;
+  std::vector<std::string> bytes;
+  for (char c : answer) bytes.emplace_back(1, c);
+  FakeCaster::Script script{bytes, false};
+  script.gapMs = 2;
+  FakeCaster caster({script});
+  Pty pty;
+  ASSERT_TRUE(pty.port);
+  Recorder r(caster.Port());
+  LossRecorder told(r.client);
+  r.client.RequestMode = 1;
+  r.client.SetSerialHandle(pty.port);
+  r.client.Connect();
+  ASSERT_TRUE(PumpUntil([&] { return r.data.size() >= frames.size(); }));
+  EXPECT_EQ(pty.ReadAvailable(frames.size()), frames);
+  EXPECT_EQ(r.data, frames);
+  EXPECT_EQ(r.client.BytesReceived, int(frames.size()));
+  PumpUntil([] { return false; }, 100);
+  EXPECT_TRUE(told.losses.empty());
+  r.client.Disconnect();
+}
+
+// Bytes between frames (text a caster put in the stream, a frame whose CRC
+// fails) never reach the port and are told once; a frame cut by the end of
+// its connection is dropped, not written when the connection is gone.
+TEST(NtripClient, OnlyWholeCheckedFramesReachThePort) {
+  const std::string a = rtcm3::MakeFrame(std::string(20, 'a')), b = rtcm3::MakeFrame(std::string(30, 'b'));
+  std::string broken = rtcm3::MakeFrame(std::string(25, 'c'));
+  broken.back() ^= 1;
+  const std::string cut = b.substr(0, 17);
+  FakeCaster caster({{{"ICY 200 OK\r\nServer: x\r\n", "\r\n" + a + "Content-Length: 0\r\n\r\n", broken + b,
+                       cut},
+                      true}});
+  Pty pty;
+  ASSERT_TRUE(pty.port);
+  Recorder r(caster.Port());
+  LossRecorder told(r.client);
+  r.client.AutoReconnect = false;
+  r.client.SetSerialHandle(pty.port);
+  r.client.Connect();
+  ASSERT_TRUE(PumpUntil([&] { return r.Count(0) == 2; }));
+  EXPECT_EQ(pty.ReadAvailable(a.size() + b.size()), a + b);
+  ASSERT_TRUE(PumpUntil([&] { return told.losses.size() == 2; }));
+  pollfd more{pty.master, POLLIN, 0};
+  EXPECT_EQ(::poll(&more, 1, 50), 0);  // nothing more: the cut frame is not written
+  EXPECT_TRUE(told.losses[0].notFrames);
+  // Told at the first bytes left out (the broken frame may have come in the same read).
+  EXPECT_GE(told.losses[0].bytes, std::string("Content-Length: 0\r\n\r\n").size());
+  EXPECT_LE(told.losses[0].bytes, std::string("Content-Length: 0\r\n\r\n").size() + broken.size());
+  EXPECT_TRUE(told.losses[1].notFrames);
+  EXPECT_EQ(told.losses[1].bytes, cut.size());
+  EXPECT_EQ(r.client.ForwardWaiting(), 0u);
 }

@@ -26,7 +26,7 @@ TEST(NtripProtocol, RequestsOfEachMode) {
 }
 
 TEST(NtripProtocol, GGASentenceFields) {
-  struct Case { double lat, lon, alt; const char* fields; };
+  struct Case { double lat, lon, alt; const char* fields; bool altitudeKnown = true; };
   const Case cases[] = {
       {-33.5, -0.25, 12.34, "3330.0000,S,00015.0000,W,1,10,1.0,12.3,M,0.0,M,,"},
       {0, 0, 0, "0000.0000,N,00000.0000,E,1,10,1.0,0.0,M,0.0,M,,"},
@@ -34,9 +34,11 @@ TEST(NtripProtocol, GGASentenceFields) {
       // Minutes that round up to 60 carry into the degrees.
       {47.99999999, 11.99999999, 0, "4800.0000,N,01200.0000,E,1,10,1.0,0.0,M,0.0,M,,"},
       {-0.999999999, -179.999999999, 0, "0100.0000,S,18000.0000,W,1,10,1.0,0.0,M,0.0,M,,"},
+      // A typed position without an altitude: the field stays empty.
+      {41.5, 29.0125, 99, "4130.0000,N,02900.7500,E,1,10,1.0,,M,0.0,M,,", false},
   };
   for (const Case& c : cases) {
-    const std::string gga = BuildGGA(7, 5, 9, c.lat, c.lon, c.alt);
+    const std::string gga = BuildGGA(7, 5, 9, c.lat, c.lon, c.alt, c.altitudeKnown);
     const std::string body = "GPGGA,070509," + std::string(c.fields);
     EXPECT_EQ(gga, "$" + body + "*" + NMEAChecksum(body));
   }
@@ -70,7 +72,14 @@ TEST(NtripProtocol, ResponseCheck) {
   const Case cases[] = {
       {"ICY 200 OK", K::Incomplete, "", "", ""},
       {"ICY 200 OK\r\n\xd3\x00", K::Accepted, "", "", "\xd3"},
-      {"ICY 200 OK\r\n\r\nAB", K::Accepted, "", "", "\r\nAB"},
+      {"ICY 200 OK\r\n\r\nAB", K::Accepted, "", "", "AB"},
+      {"ICY 200 OK\r\nServer: x\r\n", K::Incomplete, "", "", ""},
+      {"ICY 200 OK\r\nServer: x\r\nIcy-Name: y\r\n\r\nAB", K::Accepted, "", "", "AB"},
+      {"ICY 200 OK\r\ndata", K::Accepted, "", "", "data"},
+      {"ICY 200 OK\r\n\xd3\x01\r\n\r\nAB", K::Accepted, "", "", "\xd3\x01\r\n\r\nAB"},
+      {"HTTP/1.1 200 OK\r\ntransfer-encoding:  Chunked \r\n\r\n1\r\n", K::Accepted, "", "", "1\r\n"},
+      {"HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\n\r\n", K::Refused, "Unknown server response",
+       "HTTP/1.1 200 OK, Transfer-Encoding: gzip, chunked", ""},
       {"HTTP/1.1 200 OK\r\nNtrip-Version: Ntrip/2.0\r\n\r\nXY", K::Accepted, "", "", "XY"},
       {"HTTP/1.1 200 OK\r\nServer: x\r\n", K::Incomplete, "", "", ""},
       {"SOURCETABLE 200 OK\r\nServer: x\r\n\r\nSTR;A;", K::SourceTable, "", "", "STR;A;"},
@@ -87,6 +96,34 @@ TEST(NtripProtocol, ResponseCheck) {
     EXPECT_EQ(r.refusal, c.refusal) << header;
     EXPECT_EQ(r.serverLine, c.serverLine) << header;
     EXPECT_EQ(r.rest, c.rest) << header;
+    EXPECT_EQ(r.chunked, header.find("Chunked") != std::string::npos) << header;
+  }
+}
+
+// An answer in chunks cut into two pieces at every byte position, and fed a
+// byte at a time: the content comes out whole and nothing of the framing.
+TEST(NtripProtocol, ChunkDecoderAtEveryCut) {
+  const std::string content = std::string("\xd3\x00\x02\r\n0\r\n", 9) + "payload 0123456789";
+  const std::string framed = "4\r\n" + content.substr(0, 4) + "\r\n" + "a;ext=\"v\"\r\n" + content.substr(4, 10) +
+                             "\r\n" + "D\r\n" + content.substr(14) + "\r\n" + "0\r\nX-Trailer: 1\r\n\r\n";
+  for (std::size_t cut = 0; cut <= framed.size(); ++cut) {
+    ChunkDecoder d;
+    std::string out;
+    EXPECT_TRUE(d.Feed(framed.data(), cut, out)) << cut;
+    EXPECT_TRUE(d.Feed(framed.data() + cut, framed.size() - cut, out)) << cut;
+    EXPECT_TRUE(d.Ended()) << cut;
+    EXPECT_EQ(out, content) << cut;
+  }
+  ChunkDecoder d;
+  std::string out;
+  for (char c : framed) ASSERT_TRUE(d.Feed(&c, 1, out));
+  EXPECT_EQ(out, content);
+  // Broken framing: no size, a size line too long, no line end after a chunk.
+  for (const std::string bad : {"x\r\n", "123456789\r\n", "2\r\nABC\r\n"}) {
+    ChunkDecoder b;
+    std::string o;
+    EXPECT_FALSE(b.Feed(bad.data(), bad.size(), o)) << bad;
+    EXPECT_TRUE(b.Broken());
   }
 }
 

@@ -551,11 +551,85 @@ TEST_F(NtripWindow, LostConnectionShowsTheHiddenWindow) {
   Create();
   auto* w = frmNTRIPSettings;
   ConnectTo(caster);
-  w->Client->ReconnectTimer->setInterval(3600 * 1000);  // no second attempt during the test
+  w->Client->ReconnectDelayMs = 3600 * 1000;  // no second attempt during the test
   ASSERT_TRUE(PumpUntil([&] { return Logged("Connection lost - showing NTRIP settings"); }));
   EXPECT_TRUE(w->isVisible());
   EXPECT_FALSE(w->DataFlowing);
   EXPECT_TRUE(w->btnFetchSources->isEnabled());
+}
+
+// The caster goes away for several attempts and comes back: the window keeps
+// the link wanted (the button disconnects, the title says it reconnects and
+// that the corrections are lost), the log and the events log tell the loss
+// and the return once each; the button then stops a series that still runs.
+TEST_F(NtripWindow, CorrectionsLostAndBackAreToldAndTheButtonStopsTheSeries) {
+  const std::string eventsLog = EventsLogFileName();
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(eventsLog.substr(0, eventsLog.rfind('/')))));
+  const std::string frame = rtcm3::MakeFrame("\x3e\xd0");
+  auto caster = std::make_unique<FakeCaster>(std::vector<FakeCaster::Script>{{{"ICY 200 OK\r\n" + frame}, false}});
+  const int port = caster->Port();
+  Create();
+  auto* w = frmNTRIPSettings;
+  w->show();
+  w->Client->ReconnectDelayMs = 20;  // 5 s in use
+  w->Client->MaxReconnectDelayMs = 40;
+  ConnectTo(*caster);
+  ASSERT_TRUE(PumpUntil([&] { return w->DataFlowing; }));
+  caster.reset();
+  ASSERT_TRUE(PumpUntil([&] { return CountLogged("Failed to connect to 127.0.0.1") >= 3; }));
+  EXPECT_EQ(CountLogged("Corrections lost (Connection closed) - reconnecting automatically"), 1);
+  EXPECT_EQ(w->btnConnect->text(), "Disconnect");
+  EXPECT_TRUE(w->windowTitle().endsWith(" - Corrections Lost")) << w->windowTitle().toStdString();
+
+  caster = std::make_unique<FakeCaster>(std::vector<FakeCaster::Script>{{{"ICY 200 OK\r\n" + frame}, true}}, port);
+  ASSERT_TRUE(PumpUntil([&] { return CountLogged("Corrections are back after ") == 1; }));
+  // That caster closes again at once: lost again, and the button ends the series.
+  ASSERT_TRUE(PumpUntil([&] { return CountLogged("Corrections lost (Connection closed)") == 2; }));
+  caster.reset();
+  ASSERT_TRUE(PumpUntil([&] { return w->Client->Reconnecting() && w->Client->ReconnectTimer->isActive(); }));
+  EXPECT_FALSE(w->Client->Connected);
+  w->btnConnect->click();
+  EXPECT_TRUE(Logged("Disconnecting (manual)..."));
+  EXPECT_FALSE(w->Client->Reconnecting());
+  EXPECT_FALSE(w->Client->ReconnectTimer->isActive());
+  EXPECT_EQ(w->btnConnect->text(), "Connect");
+  EXPECT_EQ(w->windowTitle(), "Quarix NTRIP Client - Disconnected");
+  const int attempts = CountLogged("Reconnect attempt ");
+  PumpUntil([] { return false; }, 150);
+  EXPECT_EQ(CountLogged("Reconnect attempt "), attempts);
+
+  const std::string events = env.ReadFile(eventsLog);
+  EXPECT_NE(events.find("\tNTRIP: Corrections lost (Connection closed) - reconnecting automatically"), std::string::npos)
+      << events;
+  EXPECT_NE(events.find("\tNTRIP: Corrections are back after "), std::string::npos) << events;
+}
+
+// No GGA report carries a position nobody gave: connecting "From GPS" before
+// the receiver gave one (the edits hold the stored "0.0"), or "Manual" with
+// text that is no position, sends none; a position from the receiver then
+// goes out at once.
+TEST_F(NtripWindow, NoGGAReportWithoutAPositionFromTheReceiverOrTheSurveyor) {
+  FakeCaster caster({{{"ICY 200 OK\r\n"}, false}});
+  Create();
+  auto* w = frmNTRIPSettings;
+  ASSERT_EQ(w->edtLatitude->text(), "0.0");
+  w->rbManual->setChecked(true);
+  w->edtLatitude->setText("north");
+  ConnectTo(caster);
+  EXPECT_TRUE(Logged("Position north, 0.0 is no position - no GGA report is sent to the caster"));
+  ASSERT_TRUE(PumpUntil([&] { return w->Client->Connected.load(); }));
+  w->btnConnectClick();
+  w->rbFromGPS->setChecked(true);
+  w->btnConnectClick();
+  EXPECT_TRUE(Logged("Position: from GPS - no GGA report until the receiver gives one"));
+  ASSERT_TRUE(PumpUntil([&] { return caster.Connections() == 2 && w->Client->Connected; }));
+  PumpUntil([] { return false; }, 600);
+  EXPECT_EQ(caster.Received(0).find("GPGGA"), std::string::npos);
+  EXPECT_EQ(caster.Received(1).find("GPGGA"), std::string::npos);
+  w->SetGPSPosition(41.5, -0.25, 12.5);
+  ASSERT_TRUE(PumpUntil([&] { return caster.Received(1).find("\r\n$GPGGA,") != std::string::npos; }, 5000));
+  EXPECT_NE(caster.Received(1).find(",4130.0000,N,00015.0000,W,"), std::string::npos) << caster.Received(1);
+  w->btnConnectClick();
 }
 
 TEST_F(NtripWindow, QuittingStopsTheConnectionAndSavesTheSettings) {
@@ -686,18 +760,19 @@ TEST_F(NtripWindow, SeparateOutputPort) {
   EXPECT_EQ(Ini("OutputPort"), "COM9");
   w->SetGPSPort(receiver.port, "COM5");  // the receiver's port opened again meanwhile
   EXPECT_EQ(w->Client->GetSerialHandle(), w->OutputPortHandle);
-  FakeCaster caster({{{"ICY 200 OK\r\nRTCM"}, false}});
+  const std::string frame = rtcm3::MakeFrame("RTCM");
+  FakeCaster caster({{{"ICY 200 OK\r\n" + frame}, false}});
   ConnectTo(caster);
   ASSERT_TRUE(PumpUntil([&] { return w->DataFlowing; }));
   std::string got;
   pollfd p{master, POLLIN, 0};
-  while (got.size() < 4 && ::poll(&p, 1, 5000) > 0) {
+  while (got.size() < frame.size() && ::poll(&p, 1, 5000) > 0) {
     char buf[64];
     const ssize_t n = ::read(master, buf, sizeof buf);
     if (n <= 0) break;
     got.append(buf, std::size_t(n));
   }
-  EXPECT_EQ(got, "RTCM");
+  EXPECT_EQ(got, frame);
   w->btnConnectClick();  // manual disconnect
 
   w->chkOutputPort->setChecked(false);

@@ -345,6 +345,13 @@ TEST(Rtcm3, DistanceLines) {
   EXPECT_TRUE(Has(lines, "  GGA Lon: 00015.0000 W"));
   EXPECT_TRUE(Has(lines, "  Manual Position: Yes"));
   EXPECT_TRUE(Has(Report(station), kNoDistance));
+  // No position known yet: none was sent, and none is shown as sent.
+  Vessel unknown;
+  unknown.known = false;
+  const auto none = Report(station, unknown);
+  EXPECT_TRUE(Has(none, "  None known yet - no GGA report sent"));
+  EXPECT_FALSE(Has(none, "  GGA Lat: 0000.0000 N"));
+  EXPECT_TRUE(Has(none, kNoDistance));
 }
 
 TEST(Rtcm3, HeaderEmptyBufferAndNames) {

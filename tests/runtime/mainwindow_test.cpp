@@ -32,6 +32,7 @@
 #include "app/textfile.h"
 #include "canvas/QuarixCanvas.h"
 #include "ntrip/QuarixNTRIPClient.h"
+#include "ntrip/rtcm3.h"
 #include "platform/paths.h"
 #include "platform/prompts.h"
 #include "devices/QuarixSerialGPS.h"
@@ -583,7 +584,7 @@ class SurveyWithStr2str : public Survey {
     FNav->RealtimeClick();
     ASSERT_TRUE(FNav->ZGPS1->Active);
     EXPECT_EQ(w->windowTitle(), "Quarix NTRIP Client - Receiving Data");
-    EXPECT_TRUE(Relayed(std::string("\xd3\x00\x13" "first survey", 15)));
+    EXPECT_TRUE(Relayed(rtcm3::MakeFrame("first survey")));  // the port gets whole frames only
 
     FNav->RealtimeClick();
     EXPECT_EQ(w->windowTitle(), notForwarded);
@@ -593,7 +594,7 @@ class SurveyWithStr2str : public Survey {
     FNav->RealtimeClick();
     ASSERT_TRUE(FNav->ZGPS1->Active);
     EXPECT_EQ(w->windowTitle(), "Quarix NTRIP Client - Receiving Data");
-    EXPECT_TRUE(Relayed(std::string("\xd3\x00\x13second survey", 16)));
+    EXPECT_TRUE(Relayed(rtcm3::MakeFrame("second survey")));
     EXPECT_EQ(w->Client->GetSerialHandle(), FNav->ZGPS1->Handle);
   }
   Str2str caster;
