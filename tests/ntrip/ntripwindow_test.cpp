@@ -614,9 +614,9 @@ TEST_F(NtripWindow, NoGGAReportWithoutAPositionFromTheReceiverOrTheSurveyor) {
   auto* w = frmNTRIPSettings;
   ASSERT_EQ(w->edtLatitude->text(), "0.0");
   w->rbManual->setChecked(true);
-  w->edtLatitude->setText("north");
+  w->edtLatitude->setText("95");  // a number, but no latitude
   ConnectTo(caster);
-  EXPECT_TRUE(Logged("Position north, 0.0 is no position - no GGA report is sent to the caster"));
+  EXPECT_TRUE(Logged("Position 95, 0.0 is no position - no GGA report is sent to the caster"));
   ASSERT_TRUE(PumpUntil([&] { return w->Client->Connected.load(); }));
   w->btnConnectClick();
   w->rbFromGPS->setChecked(true);
