@@ -4,6 +4,7 @@
 # ThreadSanitizer and runs them. Extra arguments go to the first ctest run.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 install_packages "${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${CLANG_PACKAGES[@]}"
+generate_locales
 export QT_QPA_PLATFORM=offscreen
 supp="$ROOT/tests/sanitizers"
 
