@@ -35,8 +35,10 @@ struct CheckResult {
 
 // The checks of the Realtime press, in order: the five numbers must scan with
 // "%lf"; location, vessel and surveyor must not be empty; |A + C - B| must be
-// at most 0.025 m; SV must lie in 1300 .. 1700 m/s.
-CheckResult CheckEntries(const Entries& e, bool english);
+// at most 0.025 m; SV must lie in 1300 .. 1700 m/s. While the sound-velocity
+// profile is in use the survey takes no single SV (its edit is disabled and
+// may be empty): SV is not checked then.
+CheckResult CheckEntries(const Entries& e, bool english, bool profileInUse = false);
 
 // The class library's message for a text that is not a floating-point value.
 std::string ConversionErrorText(const std::string& text);
