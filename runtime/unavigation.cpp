@@ -641,6 +641,8 @@ void TFNav::FormShow() {
       fcad->GridAutoScale = ini.ReadBool("CANVAS", "GridAutoScale", true);
       fcad->DepthSpeedDisplayMode = ini.ReadInteger("CANVAS", "DepthSpeedDisplayMode", 0);
       fcad->GGAOverlayPosition = ini.ReadInteger("CANVAS", "GGAOverlayPosition", 0);
+      if (!ini.LoadFailure().empty())
+        unreadWorld_ = std::array{fcad->WorldLeft, fcad->WorldRight, fcad->WorldTop, fcad->WorldBottom};
     }
     int interval = ini.ReadInteger("SCREENSHOT", "Interval", 60);
     if (FGPS && FGPS->eScreenshotInterval) FGPS->eScreenshotInterval->setText(QString::number(interval));
@@ -722,10 +724,12 @@ void TFNav::FormCloseQuery(QObject* Sender, bool& CanClose) {
 void TFNav::SaveClosingSettings() {
   if (!fcad) return;
   IniFile ini;
-  ini.WriteFloat("CANVAS", "PlanWorldLeft", fcad->WorldLeft);
-  ini.WriteFloat("CANVAS", "PlanWorldRight", fcad->WorldRight);
-  ini.WriteFloat("CANVAS", "PlanWorldTop", fcad->WorldTop);
-  ini.WriteFloat("CANVAS", "PlanWorldBottom", fcad->WorldBottom);
+  if (unreadWorld_ != std::array{fcad->WorldLeft, fcad->WorldRight, fcad->WorldTop, fcad->WorldBottom}) {
+    ini.WriteFloat("CANVAS", "PlanWorldLeft", fcad->WorldLeft);
+    ini.WriteFloat("CANVAS", "PlanWorldRight", fcad->WorldRight);
+    ini.WriteFloat("CANVAS", "PlanWorldTop", fcad->WorldTop);
+    ini.WriteFloat("CANVAS", "PlanWorldBottom", fcad->WorldBottom);
+  }
   ini.WriteBool("CANVAS", "GridAutoScale", fcad->GridAutoScale);
   ini.WriteInteger("CANVAS", "DepthSpeedDisplayMode", fcad->DepthSpeedDisplayMode);
   ini.WriteInteger("CANVAS", "GGAOverlayPosition", fcad->GGAOverlayPosition);
