@@ -1141,6 +1141,9 @@ int64_t FileAge(const std::string& path) {
 struct TFNav::ImportRecords {
   TImportRecord Files{"IMPORTED LAYERS"};
   TImportRecord Dxf{"IMPORTED DXF LAYERS"};
+  // Loaded while the settings file could not be read: the empty records only
+  // stand in for the stored ones, and are read again once the file can be.
+  bool unread = false;
   void Save() const {
     IniFile ini;
     Files.Save(ini);
@@ -1149,11 +1152,15 @@ struct TFNav::ImportRecords {
 };
 
 TFNav::ImportRecords& TFNav::ImportState() {
-  if (!Imports) {
-    Imports = std::make_shared<ImportRecords>();
+  if (!Imports || Imports->unread) {
+    auto records = std::make_shared<ImportRecords>();
     const IniFile ini;
-    Imports->Files.Load(ini);
-    Imports->Dxf.Load(ini);
+    records->Files.Load(ini);
+    records->Dxf.Load(ini);
+    records->unread = !ini.LoadFailure().empty();
+    // Saved over the stored records, records that stood in for them would
+    // drop every import made before this run.
+    if (!Imports || !records->unread) Imports = records;
   }
   return *Imports;
 }
