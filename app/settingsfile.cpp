@@ -162,6 +162,14 @@ void IniFile::NoteStandIn(const std::string& section, const std::string& key, co
   if (!loadFailure_.empty()) standIns[fileName_][{Normalise(section), Normalise(key)}].insert(value);
 }
 
+void IniFile::NoteRead(const std::string& section, const std::string& key) const {
+  if (!loadFailure_.empty()) return;
+  // Read from the file as it is: what is written to the key from now on
+  // was decided knowing the stored value.
+  const auto file = standIns.find(fileName_);
+  if (file != standIns.end()) file->second.erase({Normalise(section), Normalise(key)});
+}
+
 bool IniFile::IsStandIn(const Change& c) const {
   if (c.kind != Change::Set) return false;
   const auto file = standIns.find(fileName_);
@@ -198,6 +206,7 @@ const IniFile::Line* IniFile::Find(const std::string& section, const std::string
 
 std::string IniFile::ReadString(const std::string& section, const std::string& key,
                                 const std::string& def) const {
+  NoteRead(section, key);
   const Line* l = Find(section, key);
   if (!l) {
     NoteStandIn(section, key, def);
@@ -207,6 +216,7 @@ std::string IniFile::ReadString(const std::string& section, const std::string& k
 }
 
 int IniFile::ReadInteger(const std::string& section, const std::string& key, int def) const {
+  NoteRead(section, key);
   const Line* l = Find(section, key);
   if (!l) {
     NoteStandIn(section, key, std::to_string(def));

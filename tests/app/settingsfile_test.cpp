@@ -135,6 +135,14 @@ TEST(IniFile, DefaultsThatStoodInForAnUnreadableFileAreNotStoredOverIt) {
   EXPECT_EQ(IniFile(f).ReadString("NTRIP", "Username", ""), "ann");
   IniFile(f).WriteString("NTRIP", "Server", "caster.default");
   EXPECT_EQ(IniFile(f).ReadString("NTRIP", "Server", ""), "caster.default");
+  // Once the key was read from the readable file (a window filled again),
+  // the default is a value chosen knowing the stored one.
+  {
+    IniFile ini(f);
+    EXPECT_EQ(ini.ReadInteger("NTRIP", "OutputBaud", 5), 2);
+    ini.WriteInteger("NTRIP", "OutputBaud", 5);
+  }
+  EXPECT_EQ(IniFile(f).ReadInteger("NTRIP", "OutputBaud", 0), 5);
   IniFile::SetTelling(nullptr);
 }
 
