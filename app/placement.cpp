@@ -444,12 +444,16 @@ void KeepPlaceWhenHidden(QWidget* window) {
 
 namespace {
 bool placementsHeld = false;
+// Set on a window while its placement could not be read from the settings
+// file: where it stands then is nobody's choice, and it is not stored over
+// the placement the file holds.
+constexpr const char* kUnreadProperty = "placementUnread";
 }  // namespace
 
 void HoldPlacements(bool hold) { placementsHeld = hold; }
 
 void SaveFormPlacement(QWidget* window) {
-  if (!window || placementsHeld) return;
+  if (!window || placementsHeld || window->property(kUnreadProperty).toBool()) return;
   const auto placement = PlacementTracker::Of(window)->Placement();
   if (!placement) return;
   const auto& [state, g] = *placement;
@@ -468,6 +472,7 @@ void RestoreFormPlacement(QWidget* window, bool withSize) {
   // there (not where the last closing of the program left it).
   HideWatcher::Attach(window, "placementHideSaver", SaveFormPlacement);
   IniFile ini;
+  window->setProperty(kUnreadProperty, !ini.LoadFailure().empty());
   const std::string section = window->objectName().toStdString();
   if (ini.ReadInteger(section, "WindowState", 0) == 2) {
     window->setWindowState(window->windowState() | Qt::WindowMaximized);

@@ -12,6 +12,8 @@
 class QRect;
 class QWidget;
 
+// A window whose placement could not be read (the settings file unreadable
+// when it was restored) saves none until a restoring reads the file.
 void SaveFormPlacement(QWidget* window);
 // While held, SaveFormPlacement saves nothing and the stored placements stay.
 void HoldPlacements(bool hold);

@@ -7,6 +7,9 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <map>
+#include <set>
+#include <utility>
 
 #include "app/formats.h"
 #include "app/helpers.h"
@@ -47,6 +50,9 @@ std::vector<IniFile*> live;
 std::vector<std::string> told;
 // Files whose store failed and was told, until a store succeeds again.
 std::vector<std::string> failing;
+// For each file, the defaults reads gave while it could not be read, by
+// normalised section and key: the values that only stood in for it.
+std::map<std::string, std::map<std::pair<std::string, std::string>, std::set<std::string>>> standIns;
 
 }  // namespace
 
@@ -137,7 +143,8 @@ bool IniFile::UpdateFile() {
     errno = err;
     return writeOk_ = false;
   }
-  for (const auto& c : changes) Apply(c);
+  for (const auto& c : changes)
+    if (!IsStandIn(c)) Apply(c);
   std::string out;
   for (const auto& l : lines_) {
     out += l.text;
@@ -147,6 +154,30 @@ bool IniFile::UpdateFile() {
   writeOk_ = WriteOwnerOnlyFileAtomically(fileName_, out);
   if (writeOk_) std::erase(failing, fileName_);
   return writeOk_;
+}
+
+void IniFile::NoteStandIn(const std::string& section, const std::string& key, const std::string& value) const {
+  if (!loadFailure_.empty()) standIns[fileName_][{Normalise(section), Normalise(key)}].insert(value);
+}
+
+void IniFile::NoteRead(const std::string& section, const std::string& key) const {
+  if (!loadFailure_.empty()) return;
+  // Read from the file as it is: what is written to the key from now on
+  // was decided knowing the stored value.
+  const auto file = standIns.find(fileName_);
+  if (file != standIns.end()) file->second.erase({Normalise(section), Normalise(key)});
+}
+
+bool IniFile::IsStandIn(const Change& c) const {
+  if (c.kind != Change::Set) return false;
+  const auto file = standIns.find(fileName_);
+  if (file == standIns.end()) return false;
+  const auto key = file->second.find({Normalise(c.section), Normalise(c.key)});
+  if (key == file->second.end()) return false;
+  if (key->second.count(c.value)) return true;
+  // The surveyor's own value: from now on the key holds what was stored.
+  file->second.erase(key);
+  return false;
 }
 
 void IniFile::Apply(const Change& c) {
@@ -173,14 +204,22 @@ const IniFile::Line* IniFile::Find(const std::string& section, const std::string
 
 std::string IniFile::ReadString(const std::string& section, const std::string& key,
                                 const std::string& def) const {
+  NoteRead(section, key);
   const Line* l = Find(section, key);
-  if (!l) return def;
+  if (!l) {
+    NoteStandIn(section, key, def);
+    return def;
+  }
   return TrimBlanks(l->text.substr(l->text.find('=') + 1));
 }
 
 int IniFile::ReadInteger(const std::string& section, const std::string& key, int def) const {
+  NoteRead(section, key);
   const Line* l = Find(section, key);
-  if (!l) return def;
+  if (!l) {
+    NoteStandIn(section, key, std::to_string(def));
+    return def;
+  }
   int v;
   return TryStrToInt(ReadString(section, key, ""), v) ? v : def;
 }
@@ -190,6 +229,7 @@ bool IniFile::ReadBool(const std::string& section, const std::string& key, bool 
 }
 
 double IniFile::ReadFloat(const std::string& section, const std::string& key, double def) const {
+  NoteStandIn(section, key, FloatToStr(def));
   double v;
   return TryStrToFloat(ReadString(section, key, ""), v) ? v : def;
 }

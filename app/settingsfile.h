@@ -42,6 +42,11 @@ class IniFile {
 
   // Why the file is there but could not be read whole (every read then gives
   // its default, and nothing is stored over the file); empty when it was read.
+  // A default a read gave for that reason only stood in for the stored value:
+  // a later store of that same value to that key (a window filled from such
+  // reads storing its controls) is left out, so the file, readable again by
+  // then, keeps what it holds; a value changed since is stored, and so is
+  // any value once the key was read from the readable file.
   const std::string& LoadFailure() const { return loadFailure_; }
 
   bool SectionExists(const std::string& section) const;
@@ -81,6 +86,12 @@ class IniFile {
   };
   bool Load();
   void StoreOrTell();
+  // Notes the default a read gave because the file could not be read.
+  void NoteStandIn(const std::string& section, const std::string& key, const std::string& value) const;
+  // Notes a read from the file as it is: the key's stand-ins are void.
+  void NoteRead(const std::string& section, const std::string& key) const;
+  // Whether a write of that value to that key would only store a stand-in.
+  bool IsStandIn(const Change& change) const;
   void Apply(const Change& change);
   void SetValue(const std::string& section, const std::string& key, const std::string& value);
   const Line* Find(const std::string& section, const std::string& key) const;

@@ -540,7 +540,9 @@ void TfrmNTRIPSettings::LoadSettings() {
   else rbFromGPS->setChecked(true);
   edtLatitude->setText(Q(ini.ReadString(kSection, "Latitude", "0.0")));
   edtLongitude->setText(Q(ini.ReadString(kSection, "Longitude", "0.0")));
-  const std::string port = ini.ReadString(kSection, "OutputPort", "");
+  // Without a stored port the box stays at its first entry, which is what a
+  // save then stores.
+  const std::string port = ini.ReadString(kSection, "OutputPort", Text(boxOutputPort));
   if (!port.empty()) {
     int i = boxOutputPort->findText(Q(port), Qt::MatchExactly | Qt::MatchCaseSensitive);
     // A port whose device is not there at start stays the one chosen: it is

@@ -256,7 +256,7 @@ void TOffsets::BitBtn1Click(QObject*) {
   // 3.
   MakeDayFolders();
   // 4 - 7. The checks; a failed one ends the press.
-  const offsets::CheckResult c = offsets::CheckEntries(e, english);
+  const offsets::CheckResult c = offsets::CheckEntries(e, english, ProfileInUse());
   if (!c.ok) {
     if (c.conversionError) {
       prompts::ShowException(Q(c.message));

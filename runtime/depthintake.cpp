@@ -61,8 +61,13 @@ ColumnSV SoundVelocityFromColumn(const std::vector<std::string>& column, double 
     r.problem = "A negative raw depth takes no depth while the sound velocity profile is used.";
     return r;
   }
+  // The profile in use asks for no single sound velocity: without one
+  // (none above 0) a line the column cannot serve takes no depth.
+  const bool single = singleSV > 0;
   if (column.empty()) {
-    r.problem = "The SV column is empty; the single sound velocity is used.";
+    r.depthOk = single;
+    r.problem = single ? "The SV column is empty; the single sound velocity is used."
+                       : "The SV column is empty and no single sound velocity is set; no depth is taken.";
     return r;
   }
   const double index = std::trunc(raw + 0.5);
@@ -77,7 +82,9 @@ ColumnSV SoundVelocityFromColumn(const std::vector<std::string>& column, double 
   if (TryStrToFloat(column[i], sv)) {
     r.soundVelocity = sv;
   } else {
-    r.problem = "Line " + std::to_string(i) + " of the SV column is not a number; the single sound velocity is used.";
+    r.depthOk = single;
+    r.problem = "Line " + std::to_string(i) + " of the SV column is not a number" +
+                (single ? "; the single sound velocity is used." : " and no single sound velocity is set; no depth is taken.");
   }
   return r;
 }

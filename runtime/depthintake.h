@@ -71,7 +71,8 @@ inline double CorrectedDepth(double raw, double soundVelocity, double draft) {
 // Sound velocity for a raw depth from the per-metre column (line i holds the
 // sound velocity of i metres). Beyond the column's end its last line is used;
 // an empty column or a line that is not a number gives the single sound
-// velocity; a negative raw depth takes no depth. problem names what happened
+// velocity, or no depth when none is set (singleSV not above 0); a negative
+// raw depth takes no depth. problem names what happened
 // (empty when the column served as it is).
 struct ColumnSV {
   bool depthOk = true;

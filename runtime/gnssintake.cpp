@@ -82,7 +82,7 @@ bool TakeGGA(const std::string& line, double offsetC, bool& noValidPosition, dou
 }
 
 std::vector<std::string> OffsetsCopy::Take(const Texts& t, double& offsetAValue, double& svValue,
-                                           double& offsetCValue, double& tideHtValue) {
+                                           double& offsetCValue, double& tideHtValue, bool svNeeded) {
   std::vector<std::string> reports;
   std::string report;
   const auto read = [&](EditValue& e, const std::string& text, double& target) {
@@ -90,7 +90,7 @@ std::vector<std::string> OffsetsCopy::Take(const Texts& t, double& offsetAValue,
     if (!report.empty()) reports.push_back(report);
   };
   read(a_, t.offsetA, offsetAValue);
-  read(sv_, t.sv, svValue);
+  if (svNeeded) read(sv_, t.sv, svValue);
   read(c_, t.offsetC, offsetCValue);
   read(tide_, t.tideHt, tideHtValue);
   return reports;

@@ -71,9 +71,11 @@ class OffsetsCopy {
   struct Texts {
     std::string offsetA, sv, offsetC, tideHt;
   };
-  // Writes the four values in effect; returns the messages to report.
+  // Writes the four values in effect; returns the messages to report. While
+  // the sound-velocity profile is in use (svNeeded false) the single SV is
+  // not read: svValue keeps its value and an empty SV is not reported.
   std::vector<std::string> Take(const Texts& t, double& offsetAValue, double& svValue, double& offsetCValue,
-                                double& tideHtValue);
+                                double& tideHtValue, bool svNeeded = true);
   // The reading of OffsetA, which the depth intake shares (DepthIntake::ShareDraft)
   // so that a bad draft is told once, not once by each reader.
   EditValue& OffsetA() { return a_; }

@@ -69,18 +69,21 @@ CheckResult Fail(Field f, const std::string& message) {
 
 }  // namespace
 
-CheckResult CheckEntries(const Entries& typed, bool english) {
+CheckResult CheckEntries(const Entries& typed, bool english, bool profileInUse) {
   static const scanformat::Format number("%lf");
   const Entries e = WithStoredNumbers(typed);
   std::vector<double> v;
-  for (const Check& c : NumberChecks())
+  for (const Check& c : NumberChecks()) {
+    if (profileInUse && c.field == Field::SV) continue;
     if (number.Scan(e.*c.text, v) != 1) return Fail(c.field, english ? c.english : c.turkish);
+  }
   for (const Check& c : TextChecks())
     if ((e.*c.text).empty()) return Fail(c.field, english ? c.english : c.turkish);
 
   double a = 0, b = 0, c = 0, sv = 0;
   for (const auto& [text, value] : {std::pair{&e.offsetA, &a}, std::pair{&e.offsetB, &b},
                                     std::pair{&e.offsetC, &c}, std::pair{&e.sv, &sv}}) {
+    if (profileInUse && text == &e.sv) continue;
     if (!ReadTypedNumber(*text, *value)) {
       CheckResult r = Fail(Field::None, ConversionErrorText(*text, english));
       r.conversionError = true;
@@ -90,7 +93,7 @@ CheckResult CheckEntries(const Entries& typed, bool english) {
   if (std::fabs(a + c - b) > 0.025)
     return Fail(Field::OffsetA, english ? "Measurements contains error: A + C must be close enough to B."
                                         : "Ölçümlerde hata var: A + C toplamı B değerine yakın olması gerekir");
-  if (sv > 1700 || sv < 1300)
+  if (!profileInUse && (sv > 1700 || sv < 1300))
     return Fail(Field::SV, english ? "Error in Sound Velocity (SV) value" : "SV/SE değerinde hata var");
   return CheckResult{};
 }

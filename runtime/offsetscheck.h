@@ -36,8 +36,10 @@ struct CheckResult {
 // The checks of the Realtime press, in order: the five numbers must scan with
 // "%lf"; location, vessel and surveyor must not be empty; |A + C - B| must be
 // at most 0.025 m; SV must lie in 1300 .. 1700 m/s. A decimal comma counts as
-// the period (the numbers are checked as WithStoredNumbers gives them).
-CheckResult CheckEntries(const Entries& e, bool english);
+// the period (the numbers are checked as WithStoredNumbers gives them). While
+// the sound-velocity profile is in use the survey takes no single SV (its edit
+// is disabled and may be empty): SV is not checked then.
+CheckResult CheckEntries(const Entries& e, bool english, bool profileInUse = false);
 
 // The entries with each of the five numbers as it is stored: a typed number's
 // decimal comma written as the period (StoredNumberText); other texts as typed.

@@ -126,6 +126,7 @@ void TfWaterfal::FormShow() {
   IniFile ini;
   DataWidth = ClampEchogramWidth(ini.ReadInteger(kSection, "DataWidth", kEchogramDefaultWidth));
   Interval = ValidEchogramInterval(ini.ReadInteger(kSection, "Interval", kEchogramDefaultInterval));
+  settingsRead_ = true;
   if (FNav && FNav->tEchogram) FNav->tEchogram->setInterval(Interval);
   if (Navset && Navset->fcadColor) {  // the map's background colour
     QPalette pal = palette();
@@ -136,9 +137,12 @@ void TfWaterfal::FormShow() {
 }
 
 void TfWaterfal::FormCloseQuery(bool& CanClose) {
-  IniFile ini;
-  ini.WriteInteger(kSection, "DataWidth", DataWidth);
-  ini.WriteInteger(kSection, "Interval", Interval);
+  // A window never shown holds its initial values, not the stored ones.
+  if (settingsRead_) {
+    IniFile ini;
+    ini.WriteInteger(kSection, "DataWidth", DataWidth);
+    ini.WriteInteger(kSection, "Interval", Interval);
+  }
   SaveFormPlacement(this);
   CanClose = true;
 }

@@ -48,6 +48,7 @@ class TfWaterfal : public QWidget {
   void Paint(const EchogramPicture& picture);
   QImage canvas_;
   bool systemMove_ = false;  // the window system moves the window for us
+  bool settingsRead_ = false;  // DataWidth and Interval were read from the settings file
   // The edge pressed on, whose resize starts when the mouse moves with the
   // button held.
   EchogramEdge pressedEdge_ = EchogramEdge::None;

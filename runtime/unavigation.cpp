@@ -637,6 +637,8 @@ void TFNav::FormShow() {
       fcad->GridAutoScale = ini.ReadBool("CANVAS", "GridAutoScale", true);
       fcad->DepthSpeedDisplayMode = ini.ReadInteger("CANVAS", "DepthSpeedDisplayMode", 0);
       fcad->GGAOverlayPosition = ini.ReadInteger("CANVAS", "GGAOverlayPosition", 0);
+      if (!ini.LoadFailure().empty())
+        unreadWorld_ = std::array{fcad->WorldLeft, fcad->WorldRight, fcad->WorldTop, fcad->WorldBottom};
     }
     int interval = ini.ReadInteger("SCREENSHOT", "Interval", 60);
     if (FGPS && FGPS->eScreenshotInterval) FGPS->eScreenshotInterval->setText(QString::number(interval));
@@ -718,10 +720,12 @@ void TFNav::FormCloseQuery(QObject* Sender, bool& CanClose) {
 void TFNav::SaveClosingSettings() {
   if (!fcad) return;
   IniFile ini;
-  ini.WriteFloat("CANVAS", "PlanWorldLeft", fcad->WorldLeft);
-  ini.WriteFloat("CANVAS", "PlanWorldRight", fcad->WorldRight);
-  ini.WriteFloat("CANVAS", "PlanWorldTop", fcad->WorldTop);
-  ini.WriteFloat("CANVAS", "PlanWorldBottom", fcad->WorldBottom);
+  if (unreadWorld_ != std::array{fcad->WorldLeft, fcad->WorldRight, fcad->WorldTop, fcad->WorldBottom}) {
+    ini.WriteFloat("CANVAS", "PlanWorldLeft", fcad->WorldLeft);
+    ini.WriteFloat("CANVAS", "PlanWorldRight", fcad->WorldRight);
+    ini.WriteFloat("CANVAS", "PlanWorldTop", fcad->WorldTop);
+    ini.WriteFloat("CANVAS", "PlanWorldBottom", fcad->WorldBottom);
+  }
   ini.WriteBool("CANVAS", "GridAutoScale", fcad->GridAutoScale);
   ini.WriteInteger("CANVAS", "DepthSpeedDisplayMode", fcad->DepthSpeedDisplayMode);
   ini.WriteInteger("CANVAS", "GGAOverlayPosition", fcad->GGAOverlayPosition);
@@ -1140,6 +1144,9 @@ int64_t FileAge(const std::string& path) {
 struct TFNav::ImportRecords {
   TImportRecord Files{"IMPORTED LAYERS"};
   TImportRecord Dxf{"IMPORTED DXF LAYERS"};
+  // Loaded while the settings file could not be read: the empty records only
+  // stand in for the stored ones, and are read again once the file can be.
+  bool unread = false;
   void Save() const {
     IniFile ini;
     Files.Save(ini);
@@ -1148,11 +1155,15 @@ struct TFNav::ImportRecords {
 };
 
 TFNav::ImportRecords& TFNav::ImportState() {
-  if (!Imports) {
-    Imports = std::make_shared<ImportRecords>();
+  if (!Imports || Imports->unread) {
+    auto records = std::make_shared<ImportRecords>();
     const IniFile ini;
-    Imports->Files.Load(ini);
-    Imports->Dxf.Load(ini);
+    records->Files.Load(ini);
+    records->Dxf.Load(ini);
+    records->unread = !ini.LoadFailure().empty();
+    // Saved over the stored records, records that stood in for them would
+    // drop every import made before this run.
+    if (!Imports || !records->unread) Imports = records;
   }
   return *Imports;
 }

@@ -4,9 +4,11 @@
 // echogram and screenshot timers; it starts and stops a survey and opens the
 // other windows.
 #include <QMainWindow>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -317,6 +319,10 @@ class TFNav : public QMainWindow {
   bool shown_ = false;
   bool placed_ = false;  // the first showing has put the windows at their places
   bool closing_ = false;
+  // The map's extent as start-up left it while the settings file could not
+  // be read: an extent the surveyor has not changed since only stood in for
+  // the stored one, and the closing does not store it.
+  std::optional<std::array<double, 4>> unreadWorld_;
   std::string reloadInterrupted_;  // the last drawing, when a closing request stopped its reload at start
   // The drawings Save wrote in this run: the only files it may replace.
   std::vector<std::string> savedDrawings_;

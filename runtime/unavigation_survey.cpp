@@ -134,8 +134,10 @@ void TellNoGridPosition(TFNav& nav, TFNav::SurveyRoad& road, const std::string& 
 void TakeAcceptedOffsets(TFNav& nav, TFNav::SurveyRoad& road) {
   if (!Offsets) return;
   const offsets::Entries& e = Offsets->AcceptedEntries();
+  // With the sound-velocity profile in use the depth takes no single SV.
+  const bool svNeeded = !(fSVP && Checked(fSVP->cUseSVP));
   for (const std::string& r : road.offsets.Take({e.offsetA, e.sv, e.offsetC, e.tideHt}, OffsetAValue, SVValue,
-                                                OffsetCValue, TideHtValue))
+                                                OffsetCValue, TideHtValue, svNeeded))
     nav.SurveyReport(r);
 }
 

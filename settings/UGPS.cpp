@@ -537,12 +537,38 @@ void TFGPS::SetSettingsTabsEnabled(bool enabled) {
 // Serial devices and sentence type
 // ---------------------------------------------------------------------------
 
+UnusableBox TFGPS::FillPortTab(bool sensor) {
+  const PortTexts t = WithDefaults(sensor ? SensorPortTexts() : GpsPortTexts());
+  SetPortTexts(t, sensor);
+  return UnusablePortBox(t);
+}
+
+namespace {
+// What the surveyor hears of a port tab whose settings were not applied.
+void TellPortNotSet(const std::string& device, const UnusableBox& bad) {
+  const std::string message = "The " + device + " port settings were not applied: \"" + bad.label + "\" holds \"" +
+                              bad.text + "\", which is not a valid value.";
+  LogEvent(message);
+  prompts::ShowMessage(QString::fromStdString(message));
+}
+}  // namespace
+
+// A tab the port cannot take whole is not applied at all, and the surveyor
+// is told: the port keeps the settings it had.
 void TFGPS::GPSSetClick() {
+  if (const UnusableBox bad = FillPortTab(false); !bad.label.empty()) {
+    TellPortNotSet("GPS", bad);
+    return;
+  }
   if (TQuarixSerialGPS* device = settingslinks::GnssDevice())
     ApplyPortTexts(GpsPortTexts(), *device, GnssLogFileName());
 }
 
 void TFGPS::SensorSetClick() {
+  if (const UnusableBox bad = FillPortTab(true); !bad.label.empty()) {
+    TellPortNotSet("SBES", bad);
+    return;
+  }
   if (TQuarixSerialGPS* device = settingslinks::SounderDevice())
     ApplyPortTexts(SensorPortTexts(), *device, SounderLogFileName());
 }
@@ -794,6 +820,22 @@ void TFGPS::SaveAndLock() {
       LockStateCheck1->setChecked(false);
       return;
     }
+  }
+  // What is locked is what the ports get: a box the port cannot take is
+  // named and nothing is saved or locked.
+  for (const bool sensor : {false, true}) {
+    const UnusableBox bad = FillPortTab(sensor);
+    if (bad.label.empty()) continue;
+    {
+      const QSignalBlocker quiet(LockStateCheck1);
+      LockStateCheck1->setChecked(false);
+    }
+    const std::string message = "The settings were not saved and locked: \"" + bad.label + "\" of the tab \"" +
+                                (sensor ? "Sensor (SBES) Settings" : "GPS Settings") + "\" holds \"" + bad.text +
+                                "\", which is not a valid value.";
+    LogEvent(message);
+    prompts::ShowMessage(QString::fromStdString(message));
+    return;
   }
   IniFile ini;
   if (ReportWriteFailure(WriteLockSetting(ini, true), ini)) return;

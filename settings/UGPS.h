@@ -135,6 +135,9 @@ class TFGPS : public QWidget {
   void BuildGlobalTab();
   void BuildMonitorTab();
   void SetPortTexts(const devicesettings::PortTexts& t, bool sensor);
+  // Puts the default into each empty box of the tab, so that the dialog
+  // shows what the port gets; then the box the port cannot take, if any.
+  devicesettings::UnusableBox FillPortTab(bool sensor);
   void SetGeodeticControls(const devicesettings::GeodeticTexts& g);
   void SetGlobalSettingControls(const devicesettings::DisplayTexts& d);
   void SetSettingsTabsEnabled(bool enabled);

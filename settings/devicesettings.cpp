@@ -83,6 +83,18 @@ bool TryTextToBool(const std::string& text, bool& value) {
   return false;
 }
 
+UnusableBox UnusablePortBox(const PortTexts& t) {
+  int number = 0;
+  bool flag = false;
+  if (!TryStrToInt(t.baudRate, number)) return {"Baud Rate", t.baudRate};
+  if (ItemPosition(DataWidthItems(), t.dataWidth) < 0) return {"Data Width", t.dataWidth};
+  if (ItemPosition(StopBitsItems(), t.stopBits) < 0) return {"Stop Bits", t.stopBits};
+  if (!TryStrToInt(t.delay, number)) return {"Delay", t.delay};
+  if (!TryTextToBool(t.nmeaLog, flag)) return {"NMEA Log", t.nmeaLog};
+  if (!TryTextToBool(t.logTime, flag)) return {"Log Time", t.logTime};
+  return {};
+}
+
 std::string GnssLogFileName() { return DayLogFolder + DateText() + " QDM_GNSS_V3.log"; }
 std::string SounderLogFileName() { return DayLogFolder + DateText() + " QDM_SBES_V3.log"; }
 
@@ -328,8 +340,23 @@ void WritePortSection(Writer& w, const char* section, const PortTexts& t, bool s
   for (const auto& k : kPortKeys) w.Text(section, sensor ? k.sensorKey : k.gpsKey, t.*k.field);
 }
 
+}  // namespace
+
+PortTexts WithDefaults(PortTexts t) {
+  const PortTexts initial = InitialPortTexts();
+  for (const auto& k : kPortKeys)
+    if (TrimBlanks(t.*k.field).empty()) t.*k.field = initial.*k.field;
+  return t;
+}
+
+namespace {
+
+// A key that is missing or empty gives the box's initial text.
 void ReadPortSection(const IniFile& ini, const char* section, PortTexts& t, bool sensor) {
-  for (const auto& k : kPortKeys) t.*k.field = ini.ReadString(section, sensor ? k.sensorKey : k.gpsKey, "");
+  const PortTexts initial = InitialPortTexts();
+  for (const auto& k : kPortKeys)
+    t.*k.field = ini.ReadString(section, sensor ? k.sensorKey : k.gpsKey, initial.*k.field);
+  t = WithDefaults(t);
 }
 
 }  // namespace

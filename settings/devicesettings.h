@@ -37,6 +37,21 @@ struct PortTexts {
 // The texts the boxes show when the dialog is built.
 PortTexts InitialPortTexts();
 
+// The texts with every empty box (blanks only) given its initial text: an
+// empty box stands for the box's default, which the dialog shows and the port
+// gets (a first start and a section written by hand leave boxes empty).
+PortTexts WithDefaults(PortTexts t);
+
+// The first box ("Baud Rate", "Data Width", "Stop Bits", "Delay",
+// "NMEA Log", "Log Time") whose text the port cannot take: a baud or delay
+// that is not a whole number, a data width or stop bits that is none of the
+// items, a log flag that is no boolean. An empty label when the port can
+// take them all.
+struct UnusableBox {
+  std::string label, text;
+};
+UnusableBox UnusablePortBox(const PortTexts& t);
+
 // Place of a text in a list (exact match), -1 when it is none of the items.
 int ItemPosition(const std::vector<std::string>& items, const std::string& text);
 

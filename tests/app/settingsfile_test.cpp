@@ -111,6 +111,60 @@ TEST(IniFile, ASettingsFileThatIsAFifoIsNeitherWaitedOnNorReplaced) {
   EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
+// A settings file that could not be read at first (a FIFO here, as a file
+// fixed while the program runs or a stick whose first read failed) and is
+// readable later: the defaults that stood in for it are not stored over it,
+// what was changed since is.
+TEST(IniFile, DefaultsThatStoodInForAnUnreadableFileAreNotStoredOverIt) {
+  TempEnv env;
+  const std::string f = env.Home() + "late.ini";
+  ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0);
+  IniFile::SetTelling([](const std::string&) {});
+  {
+    const IniFile ini(f);
+    EXPECT_FALSE(ini.LoadFailure().empty());
+    EXPECT_EQ(ini.ReadString("NTRIP", "Server", "caster.default"), "caster.default");
+    EXPECT_EQ(ini.ReadInteger("NTRIP", "OutputBaud", 5), 5);
+    EXPECT_FALSE(ini.ReadBool("NTRIP", "AutoConnect", false));
+    EXPECT_EQ(ini.ReadFloat("CANVAS", "PlanWorldRight", 1000), 1000);
+    EXPECT_EQ(ini.ReadString("NTRIP", "Username", ""), "");
+  }
+  ASSERT_EQ(::unlink(f.c_str()), 0);
+  const std::string stored = "[NTRIP]\r\nServer=caster.real\r\nOutputBaud=2\r\nAutoConnect=1\r\nUsername=ann\r\n"
+                             "\r\n[CANVAS]\r\nPlanWorldRight=512.5\r\n";
+  ASSERT_TRUE(WriteOwnerOnlyFileAtomically(f, stored));
+  {
+    IniFile ini(f);
+    ini.WriteString("NTRIP", "Server", "caster.default");
+    ini.WriteInteger("NTRIP", "OutputBaud", 5);
+    ini.WriteBool("NTRIP", "AutoConnect", false);
+    ini.WriteFloat("CANVAS", "PlanWorldRight", 1000);
+    ini.WriteString("NTRIP", "Username", "");
+    EXPECT_TRUE(ini.UpdateFile());
+  }
+  EXPECT_EQ(env.ReadFile(f), stored);
+  // A value changed in this run is stored; from then on the key holds the
+  // surveyor's values, the default among them.
+  {
+    IniFile ini(f);
+    ini.WriteString("NTRIP", "Server", "caster.new");
+    ini.WriteString("NTRIP", "Username", "");
+  }
+  EXPECT_EQ(IniFile(f).ReadString("NTRIP", "Server", ""), "caster.new");
+  EXPECT_EQ(IniFile(f).ReadString("NTRIP", "Username", ""), "ann");
+  IniFile(f).WriteString("NTRIP", "Server", "caster.default");
+  EXPECT_EQ(IniFile(f).ReadString("NTRIP", "Server", ""), "caster.default");
+  // Once the key was read from the readable file (a window filled again),
+  // the default is a value chosen knowing the stored one.
+  {
+    IniFile ini(f);
+    EXPECT_EQ(ini.ReadInteger("NTRIP", "OutputBaud", 5), 2);
+    ini.WriteInteger("NTRIP", "OutputBaud", 5);
+  }
+  EXPECT_EQ(IniFile(f).ReadInteger("NTRIP", "OutputBaud", 0), 5);
+  IniFile::SetTelling(nullptr);
+}
+
 // A file edited by hand on another system may end its lines in CR alone.
 TEST(IniFile, ReadsCrOnlyFilesAsLfOnes) {
   TempEnv env;

@@ -110,6 +110,30 @@ TEST_F(MainWindowImport, XYZFileIsSkippedUntilItChanges) {
   EXPECT_LT(map->LayerFindByName("missing"), 0);
 }
 
+// The records of earlier imports could not be read (the settings file was
+// unreadable when the first import of the run read them): once the file is
+// readable, an import adds its record to the stored ones, never stores the
+// empty records that stood in for them.
+TEST_F(MainWindowImport, RecordsOfEarlierImportsSurviveASettingsFileUnreadableAtFirst) {
+  fs::remove(env.SettingsFile());
+  ASSERT_EQ(::mkfifo(env.SettingsFile().c_str(), 0600), 0);
+  Import(Write("first.xyz", "1,10,20,5\n"));
+  ASSERT_EQ(ShapesOn("first").size(), 2u);
+  ASSERT_EQ(::unlink(env.SettingsFile().c_str()), 0);
+  {
+    std::ofstream(env.SettingsFile(), std::ios::binary)
+        << "[IMPORTED LAYERS]\r\nCount=1\r\nFile1=/survey/old.xyz\r\nLayer1=old\r\n"
+           "Mark1=2 1.000000 2.000000 3.000000 4.000000\r\n";
+  }
+  const std::string second = Write("second.xyz", "1,30,40,6\n");
+  EXPECT_TRUE(Import(second).empty());
+  const IniFile ini(env.SettingsFile());
+  EXPECT_EQ(ini.ReadInteger("IMPORTED LAYERS", "Count", 0), 2);
+  std::vector<std::string> files;
+  for (const char* key : {"File1", "File2"}) files.push_back(ini.ReadString("IMPORTED LAYERS", key, ""));
+  EXPECT_EQ(files, (std::vector<std::string>{"/survey/old.xyz", second}));
+}
+
 TEST_F(MainWindowImport, KmlAndKmzPlacemarksInTheGrid) {
   SetGrid("6378137", "27");
   for (const char* name : {"kml/harbour.kml", "kml/harbour.kmz"}) {

@@ -11,6 +11,7 @@
 #include <regex>
 #include <string>
 
+#include "app/textfile.h"
 #include "tests/support/programrunner.h"
 
 namespace {
@@ -72,6 +73,47 @@ TEST(ProgramFilesE2E, AfterTheExecutableIsReplacedTheSettingsStillReachTheirFile
   EXPECT_EQ(Mode(run.SettingsFile()), 0600u);
   // The drawing, a new file, follows the umask the program was started with.
   EXPECT_EQ(Mode(drawing), 0640u);
+}
+
+// The settings file cannot be read when the program starts (a FIFO here, as
+// another user's file fixed by chmod while the program runs) and is readable
+// by the closing: the program ran on defaults that only stood in for it, and
+// the closing stores none of them over it.
+TEST(ProgramFilesE2E, ClosingAfterAnUnreadableStartKeepsEveryStoredValue) {
+  ProgramRunner run;
+  ASSERT_EQ(::mkfifo(run.SettingsFile().c_str(), 0600), 0);
+  ASSERT_TRUE(run.Start());
+  const std::string today = QDate::currentDate().toString("yyyy-MM-dd").toStdString();
+  const std::string events = run.Home() + "QVT/" + today + "/LOG/" + today + " Events.log";
+  ASSERT_TRUE(run.WaitFor([&] { return ReadFile(events).find("could not be read") != std::string::npos; }))
+      << ReadFile(events) << run.Output().toStdString();
+  ASSERT_EQ(::unlink(run.SettingsFile().c_str()), 0);
+  const std::string stored =
+      "[NTRIP]\r\nServer=caster.example\r\nPort=2102\r\nUsername=ann\r\nPassword=secret\r\nMountPoint=MP1\r\n"
+      "OutputPort=COM3\r\nOutputBaud=2\r\n\r\n"
+      "[NAVIGATION_SETTINGS]\r\nVesselWidth=4\r\nTrackWidth=5\r\nTrackDistance=15\r\ncLineOrDot=0\r\n"
+      "edDepthAlert=2\r\n\r\n"
+      "[GPS1 COMUNICATION SETTINGS]\r\nPort No        =COM5\r\nBaud Rate      =19200\r\nDelay          =100\r\n"
+      "NMEA LOG       =True\r\n\r\n"
+      "[ECHOSOUNDER_OFFSETS]\r\nOffset A     =0.50\r\nSV           =1480\r\nSurveyLocation=Bay\r\n\r\n"
+      "[SVP]\r\neSearchString=$SV\r\neMaxDepth=40\r\nrSVFirst=0\r\nrDFirst=1\r\n\r\n"
+      "[RUNLINE]\r\nSpacing=25\r\nLength=400\r\nPerpendicular=1\r\n\r\n"
+      "[VESSEL_SHAPE]\r\nRadius=7\r\n\r\n"
+      "[LATENCY]\r\neLatencyTol=300\r\n\r\n"
+      "[SETTINGS]\r\nLanguage=tr\r\n\r\n"
+      "[APPLICATION]\r\nThemeStyle=Dark\r\n\r\n"
+      "[FNav]\r\nWindowState=0\r\nLeft=40\r\nTop=30\r\nWidth=900\r\nHeight=700\r\n\r\n"
+      "[ECHOGRAM]\r\nDataWidth=80\r\nInterval=200\r\n\r\n"
+      "[CANVAS]\r\nPlanWorldLeft=100\r\nPlanWorldRight=300\r\nPlanWorldTop=400\r\nPlanWorldBottom=200\r\n"
+      "GridAutoScale=0\r\n";
+  ASSERT_TRUE(WriteFileAtomically(run.SettingsFile(), stored, 0600));
+  run.Process().terminate();
+  ASSERT_TRUE(run.Process().waitForFinished(15000));
+  EXPECT_EQ(run.Process().exitCode(), 0) << run.Output().toStdString();
+  // Every stored value stays where it was; what the file did not hold (the
+  // drawing the closing saved, a placement it never had) may follow it.
+  const std::string after = ReadFile(run.SettingsFile());
+  EXPECT_EQ(after.substr(0, stored.size()), stored) << after;
 }
 
 }  // namespace

@@ -227,6 +227,33 @@ void SurveyE2E::ExpectOneSoundingInTheRecords() {
   EXPECT_TRUE(run.WaitFor([&] { return TrackPixels() > 0; })) << run.Output().toStdString();
 }
 
+// A first day: the port sections as the dialog stored them with the boxes
+// the surveyor never touched left empty (and a hand-written one without its
+// "Data Width"); "NMEA Log" set to True still writes both raw logs.
+TEST_F(SurveyE2E, EmptyPortBoxesOfAFirstDayStillWriteTheRawLogs) {
+  ASSERT_TRUE(gnss.Ok() && sounder.Ok());
+  std::string settings = Settings(gnss.DevicePath(), sounder.DevicePath());
+  settings = std::regex_replace(settings, std::regex("\nDelay=10\n"), "\nDelay=\n");
+  settings = std::regex_replace(settings, std::regex("\nLog Time=False\n"), "\nLog Time=\n");
+  settings = std::regex_replace(settings, std::regex("\nData Width=8\n"), "\n");
+  ASSERT_EQ(settings.find("Data Width"), std::string::npos);
+  run.WriteSettings(settings);
+  ASSERT_TRUE(StartOnScreen()) << run.Output().toStdString();
+  CancelOffsetsAndPressRealtime();
+  if (HasFatalFailure()) return;
+
+  const std::string gga = "$GPGGA,120000.00,0000.0000,N,00900.0000,E,4,12,0.8,12.5,M,36.1,M,,*5A";
+  ASSERT_TRUE(gnss.Send(gga + "\r\n"));
+  EXPECT_TRUE(run.WaitFor([&] { return LogFile(" QDM_GNSS_V3.log") == gga + "\r\n"; }))
+      << LogFile(" QDM_GNSS_V3.log") << LogFile(" Events.log");
+  const std::string dpt = "$SDDPT,12.34,0.5*56";
+  ASSERT_TRUE(sounder.Send(dpt + "\r\n"));
+  EXPECT_TRUE(run.WaitFor([&] { return LogFile(" QDM_SBES_V3.log") == dpt + "\r\n"; }))
+      << LogFile(" QDM_SBES_V3.log") << LogFile(" Events.log");
+  EXPECT_EQ(LogFile(" Events.log").find("Could not open"), std::string::npos) << LogFile(" Events.log");
+  EXPECT_FALSE(run.Output().contains("quarix.prompts")) << run.Output().toStdString();
+}
+
 // Every receiver line is judged by what it is, with a sounder that gives only
 // the low-frequency depth: a GGA at midnight is a position, lines that merely
 // mention GGA do not judge it, and a GGA that lost its end on the line (cut in

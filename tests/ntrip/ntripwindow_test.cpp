@@ -159,6 +159,40 @@ TEST_F(NtripWindow, DefaultsWithoutASettingsFile) {
   EXPECT_TRUE(w->tmrUpdate->isActive());
 }
 
+// The settings file could not be read when the window was filled (a FIFO
+// here) and is readable by its closing: the closing stores none of the
+// defaults the window was filled with, only what the surveyor changed.
+TEST_F(NtripWindow, ClosingAfterAnUnreadableStartKeepsTheStoredSettings) {
+  IniFile::SetTelling([](const std::string&) {});
+  ASSERT_EQ(::mkfifo(env.SettingsFile().c_str(), 0600), 0);
+  Create();
+  EXPECT_EQ(frmNTRIPSettings->edtServer->text(), kDefaultCasterHost);
+  ASSERT_EQ(::unlink(env.SettingsFile().c_str()), 0);
+  const std::string stored =
+      "[NTRIP]\r\nServer=caster.example\r\nPort=2102\r\nUsername=ann\r\nPassword=secret\r\nMountPoint=MP1\r\n"
+      "UseManualPosition=1\r\nLatitude=41.0\r\nLongitude=29.0\r\nOutputPort=COM3\r\nOutputBaud=2\r\n"
+      "OutputEnabled=0\r\nAutoConnect=0\r\n";
+  ASSERT_TRUE(WriteOwnerOnlyFileAtomically(env.SettingsFile(), stored));
+  delete frmNTRIPSettings;  // the closing
+  frmNTRIPSettings = nullptr;
+  EXPECT_EQ(env.ReadFile(env.SettingsFile()), stored);
+
+  // Started again on the unreadable file: the one field changed in this
+  // run is stored, the others stay.
+  ASSERT_EQ(::unlink(env.SettingsFile().c_str()), 0);
+  ASSERT_EQ(::mkfifo(env.SettingsFile().c_str(), 0600), 0);
+  Create();
+  frmNTRIPSettings->edtUsername->setText("bob");
+  ASSERT_EQ(::unlink(env.SettingsFile().c_str()), 0);
+  ASSERT_TRUE(WriteOwnerOnlyFileAtomically(env.SettingsFile(), stored));
+  delete frmNTRIPSettings;
+  frmNTRIPSettings = nullptr;
+  std::string expected = stored;
+  expected.replace(expected.find("Username=ann"), 12, "Username=bob");
+  EXPECT_EQ(env.ReadFile(env.SettingsFile()), expected);
+  IniFile::SetTelling(nullptr);
+}
+
 TEST_F(NtripWindow, SettingsRoundTripAndAutoConnect) {
   Create();
   auto* w = frmNTRIPSettings;

@@ -91,6 +91,23 @@ TEST(OffsetsCheck, PassingEntries) {
   }
 }
 
+// While the sound-velocity profile is in use the SV edit is disabled: no
+// single SV is asked for, whatever the edit holds; the other checks stay.
+TEST(OffsetsCheck, ProfileInUseAsksForNoSingleSV) {
+  for (const char* sv : {"", "abc", "1500x", "1299.9", "2000"}) {
+    Entries e = Good();
+    e.sv = sv;
+    EXPECT_TRUE(offsets::CheckEntries(e, true, true).ok) << sv;
+    EXPECT_FALSE(offsets::CheckEntries(e, true, false).ok) << sv;
+  }
+  Entries e = Good();
+  e.sv = "";
+  e.tideHt = "";
+  const offsets::CheckResult c = offsets::CheckEntries(e, true, true);
+  EXPECT_FALSE(c.ok);
+  EXPECT_EQ(c.focus, Field::TideHt);
+}
+
 TEST(OffsetsCheck, LeadingNumberFailsTheStrictConversion) {
   Entries e = Good();
   e.offsetB = "2.00m";

@@ -301,4 +301,31 @@ TEST_F(OffsetsWithMainWindow, RealtimePressSavesTheMapAndStartsTheSurvey) {
   EXPECT_NE(report.find("Surveyor..........................\t=Me"), report.rfind("Surveyor..........................\t=Me"));
 }
 
+// A first day with the profile in use: no single SV was ever stored and its
+// edit is disabled, so the press starts the survey without one, the report
+// names the profile and the survey reports no bad SV.
+TEST_F(OffsetsWithMainWindow, ProfileInUseWithoutSingleSVStartsTheSurvey) {
+  Start();
+  FGPS->Port->setCurrentText("COM200");
+  FGPS->SensorEnabled->setChecked(false);
+  fSVP->mSVPColumn->setPlainText("1500.00\n1500.40");
+  fSVP->cUseSVP->setChecked(true);
+  ASSERT_FALSE(Offsets->SV->isEnabled());
+  Offsets->show();
+  ASSERT_EQ(Offsets->SV->text(), "");
+  Offsets->OffsetA->setText("0.50");
+  Offsets->OffsetB->setText("2.00");
+  Offsets->OffsetC->setText("1.50");
+  Offsets->TideHt->setText("1.00");
+  Offsets->Location->setText("Bay");
+  Offsets->SurveyBoat->setText("Boat");
+  Offsets->Surveyor->setText("Me");
+  Offsets->BitBtn1Click();
+  EXPECT_TRUE(prompts::CurrentScript().shown.empty());
+  EXPECT_EQ(RealtimeActive, 1);
+  EXPECT_TRUE(FNav->Realtime->isChecked());
+  const std::string report = env.ReadFile(DayLogFolder + "2026-01-30 Offsets.log");
+  EXPECT_NE(report.find("Sound Velocity....................\t=Sound velocity profile used"), std::string::npos);
+}
+
 }  // namespace

@@ -280,6 +280,15 @@ TEST(SurveyDepthIntake, SoundVelocityColumn) {
   EXPECT_TRUE(empty.depthOk);
   EXPECT_EQ(empty.soundVelocity, 1455);
   EXPECT_FALSE(empty.problem.empty());
+
+  // With the profile in use no single SV need be set: a line the column
+  // cannot serve then takes no depth (never one corrected with 0 m/s).
+  const survey::ColumnSV bad = survey::SoundVelocityFromColumn(column, 2.5, 0);
+  EXPECT_FALSE(bad.depthOk);
+  EXPECT_EQ(bad.problem, "Line 3 of the SV column is not a number and no single sound velocity is set; no depth is "
+                         "taken.");
+  EXPECT_TRUE(survey::SoundVelocityFromColumn(column, 1.5, 0).depthOk);
+  EXPECT_FALSE(survey::SoundVelocityFromColumn({}, 3, 0).depthOk);
 }
 
 TEST(SurveyDepthIntake, ProfileCorrectionUsesTheColumnLine) {

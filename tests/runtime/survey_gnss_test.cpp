@@ -197,6 +197,18 @@ TEST(SurveyGnssIntake, OffsetsCopyKeepsLastValidValues) {
   EXPECT_TRUE(copy.Take({"0.50", "14x0", "1.50", "1.00"}, a, sv, c, tide).empty());
 }
 
+// With the sound-velocity profile in use the single SV is not read: an
+// empty one is not reported, and the others are read as ever.
+TEST(SurveyGnssIntake, OffsetsCopyWithProfileInUseLeavesSVAlone) {
+  gnss::OffsetsCopy copy;
+  double a = -1, sv = -1, c = -1, tide = -1;
+  EXPECT_TRUE(copy.Take({"0.50", "", "1.50", "1.00"}, a, sv, c, tide, false).empty());
+  EXPECT_EQ(a, 0.5);
+  EXPECT_EQ(sv, -1);
+  EXPECT_EQ(tide, 1);
+  EXPECT_EQ(copy.Take({"0.50", "", "1.50", "1.00"}, a, sv, c, tide, true).size(), 1u);
+}
+
 TEST(SurveyGnssIntake, ColoursAndKnots) {
   EXPECT_EQ(gnss::FixQualityColor(0), 0x0000FFu);
   EXPECT_EQ(gnss::FixQualityColor(1), 0x0000FFu);

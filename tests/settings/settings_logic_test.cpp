@@ -468,7 +468,7 @@ TEST(SettingsFile, ReadsOtherPaddingAndLetterCase) {
   EXPECT_EQ(s.gps.port, "COM9");
   EXPECT_EQ(s.gps.baudRate, "19200");
   EXPECT_EQ(s.gps.delay, "100");
-  EXPECT_EQ(s.gps.parity, "") << "a missing port key leaves the box empty";
+  EXPECT_EQ(s.gps.parity, "None") << "a missing port key gives the box's default";
   EXPECT_EQ(s.sensor.port, "COM2");
   EXPECT_FALSE(s.sensorEnabled);
   EXPECT_EQ(s.sbesMessage, "OTHER");
@@ -489,8 +489,10 @@ TEST(SettingsFile, MissingFileGivesTheDefaults) {
   s.gps = InitialPortTexts();
   ReadPortSections(ini, s);
   ReadDisplaySections(ini, s.display);
-  EXPECT_EQ(s.gps.port, "");
-  EXPECT_EQ(s.gps.enableDTR, "");
+  EXPECT_EQ(s.gps.port, "COM1");
+  EXPECT_EQ(s.gps.enableDTR, "True");
+  EXPECT_EQ(s.sensor.delay, "5");
+  EXPECT_EQ(s.sensor.nmeaLog, "False");
   EXPECT_TRUE(s.sensorEnabled);
   EXPECT_EQ(s.sbesMessage, "Quarix SMT");
   EXPECT_EQ(s.sbesFormat, "%*8s,%lf,%lf");

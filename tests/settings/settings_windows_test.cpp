@@ -84,9 +84,13 @@ class SettingsWindows : public ::testing::Test {
 
 TEST_F(SettingsWindows, FirstStartWithoutSettingsFile) {
   TFGPS* g = CreateDeviceSettings();
-  for (QComboBox* box : {g->Port, g->BaudRate, g->DataWidth, g->Delay, g->EnableRTS, g->SPort,
-                         g->SStopBits, g->SEnableDTR})
-    EXPECT_EQ(box->currentText(), "") << S(box->accessibleName());
+  // Every port box shows its default: what the port gets when the
+  // surveyor leaves it.
+  const std::pair<QComboBox*, const char*> boxes[] = {
+      {g->Port, "COM1"},  {g->BaudRate, "9600"}, {g->DataWidth, "8"},    {g->Delay, "5"},
+      {g->NMEALog, "False"}, {g->EnableRTS, "True"}, {g->SPort, "COM1"}, {g->SStopBits, "1"},
+      {g->SLogTime, "False"}, {g->SEnableDTR, "True"}};
+  for (const auto& [box, text] : boxes) EXPECT_EQ(box->currentText(), text) << S(box->accessibleName());
   EXPECT_EQ(g->cSBESMessage->currentText(), "Quarix SMT");
   EXPECT_EQ(g->eSBESFormat->text(), "%*8s,%lf,%lf") << "the type's own default, from the start";
   EXPECT_TRUE(g->SensorEnabled->isChecked());
@@ -410,33 +414,117 @@ TEST_F(SettingsWindows, PortSettingsIntoTheSerialDevices) {
   EXPECT_TRUE(gps->EnableRTS);
   EXPECT_EQ(gps->LogFileName, DayLogFolder + "2026-01-30 QDM_GNSS_V3.log");
 
-  // The empty Delay stops the sounder's copy: the raw log stays unset.
+  // The empty Delay and the missing keys take their defaults, which the
+  // dialog shows: the raw log is set as the surveyor asked.
+  EXPECT_EQ(g->SDelay->currentText(), "5");
+  EXPECT_EQ(g->SLogTime->currentText(), "False");
   g->SensorSetClick();
   const TQuarixSerialGPS* snd = FNav->ZSENSOR;
   EXPECT_EQ(snd->Port, 2);
   EXPECT_EQ(snd->BaudRate, 4800);
   EXPECT_EQ(snd->DataWidth, 4);
   EXPECT_EQ(snd->StopBits, 3);
-  EXPECT_EQ(snd->Delay, 50);
-  EXPECT_FALSE(snd->NMEALog);
-  EXPECT_EQ(snd->LogFileName, "");
+  EXPECT_EQ(snd->Delay, 5);
+  EXPECT_TRUE(snd->NMEALog);
+  EXPECT_FALSE(snd->LogTime);
+  EXPECT_EQ(snd->LogFileName, DayLogFolder + "2026-01-30 QDM_SBES_V3.log");
   EXPECT_TRUE(prompts::CurrentScript().shown.empty()) << "no message";
 }
 
-TEST_F(SettingsWindows, EmptyPortBoxesSetPortOneAndStopAtTheBaudRate) {
+// A box the surveyor leaves empty takes its default, which the dialog then
+// shows; a box the port cannot take applies nothing of its tab, and says so.
+TEST_F(SettingsWindows, EmptyPortBoxesTakeTheirDefaultsAndAnUnusableOneIsNamed) {
   CreateMainWindow();
-  TFGPS* g = CreateDeviceSettings();  // no settings file: every port box is empty
+  TFGPS* g = CreateDeviceSettings();
   TQuarixSerialGPS* gps = FNav->ZGPS1;
-  gps->Port = 5;
-  gps->BaudRate = 4800;
-  gps->DataWidth = 2;
-  gps->LogFileName = "before.log";
+  g->Port->setCurrentText("COM5");
+  g->NMEALog->setCurrentText("True");
+  for (QComboBox* box : {g->BaudRate, g->DataWidth, g->Delay, g->LogTime}) box->setCurrentText("");
   g->GPSSetClick();
-  EXPECT_EQ(gps->Port, 1);
-  EXPECT_EQ(gps->BaudRate, 4800);
-  EXPECT_EQ(gps->DataWidth, 2);
-  EXPECT_EQ(gps->LogFileName, "before.log");
-  EXPECT_TRUE(prompts::CurrentScript().shown.empty()) << "no message";
+  EXPECT_EQ(g->BaudRate->currentText(), "9600");
+  EXPECT_EQ(g->DataWidth->currentText(), "8");
+  EXPECT_EQ(g->Delay->currentText(), "5");
+  EXPECT_EQ(g->LogTime->currentText(), "False");
+  EXPECT_EQ(gps->Port, 5);
+  EXPECT_EQ(gps->BaudRate, 9600);
+  EXPECT_EQ(gps->DataWidth, 4);
+  EXPECT_EQ(gps->Delay, 5);
+  EXPECT_TRUE(gps->NMEALog);
+  EXPECT_EQ(gps->LogFileName, DayLogFolder + "2026-01-30 QDM_GNSS_V3.log");
+  EXPECT_TRUE(prompts::CurrentScript().shown.empty());
+
+  struct Row {
+    QComboBox* box;
+    const char* text;
+    const char* message;
+  };
+  const Row rows[] = {
+      {g->BaudRate, "fast", "The GPS port settings were not applied: \"Baud Rate\" holds \"fast\", which is not a "
+                            "valid value."},
+      {g->DataWidth, "9", "The GPS port settings were not applied: \"Data Width\" holds \"9\", which is not a valid "
+                          "value."},
+      {g->Delay, "ten", "The GPS port settings were not applied: \"Delay\" holds \"ten\", which is not a valid "
+                        "value."},
+      {g->NMEALog, "yes", "The GPS port settings were not applied: \"NMEA Log\" holds \"yes\", which is not a "
+                          "valid value."},
+  };
+  for (const Row& r : rows) {
+    const QString before = r.box->currentText();
+    prompts::CurrentScript().shown.clear();
+    gps->Port = 7;
+    r.box->setCurrentText(r.text);
+    g->Port->setCurrentText("COM9");
+    g->GPSSetClick();
+    EXPECT_EQ(gps->Port, 7) << r.text << ": nothing of the tab is applied";
+    ASSERT_EQ(prompts::CurrentScript().shown.size(), 1u) << r.text;
+    EXPECT_EQ(S(prompts::CurrentScript().shown[0]), r.message);
+    EXPECT_NE(EventsLog().find(r.message), std::string::npos) << r.text;
+    r.box->setCurrentText(before);
+  }
+  prompts::CurrentScript().shown.clear();
+  g->SDelay->setCurrentText("");
+  g->SensorSetClick();
+  EXPECT_EQ(g->SDelay->currentText(), "5");
+  EXPECT_EQ(FNav->ZSENSOR->Delay, 5);
+  EXPECT_EQ(FNav->ZSENSOR->LogFileName, DayLogFolder + "2026-01-30 QDM_SBES_V3.log");
+  EXPECT_TRUE(prompts::CurrentScript().shown.empty());
+}
+
+// The lock saves what the ports get: empty boxes are saved with the
+// defaults they show; a box the port cannot take is named and neither
+// saved nor locked.
+TEST_F(SettingsWindows, LockSavesDefaultsOfEmptyBoxesAndRefusesAnUnusableOne) {
+  // A first-day file as the dialog stored it with empty boxes.
+  WriteSettings(
+      "[GPS1 COMUNICATION SETTINGS]\r\nPort No        =COM3\r\nBaud Rate      =4800\r\nData Width     =\r\n"
+      "Delay          =\r\nNMEA LOG       =True\r\nLog Time       =\r\n"
+      "[SENSOR COMUNICATION SETTINGS]\r\nPort No         =COM4\r\nBaud Rate      =9600\r\n"
+      "NMEA LOG       =True\r\n");
+  TFGPS* g = CreateDeviceSettings();
+  EXPECT_EQ(g->DataWidth->currentText(), "8");
+  EXPECT_EQ(g->Delay->currentText(), "5");
+  EXPECT_EQ(g->SLogTime->currentText(), "False");
+
+  g->SDelay->setCurrentText("soon");
+  g->LockStateCheck1->setChecked(true);
+  EXPECT_FALSE(g->LockStateCheck1->isChecked());
+  EXPECT_TRUE(SettingsTabsEnabled(g, true));
+  const std::string refused = "The settings were not saved and locked: \"Delay\" of the tab \"Sensor (SBES) "
+                              "Settings\" holds \"soon\", which is not a valid value.";
+  ASSERT_EQ(prompts::CurrentScript().shown.size(), 1u);
+  EXPECT_EQ(S(prompts::CurrentScript().shown[0]), refused);
+  EXPECT_NE(EventsLog().find(refused), std::string::npos);
+  EXPECT_EQ(Settings().find("[LOCK SETTINGS]"), std::string::npos);
+  EXPECT_NE(Settings().find("Delay          =\r\n"), std::string::npos) << "nothing saved";
+
+  g->SDelay->setCurrentText("");
+  g->LockStateCheck1->setChecked(true);
+  EXPECT_TRUE(g->LockStateCheck1->isChecked());
+  const std::string file = Settings();
+  for (const char* line : {"Data Width     =8\r\n", "Delay          =5\r\n", "NMEA LOG       =True\r\n",
+                           "Log Time       =False\r\n", "[LOCK SETTINGS]\r\nLock Settings=1\r\n"})
+    EXPECT_NE(file.find(line), std::string::npos) << line;
+  EXPECT_EQ(file.find("Delay          =\r\n"), std::string::npos);
 }
 
 TEST_F(SettingsWindows, GridGoesIntoTheMap) {
