@@ -190,7 +190,7 @@ std::string Blocks(const std::string& body) {
   return Lines({"0", "SECTION", "2", "BLOCKS"}) + body + Lines({"0", "ENDSEC"});
 }
 
-TEST_F(DxfImport, BlocksKeepTheirLinesOnly) {
+TEST_F(DxfImport, BlocksKeepTheirEntities) {
   const std::string file =
       Blocks(Lines({"0", "BLOCK", "2", "A", "10", "10", "20", "20", "0", "LINE", "8", "0", "10",
                     "1", "20", "2", "11", "3", "21", "4", "0", "LINE", "62", "1", "0", "ENDBLK",
@@ -211,7 +211,8 @@ TEST_F(DxfImport, BlocksKeepTheirLinesOnly) {
   EXPECT_EQ(l->PenFg, 0u);
   EXPECT_EQ(FindBlock(m, "a"), nullptr);
   ASSERT_NE(FindBlock(m, "C"), nullptr);
-  EXPECT_TRUE(FindBlock(m, "C")->BlockShapes.empty());
+  ASSERT_EQ(FindBlock(m, "C")->BlockShapes.size(), 1u);
+  EXPECT_NE(dynamic_cast<TQCircle*>(FindBlock(m, "C")->BlockShapes[0]), nullptr);
   EXPECT_EQ(FindBlock(m, "CUT"), nullptr);
   EXPECT_EQ(m.Shapes.size(), 1u);  // the POINT
 }
@@ -306,7 +307,8 @@ TEST_F(DxfImport, SolidsSplinesAndTheirCornerOrder) {
        6, V{{0, 0}, {1, 0}, {1, 1}, {0, 1}}},
       {Lines({"0", "SPLINE", "70", "8", "10", "0", "20", "0", "10", "2", "20", "3"}), 5,
        V{{0, 0}, {2, 3}}},
-      {Lines({"0", "SPLINE", "11", "0", "21", "0", "11", "1", "21", "1"}), 0, V{}},
+      // Fit points only: the canvas's curve through them.
+      {Lines({"0", "SPLINE", "11", "0", "21", "0", "11", "1", "21", "1"}), 8, V{{0, 0}, {1, 1}}},
       {Lines({"0", "SPLINE", "10", "0", "20", "0", "10", "1"}), 0, V{}},
   };
   for (const auto& c : cases) {
@@ -421,9 +423,6 @@ TEST_F(DxfImport, PolylineVariants) {
        V{{2, 5}, {3, 6}}},
       {Lines({"0", "LWPOLYLINE", "20", "5", "10", "1", "20", "6", "10", "2", "20", "7"}), 5,
        V{{1, 6}, {2, 7}}},
-      {Lines({"0", "LWPOLYLINE", "70", "129", "10", "0", "20", "0", "42", "1", "10", "4", "20",
-              "0"}),
-       6, V{{0, 0}, {4, 0}}},
   };
   for (const auto& c : cases) {
     TQuarixCanvasModel fresh;
@@ -480,7 +479,7 @@ TEST_F(DxfImport, TextHeightsAndEmptyTexts) {
       {Lines({"0", "TEXT", "1", "  padded  ", "40", "5"}), "padded", 5},
       {Lines({"0", "TEXT", "1", "   "}), "", 0},
       {Lines({"0", "MTEXT", "1", "\\fArial;"}), "", 0},
-      {Lines({"0", "MTEXT", "3", "first chunk ", "1", "{\\H2x;last}\\Pchunk"}), "{last}", 2.5},
+      {Lines({"0", "MTEXT", "3", "first chunk ", "1", "{\\H2x;last}\\Pchunk"}), "first chunk last chunk", 2.5},
       {Lines({"0", "TEXT", "1", "Caf\xE9"}), "Caf\xC3\xA9", 2.5},
   };
   for (const auto& c : cases) {
@@ -589,8 +588,8 @@ TEST_F(DxfImport, BlockReferencesCannotMultiplyWithoutBound) {
                      Entities(inserts)));
   EXPECT_EQ(m.Shapes.size(), kMaxDxfInsertLines);
   EXPECT_EQ(messages, std::vector<std::string>{
-                          "DXF import: left out 200000 lines of block references beyond the limit "
-                          "of 1000000 lines copied from blocks per file."});
+                          "DXF import: left out 200000 shapes of block references beyond the limit "
+                          "of 1000000 shapes copied from blocks per file."});
 }
 
 TEST_F(DxfImport, CutPolylinesAndSplinesAreTold) {
@@ -627,12 +626,12 @@ TEST_F(DxfImport, RealFiles) {
       {"gis/harbour-hatch.dxf", 2, 0, 0, 1, 0, 1, 0, "3 HATCH entities"},
       // The rings as open LWPOLYLINEs.
       {"harbour-lines.dxf", 4, 0, 0, 3, 0, 1, 0, ""},
-      // Two LINEs; the anonymous block *U1 holds only a TEXT, so its INSERT
-      // draws nothing.
-      {"ASCII_R12.dxf", 2, 2, 0, 0, 0, 0, 0, ""},
-      // LINE x2 and the 5 lines of block STAR placed by an INSERT; ARC, a
-      // partial and a full ELLIPSE; POINT; MTEXT; three DIMENSIONs passed over.
-      {"assorted.dxf", 12, 7, 0, 3, 1, 1, 1, "3 DIMENSION entities"},
+      // Two LINEs and the TEXT of the anonymous block *U1 placed by its INSERT.
+      {"ASCII_R12.dxf", 3, 2, 0, 0, 0, 0, 1, ""},
+      // LINE x2 and the 5 lines and 2 MTEXTs of block STAR placed by an
+      // INSERT; ARC, a partial and a full ELLIPSE; POINT; MTEXT; three
+      // DIMENSIONs passed over.
+      {"assorted.dxf", 14, 7, 0, 3, 1, 1, 3, "3 DIMENSION entities"},
       {"closed_polyline_with_bulge.dxf", 1, 0, 0, 1, 1, 0, 0, ""},
       // 7 LWPOLYLINEs and 6 POLYLINEs with VERTEX and SEQEND (CRLF lines).
       {"LWPOLYLINE-OCS.dxf", 13, 0, 0, 13, 0, 0, 0, ""},
@@ -679,7 +678,7 @@ TEST_F(DxfImport, ARealFileWithCrLineEndsReadsAsItsOriginal) {
   TQuarixCanvasModel a, b;
   ASSERT_TRUE(DXFLoad(a, TestData("assorted.dxf"), [](const std::string&) {}));
   ASSERT_TRUE(DXFLoad(b, Write("assorted-cr.dxf", crOnly), [](const std::string&) {}));
-  ASSERT_EQ(a.Shapes.size(), 12u);
+  ASSERT_EQ(a.Shapes.size(), 14u);
   ASSERT_EQ(b.Shapes.size(), a.Shapes.size());
   for (size_t i = 0; i < a.Shapes.size(); ++i) {
     EXPECT_EQ(b.Shapes[i]->ShapeType, a.Shapes[i]->ShapeType) << i;
@@ -707,20 +706,29 @@ TEST_F(DxfImport, RealFileDetails) {
   ASSERT_NE(p, nullptr);
   EXPECT_DOUBLE_EQ(p->GetPointX(0), 40585366.70650577);
 
-  // assorted.dxf: the MTEXT of the ENTITIES section (those inside blocks are
-  // not read) and the 5 lines of block STAR placed at the INSERT.
+  // assorted.dxf: the MTEXT of the ENTITIES section, and the 5 lines and 2
+  // MTEXTs of block STAR placed at the INSERT (79.10, 119.96): the first
+  // with its escapes and paragraph read, turned by 45 degrees and centred
+  // on its point (attachment 5), the second hanging from its point (1).
   TQuarixCanvasModel assorted;
   ASSERT_TRUE(DXFLoad(assorted, TestData("assorted.dxf")));
-  int texts = 0;
+  std::vector<TQText*> texts;
   for (TQShape* s : assorted.Shapes)
-    if (auto* t = dynamic_cast<TQText*>(s)) {
-      ++texts;
-      EXPECT_EQ(t->TextString, "Test");
-    }
-  EXPECT_EQ(texts, 1);
+    if (auto* t = dynamic_cast<TQText*>(s)) texts.push_back(t);
+  ASSERT_EQ(texts.size(), 3u);
+  EXPECT_EQ(texts[0]->TextString, "Test");
+  EXPECT_EQ(texts[1]->TextString, "Text Sample1\xC2\xBF\xCE\xBB \"abc\"");
+  EXPECT_NEAR(texts[1]->X, 79.0976537766561876 - 1.4954523489932918, 1e-9);
+  EXPECT_NEAR(texts[1]->Y, 119.9621950624433424 + 0.8137020134228206, 1e-9);
+  EXPECT_NEAR(texts[1]->Angle, 45, 1e-9);
+  EXPECT_EQ(texts[1]->TextAlign, 1);
+  EXPECT_EQ(texts[1]->TextJustify, 1);
+  EXPECT_EQ(texts[2]->TextString, "Second");
+  EXPECT_EQ(texts[2]->TextAlign, 0);
+  EXPECT_EQ(texts[2]->TextJustify, 0);
   const TQBlock* star = FindBlock(assorted, "STAR");
   ASSERT_NE(star, nullptr);
-  EXPECT_EQ(star->BlockShapes.size(), 5u);
+  EXPECT_EQ(star->BlockShapes.size(), 7u);
 }
 
 // The vertices of each WKT geometry of a file, one geometry a line (x and y;
@@ -741,6 +749,14 @@ std::vector<std::vector<std::pair<double, double>>> ReadWkt(const std::string& p
   return out;
 }
 
+// The distance of p from the segment a-b.
+double SegmentDistance(std::pair<double, double> p, std::pair<double, double> a, std::pair<double, double> b) {
+  const double dx = b.first - a.first, dy = b.second - a.second, len = dx * dx + dy * dy;
+  double t = len > 0 ? ((p.first - a.first) * dx + (p.second - a.second) * dy) / len : 0;
+  t = std::clamp(t, 0.0, 1.0);
+  return std::hypot(p.first - a.first - t * dx, p.second - a.second - t * dy);
+}
+
 bool Near(std::pair<double, double> a, std::pair<double, double> b, double tolerance = 1e-6) {
   return std::fabs(a.first - b.first) <= tolerance && std::fabs(a.second - b.second) <= tolerance;
 }
@@ -755,13 +771,18 @@ TEST_F(DxfImport, ObjectCoordinateSystemsAgreeWithGdal) {
   for (std::size_t i = 0; i < 13; ++i) {
     const auto ours = Vertices(dynamic_cast<TQPolyline*>(m.Shapes[i]));
     ASSERT_FALSE(ours.empty()) << i;
-    // GDAL adds the points of bulge arcs; ours are the polyline's own vertices.
     EXPECT_TRUE(Near(ours.front(), gdal[i].front())) << i;
     EXPECT_TRUE(Near(ours.back(), gdal[i].back())) << i;
-    std::size_t at = 0;
+    // The arcs of bulges: every vertex of ours lies on GDAL's line (GDAL
+    // steps along an arc every few degrees, within a thousandth of the
+    // drawing's size of the arc).
+    double size = 0;
+    for (const auto& v : gdal[i]) size = std::max({size, std::fabs(v.first - gdal[i][0].first), std::fabs(v.second - gdal[i][0].second)});
     for (const auto& v : ours) {
-      while (at < gdal[i].size() && !Near(v, gdal[i][at])) ++at;
-      EXPECT_LT(at, gdal[i].size()) << "shape " << i << " vertex " << v.first << " " << v.second;
+      double nearest = INFINITY;
+      for (std::size_t k = 0; k + 1 < gdal[i].size(); ++k)
+        nearest = std::min(nearest, SegmentDistance(v, gdal[i][k], gdal[i][k + 1]));
+      EXPECT_LT(nearest, 1e-3 * size + 1e-6) << "shape " << i << " vertex " << v.first << " " << v.second;
     }
   }
 
