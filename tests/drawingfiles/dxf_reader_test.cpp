@@ -11,6 +11,7 @@
 
 #include "drawingfiles/dxfimport.h"
 #include "drawingfiles/dxfreader.h"
+#include "drawingfiles/dxfwriter.h"
 #include "platform/prompts.h"
 #include "tests/support/tempenv.h"
 
@@ -818,6 +819,222 @@ TEST_F(DxfImport, ObjectCoordinateSystemsAgreeWithGdal) {
   }
   // The baseline runs where the mirrored text's runs (GDAL keeps the file's 30).
   EXPECT_NEAR(dynamic_cast<TQText*>(ocs.Shapes[2])->Angle, 150, 1e-9);
+}
+
+
+// ---- Drawings as CAD tools write them (tests/data/cad/make_fixtures.py) ------------
+
+std::vector<TQText*> Texts(const TQuarixCanvasModel& m) {
+  std::vector<TQText*> out;
+  for (TQShape* s : m.Shapes)
+    if (auto* t = dynamic_cast<TQText*>(s)) out.push_back(t);
+  return out;
+}
+
+// MTEXT of R2000: a text of 479 characters in group 3 chunks and group 1,
+// paragraph breaks, a formatting group.
+TEST_F(DxfImport, MTextOfACadToolIsReadWhole) {
+  std::vector<std::string> shown;
+  ASSERT_TRUE(DXFLoad(m, TestData("cad/mtext-r2000.dxf"), [&](const std::string& s) { shown.push_back(s); }));
+  EXPECT_TRUE(shown.empty());
+  std::string words;
+  for (int i = 0; i < 60; ++i) words += (i ? " word0" : "word0") + std::string(i < 10 ? "0" : "") + std::to_string(i);
+  ASSERT_EQ(words.size(), 479u);
+  const auto texts = Texts(m);
+  ASSERT_EQ(texts.size(), 4u);
+  EXPECT_EQ(texts[0]->TextString, words);
+  EXPECT_EQ(texts[1]->TextString, "Line one Line two");
+  EXPECT_EQ(texts[2]->TextString, "Hafenbecken Survey area");
+  EXPECT_EQ(texts[3]->TextString, "Kal\xC4\xB1n yaz\xC4\xB1");
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(texts[i]->X, 0) << i;
+    EXPECT_EQ(texts[i]->Y, 10 * i) << i;
+    EXPECT_EQ(texts[i]->TextJustify, 0) << "hangs from its point (attachment 1)";
+  }
+  // A value of many chunks is bounded, and what it cuts is told.
+  std::string body = Lines({"0", "MTEXT"});
+  for (int i = 0; i < 400; ++i) body += "3\n" + std::string(250, 'a') + "\n";
+  body += Lines({"1", "end"});
+  messages.clear();
+  ASSERT_TRUE(Import(Entities(body)));
+  EXPECT_EQ(Only<TQText>()->TextString.size(), dxf::kMaxDxfTextLength);
+  EXPECT_EQ(messages, std::vector<std::string>{"DXF import: left out 34467 characters of 1 text beyond the limit of "
+                                               "65536 per text."});
+}
+
+// A drawing of R2000 in Windows-1254 lands with its Turkish letters, and the
+// DXF export writes them back so that ezdxf reads them as they were.
+TEST_F(DxfImport, TextsOfAnEightBitCodePageLandAsWritten) {
+  ASSERT_TRUE(DXFLoad(m, TestData("cad/cp1254-r2000.dxf")));
+  auto* t = Only<TQText>();
+  ASSERT_NE(t, nullptr);
+  const std::string turkish = "\xC3\x87" "e\xC5\x9Fme \xC4\xB1\xC4\x9F\xC3\xBC\xC3\xB6\xC4\xB0\xC5\x9E\xC4\x9E";
+  EXPECT_EQ(t->TextString, turkish);
+  EXPECT_EQ(t->X, 5);
+  EXPECT_EQ(t->Y, 5);
+  // The export writes them so that they read back as they were.
+  const std::string exported = dir.path().toStdString() + "/export.dxf";
+  ASSERT_EQ(DXFSave(m, exported), 1);
+  TQuarixCanvasModel back;
+  ASSERT_TRUE(DXFLoad(back, exported));
+  EXPECT_EQ(dynamic_cast<TQText*>(back.Shapes.at(0))->TextString, turkish);
+  // The same bytes in a file of R2007 or later are UTF-8: there they are no
+  // text of that code page, and each byte is read as Windows-1252 as before.
+  const std::string header = Lines({"0", "SECTION", "2", "HEADER", "9", "$ACADVER", "1", "AC1021", "9",
+                                    "$DWGCODEPAGE", "3", "ANSI_1254", "0", "ENDSEC"});
+  TQuarixCanvasModel later;
+  ASSERT_TRUE(DXFLoad(later, Write("r2007.dxf", header + Entities(Lines({"0", "TEXT", "1", "\xC7" "e\xFEme"})))));
+  EXPECT_EQ(dynamic_cast<TQText*>(later.Shapes.at(0))->TextString, "\xC3\x87" "e\xC3\xBEme");
+  // A code page the import does not know is told.
+  const std::string dos = Lines({"0", "SECTION", "2", "HEADER", "9", "$DWGCODEPAGE", "3", "DOS850", "0", "ENDSEC"});
+  messages.clear();
+  ASSERT_TRUE(Import(dos + Entities(Lines({"0", "TEXT", "1", "\x82t\x82", "0", "TEXT", "1", "plain"}))));
+  EXPECT_EQ(messages, std::vector<std::string>{"DXF import: left out the letters of 1 text in the code page DOS850, "
+                                               "which the import does not know (read as Windows-1252)."});
+}
+
+// The corner of a quay, an arc of radius 20 about (100, 20) from (100, 0) to
+// (120, 20), as GDAL draws it: its vertices on the arc, in LWPOLYLINE and in
+// a 2D POLYLINE alike.
+TEST_F(DxfImport, PolylineBulgesBecomeArcs) {
+  for (const char* file : {"cad/bulge-r2000.dxf", "cad/bulge-r12.dxf"}) {
+    TQuarixCanvasModel fresh;
+    ASSERT_TRUE(DXFLoad(fresh, TestData(file))) << file;
+    auto* p = dynamic_cast<TQPolyline*>(fresh.Shapes.at(0));
+    ASSERT_NE(p, nullptr);
+    const auto v = Vertices(p);
+    ASSERT_EQ(v.size(), 4u + 19u) << file;
+    EXPECT_EQ(v.front(), std::make_pair(0.0, 0.0));
+    EXPECT_EQ(v[1], std::make_pair(100.0, 0.0));
+    EXPECT_EQ(v[21], std::make_pair(120.0, 20.0));
+    EXPECT_EQ(v.back(), std::make_pair(120.0, 100.0));
+    double worst = 0;
+    for (std::size_t i = 1; i <= 21; ++i) worst = std::max(worst, std::fabs(std::hypot(v[i].first - 100, v[i].second - 20) - 20));
+    EXPECT_LT(worst, 1e-5) << file;
+    // The middle of the arc, where the chord was 5.86 m off.
+    EXPECT_NEAR(v[11].first, 100 + 20 * std::sin(M_PI / 4), 1e-5);
+    EXPECT_NEAR(v[11].second, 20 - 20 * std::cos(M_PI / 4), 1e-5);
+  }
+  // A bulge of -1 is a half circle clockwise, also on the closing segment.
+  TQuarixCanvasModel fresh;
+  ASSERT_TRUE(DXFLoad(fresh, Write("b.dxf", Entities(Lines({"0", "LWPOLYLINE", "70", "1", "10", "0", "20", "0",
+                                                               "10", "4", "20", "0", "42", "-1"})))));
+  const auto v = Vertices(dynamic_cast<TQPolyline*>(fresh.Shapes.at(0)));
+  ASSERT_EQ(v.size(), 21u);
+  EXPECT_EQ(v[1], std::make_pair(4.0, 0.0));
+  EXPECT_NEAR(v[11].first, 2, 1e-6);
+  EXPECT_NEAR(v[11].second, -2, 1e-6);  // from (4, 0) clockwise back to (0, 0): below
+}
+
+// A depth contour through points is drawn through them; a curve of control
+// points with its knots runs along the curve (a quadratic one through the
+// middle of its control polygon's mid points), not along its control polygon.
+TEST_F(DxfImport, SplinesLandOnTheirCurves) {
+  ASSERT_TRUE(DXFLoad(m, TestData("cad/splines-r2000.dxf")));
+  ASSERT_EQ(m.Shapes.size(), 2u);
+  auto* fit = dynamic_cast<TQPolyline*>(m.Shapes[0]);
+  ASSERT_NE(fit, nullptr);
+  EXPECT_EQ(fit->ShapeType, stSpline);
+  EXPECT_EQ(Vertices(fit), (std::vector<std::pair<double, double>>{{0, 0}, {10, 5}, {20, 0}, {30, 5}}));
+  auto* curve = dynamic_cast<TQPolyline*>(m.Shapes[1]);
+  ASSERT_NE(curve, nullptr);
+  EXPECT_EQ(curve->ShapeType, stPolyline);
+  const auto v = Vertices(curve);
+  ASSERT_EQ(v.size(), 25u);
+  EXPECT_EQ(v.front(), std::make_pair(0.0, 0.0));
+  EXPECT_EQ(v.back(), std::make_pair(20.0, 0.0));
+  EXPECT_NEAR(v[12].first, 10, 1e-5);
+  EXPECT_NEAR(v[12].second, 10, 1e-5);
+  for (const auto& [x, y] : v) EXPECT_NEAR(y, x * (20 - x) / 10, 1e-4) << x;  // the parabola
+}
+
+// A buoy block with a red circle, a text, a line, a point and a polyline:
+// placed twice, scaled by 2 and turned by 90 degrees, and mirrored. Where
+// GDAL puts them.
+TEST_F(DxfImport, BlocksArePlacedWhole) {
+  std::vector<std::string> shown;
+  ASSERT_TRUE(DXFLoad(m, TestData("cad/buoy-r2000.dxf"), [&](const std::string& s) { shown.push_back(s); }));
+  EXPECT_TRUE(shown.empty());
+  ASSERT_EQ(m.Shapes.size(), 10u);
+  for (int k = 0; k < 2; ++k) {
+    const TQShape* const* s = &m.Shapes[5 * k];
+    const double ox = k == 0 ? 100 : 300, oy = 200;
+    // (x, y) of the block placed.
+    auto at = [&](double x, double y) {
+      return k == 0 ? std::make_pair(ox - 2 * y, oy + 2 * x) : std::make_pair(ox - x, oy + y);
+    };
+    auto* circle = dynamic_cast<const TQCircle*>(s[0]);
+    ASSERT_NE(circle, nullptr) << k;
+    EXPECT_NEAR(circle->CenterX, ox, 1e-9);
+    EXPECT_NEAR(circle->CenterY, oy, 1e-9);
+    EXPECT_NEAR(circle->Radius, k == 0 ? 2 : 1, 1e-12);
+    EXPECT_EQ(circle->PenFg, 0x0000FFu) << "its own colour";
+    auto* text = dynamic_cast<const TQText*>(s[1]);
+    ASSERT_NE(text, nullptr) << k;
+    EXPECT_EQ(text->TextString, "B1");
+    EXPECT_TRUE(Near({text->X, text->Y}, at(1.5, 0), 1e-9)) << k;
+    EXPECT_NEAR(text->Height, k == 0 ? 2 : 1, 1e-12);
+    EXPECT_NEAR(text->Angle, k == 0 ? 90 : 180, 1e-9);
+    auto* line = dynamic_cast<const TQLine*>(s[2]);
+    ASSERT_NE(line, nullptr) << k;
+    EXPECT_TRUE(Near({line->X2, line->Y2}, at(0, 3), 1e-9)) << k;
+    auto* point = dynamic_cast<const TQPoint*>(s[3]);
+    ASSERT_NE(point, nullptr) << k;
+    EXPECT_TRUE(Near({point->X, point->Y}, at(0, 3), 1e-9)) << k;
+    auto* poly = dynamic_cast<const TQPolyline*>(s[4]);
+    ASSERT_NE(poly, nullptr) << k;
+    const auto v = Vertices(poly);
+    ASSERT_EQ(v.size(), 3u);
+    EXPECT_TRUE(Near(v[2], at(1, -2), 1e-4)) << k;
+  }
+  // Blocks inside blocks take their place too, unevenly scaled circles are
+  // ellipses, and references to blocks that are not there are told.
+  const std::string blocks =
+      Blocks(Lines({"0", "BLOCK", "2", "INNER", "0", "CIRCLE", "40", "1", "0", "ENDBLK", "0", "BLOCK", "2",
+                    "OUTER", "0", "INSERT", "2", "INNER", "10", "5", "20", "0", "0", "INSERT", "2", "GONE", "0",
+                    "ENDBLK"}));
+  TQuarixCanvasModel nested;
+  std::vector<std::string> told;
+  ASSERT_TRUE(DXFLoad(nested,
+                      Write("n.dxf", blocks + Entities(Lines({"0", "INSERT", "2", "OUTER", "10", "100", "20", "0",
+                                                               "50", "90", "0", "INSERT", "2", "OUTER", "41",
+                                                               "2"}))),
+                      [&](const std::string& s) { told.push_back(s); }));
+  ASSERT_EQ(nested.Shapes.size(), 2u);
+  auto* c = dynamic_cast<TQCircle*>(nested.Shapes[0]);
+  ASSERT_NE(c, nullptr);
+  EXPECT_NEAR(c->CenterX, 100, 1e-9);
+  EXPECT_NEAR(c->CenterY, 5, 1e-9);
+  auto* e = dynamic_cast<TQPolyline*>(nested.Shapes[1]);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->PointCount(), 37);
+  EXPECT_NEAR(e->MaxX - e->MinX, 4, 1e-9);
+  EXPECT_NEAR(e->MaxY - e->MinY, 2, 1e-9);
+  EXPECT_EQ(told, std::vector<std::string>{"DXF import: left out 2 block references to blocks the file does not "
+                                           "define."});
+}
+
+// A half ellipse whose extrusion is (0, 0, -1) lies below its major axis,
+// where GDAL puts it; the same without it above.
+TEST_F(DxfImport, AMirroredEllipseLiesOnItsSide) {
+  ASSERT_TRUE(DXFLoad(m, TestData("cad/ellipse-mirrored-r2000.dxf")));
+  const auto gdal = ReadWkt(TestData("cad/ellipse-mirrored-r2000.gdal.wkt"));
+  ASSERT_EQ(gdal.size(), 2u);
+  ASSERT_EQ(m.Shapes.size(), 2u);
+  for (std::size_t i = 0; i < 2; ++i) {
+    const auto ours = Vertices(dynamic_cast<TQPolyline*>(m.Shapes[i]));
+    ASSERT_EQ(ours.size(), 37u);
+    // GDAL runs it the other way round.
+    EXPECT_TRUE(Near(ours.front(), gdal[i].back(), 1e-5)) << i;
+    EXPECT_TRUE(Near(ours.back(), gdal[i].front(), 1e-5)) << i;
+    EXPECT_TRUE(Near(ours[18], {50, i == 0 ? 45 : 85}, 1e-5)) << i;
+    for (const auto& v : ours) {
+      double nearest = INFINITY;
+      for (std::size_t k = 0; k + 1 < gdal[i].size(); ++k)
+        nearest = std::min(nearest, SegmentDistance(v, gdal[i][k], gdal[i][k + 1]));
+      EXPECT_LT(nearest, 1e-2) << i;  // GDAL's chords are that far inside
+    }
+  }
 }
 
 }  // namespace

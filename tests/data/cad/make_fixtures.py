@@ -21,6 +21,12 @@ doc.header["$DWGCODEPAGE"] = "ANSI_1254"
 msp = doc.modelspace()
 msp.add_text("\u00c7e\u015fme \u0131\u011f\u00fc\u00f6\u0130\u015e\u011e", dxfattribs={"insert": (5, 5), "height": 2})
 doc.saveas("cp1254-r2000.dxf", encoding="cp1254")
+# ezdxf 0.18 keeps "ANSI_1252" in the header whatever the encoding: name the
+# code page the texts were written in.
+with open("cp1254-r2000.dxf", "rb") as f:
+    data = f.read().replace(b"$DWGCODEPAGE\n  3\nANSI_1252", b"$DWGCODEPAGE\n  3\nANSI_1254")
+with open("cp1254-r2000.dxf", "wb") as f:
+    f.write(data)
 
 # A quay whose corner is an arc of radius 20 (bulge tan(90 deg / 4)), as an
 # LWPOLYLINE of R2000 and as a 2D POLYLINE of R12.
@@ -63,3 +69,7 @@ msp.add_ellipse((50, 50), major_axis=(10, 0, 0), ratio=0.5, start_param=0, end_p
                 dxfattribs={"extrusion": (0, 0, -1)})
 msp.add_ellipse((50, 80), major_axis=(10, 0, 0), ratio=0.5, start_param=0, end_param=math.pi)
 doc.saveas("ellipse-mirrored-r2000.dxf")
+
+# GDAL's picture of the ellipses, for the tests to compare with:
+#   ogr2ogr -f CSV /vsistdout/ ellipse-mirrored-r2000.dxf -lco GEOMETRY=AS_WKT |
+#     tail -n +2 | sed 's/^"\([^"]*\)".*/\1/' > ellipse-mirrored-r2000.gdal.wkt
