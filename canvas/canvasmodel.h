@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 #include <utility>
+#include <initializer_list>
 #include <vector>
 
 #include "app/color.h"
@@ -387,6 +388,15 @@ class TQuarixCanvasModel {
   void DrawPlanTexts(TCanvas* Canvas, const TRenderPlan& Plan);
   // Draws the shapes with the given indexes, as a plan does.
   void DrawShapeList(TCanvas* Canvas, const std::vector<uint32_t>& Indexes);
+  // Draws the shapes of the lists (indexes into Shapes, each list in drawing
+  // order, a later list over an earlier one) within the bounds of the
+  // canvas's paint (gdicanvas.h). Where they would not all fit, the oldest
+  // shapes (the lowest indexes) give way, so that the newest (the vessel, the
+  // recent track) are drawn whole: what each takes is measured from the
+  // newest back until the bounds are spent, unless the most that their
+  // boxes allow fits anyway. True when shapes were left out or given less
+  // (the newest alone past a bound).
+  bool DrawWithinBounds(TCanvas* Canvas, std::initializer_list<const std::vector<uint32_t>*> Lists);
   // A hash of what the shapes with the given indexes draw with (record, box,
   // pen, brush, selection, visibility).
   uint64_t HashShapes(const std::vector<uint32_t>& Indexes) const;
