@@ -111,6 +111,9 @@ class TCanvasDxfImport : public dxf::TDxfHandler {
     if (droppedInsertShapes_ > 0)
       parts.push_back(std::to_string(droppedInsertShapes_) + " shapes of block references beyond the limit of " +
                       std::to_string(kMaxDxfInsertLines) + " shapes copied from blocks per file");
+    if (droppedPlacements_ > 0)
+      parts.push_back(std::to_string(droppedPlacements_) + " placements of blocks beyond the limit of " +
+                      std::to_string(kMaxDxfInsertLines) + " per file");
     if (unknownPageTexts_ > 0)
       parts.push_back("the letters of " + count(unknownPageTexts_, "text", "texts") + " in the code page " +
                       unknownPage_ + ", which the import does not know (read as Windows-1252)");
@@ -392,6 +395,7 @@ class TCanvasDxfImport : public dxf::TDxfHandler {
   void AddInsert(const dxf::TDxfInsert& e) override {
     if (block_) {
       nested_[block_].push_back(e);
+      nested_[block_].back().BlockName = Decode(e.BlockName);  // kept decoded
       return;
     }
     const TQBlock* block = IndexedBlock(Decode(e.BlockName));
@@ -511,6 +515,12 @@ class TCanvasDxfImport : public dxf::TDxfHandler {
   // Copies the block's shapes through the map (the base point first to the
   // origin), and the blocks it references in turn.
   void Place(const TQBlock& block, const Affine& placement, int colour, int depth) {
+    // Blocks that reference each other many times over cost a bounded time.
+    if (placements_ >= kMaxDxfInsertLines) {
+      ++droppedPlacements_;
+      return;
+    }
+    ++placements_;
     const Affine map = placement.After(Affine{1, 0, -block.BaseX, 0, 1, -block.BaseY});
     for (std::size_t i = 0; i < block.BlockShapes.size(); ++i) {
       if (insertShapes_ >= kMaxDxfInsertLines) {
@@ -528,7 +538,7 @@ class TCanvasDxfImport : public dxf::TDxfHandler {
     const auto nested = nested_.find(&block);
     if (nested == nested_.end()) return;
     for (const dxf::TDxfInsert& e : nested->second) {
-      const TQBlock* inner = IndexedBlock(Decode(e.BlockName));
+      const TQBlock* inner = IndexedBlock(e.BlockName);
       if (!inner) {
         ++missingBlocks_;
         continue;
@@ -550,6 +560,10 @@ class TCanvasDxfImport : public dxf::TDxfHandler {
     const uint64_t columns = static_cast<uint64_t>(std::max(e.Columns, 1));
     const uint64_t cells = columns * static_cast<uint64_t>(std::max(e.Rows, 1));
     for (uint64_t k = 0; k < cells; ++k) {
+      if (placements_ >= kMaxDxfInsertLines) {
+        droppedPlacements_ += static_cast<std::size_t>(cells - k);
+        return;
+      }
       if (insertShapes_ >= kMaxDxfInsertLines) {
         droppedInsertShapes_ += static_cast<std::size_t>((cells - k) * block.BlockShapes.size());
         return;
@@ -675,6 +689,7 @@ class TCanvasDxfImport : public dxf::TDxfHandler {
   // The block references inside each block of this file.
   std::unordered_map<const TQBlock*, std::vector<dxf::TDxfInsert>> nested_;
   std::size_t insertShapes_ = 0, droppedInsertShapes_ = 0;
+  std::size_t placements_ = 0, droppedPlacements_ = 0;
   std::size_t missingBlocks_ = 0, deepReferences_ = 0, degenerate_ = 0;
   std::size_t droppedVertices_ = 0, cutPolylines_ = 0;
   std::size_t droppedSplineValues_ = 0, cutSplines_ = 0;

@@ -467,7 +467,8 @@ TEnd ReadLwPolyline(TPairs& p, TDxfHandler& h) {
 // vertex list (normally SEQEND) is handed back in Next so that the entities
 // loop reads it as the following entity; empty at the end of the file. Of a
 // spline-fit polyline (flag 4) the fitted vertices are drawn, not the frame
-// of control points (vertex flag 16).
+// of control points (vertex flag 16); the face records of a polyface mesh
+// (vertex flag 128 without 64) are no points.
 TEnd ReadPolyline(TDxfLineReader& r, TPairs& p, TDxfHandler& h, std::string& Next) {
   TDxfPolyline e;
   Next.clear();
@@ -505,7 +506,9 @@ TEnd ReadPolyline(TDxfLineReader& r, TPairs& p, TDxfHandler& h, std::string& Nex
       else if (p.Code() == 42) bulge = p.Real();
       else if (p.Code() == 70) flags = p.Int();
     }
-    if (!(splineFit && (flags & 16))) {
+    // A face record of a polyface mesh (128 without 64) holds no position.
+    const bool face = (flags & 128) && !(flags & 64);
+    if (!(splineFit && (flags & 16)) && !face) {
       if (e.Points.size() < kMaxDxfVertices) {
         e.Points.emplace_back(x, y);
         SetBulge(e, bulge);

@@ -463,6 +463,22 @@ TEST_F(DxfImport, CutFilesKeepTheirVerticesAndPolyfaceFacesAddOriginPoints) {
                                                "VERTEX", "10", "2", "20", "2", "0", "SEQEND"})))));
   EXPECT_EQ(Vertices(dynamic_cast<TQPolyline*>(fresh.Shapes.at(0))),
             (std::vector<std::pair<double, double>>{{1, 1}, {0, 0}, {2, 2}}));
+  // Flagged as CAD tools write them (vertices 192, faces 128), the faces
+  // are no points; nor is the frame of a spline-fit polyline (16).
+  TQuarixCanvasModel flagged;
+  ASSERT_TRUE(DXFLoad(
+      flagged, Write("flagged.dxf", Entities(Lines({"0", "POLYLINE", "70", "64", "0", "VERTEX", "70", "192", "10",
+                                                    "1", "20", "1", "0", "VERTEX", "70", "128", "71", "1", "72",
+                                                    "2", "0", "VERTEX", "70", "192", "10", "2", "20", "2", "0",
+                                                    "SEQEND", "0", "POLYLINE", "70", "4", "0", "VERTEX", "70",
+                                                    "16", "10", "9", "20", "9", "0", "VERTEX", "70", "8", "10",
+                                                    "3", "20", "3", "0", "VERTEX", "70", "8", "10", "4", "20",
+                                                    "4", "0", "SEQEND"})))));
+  ASSERT_EQ(flagged.Shapes.size(), 2u);
+  EXPECT_EQ(Vertices(dynamic_cast<TQPolyline*>(flagged.Shapes[0])),
+            (std::vector<std::pair<double, double>>{{1, 1}, {2, 2}}));
+  EXPECT_EQ(Vertices(dynamic_cast<TQPolyline*>(flagged.Shapes[1])),
+            (std::vector<std::pair<double, double>>{{3, 3}, {4, 4}}));
 }
 
 // ---- Texts ------------------------------------------------------------------------
@@ -591,6 +607,19 @@ TEST_F(DxfImport, BlockReferencesCannotMultiplyWithoutBound) {
   EXPECT_EQ(messages, std::vector<std::string>{
                           "DXF import: left out 200000 shapes of block references beyond the limit "
                           "of 1000000 shapes copied from blocks per file."});
+}
+
+// A block that references itself ten times over is placed a bounded number
+// of times, and what that leaves out is told.
+TEST_F(DxfImport, BlocksReferencingThemselvesAreBounded) {
+  std::string inserts;
+  for (int i = 0; i < 10; ++i) inserts += Lines({"0", "INSERT", "2", "A", "10", std::to_string(i)});
+  ASSERT_TRUE(Import(Blocks(Lines({"0", "BLOCK", "2", "A"}) + inserts + Lines({"0", "ENDBLK"})) +
+                     Entities(Lines({"0", "LINE", "11", "1", "0", "INSERT", "2", "A"}))));
+  EXPECT_EQ(m.Shapes.size(), 1u);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_NE(messages[0].find("placements of blocks beyond the limit of 1000000 per file"), std::string::npos)
+      << messages[0];
 }
 
 TEST_F(DxfImport, CutPolylinesAndSplinesAreTold) {
