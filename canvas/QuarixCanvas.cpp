@@ -181,10 +181,13 @@ void TQuarixCanvas::BuildBase(const TBaseKey& key) {
     baseBuffer_ = QImage(BackBuffer.size(), QImage::Format_RGB32);
   QPainter painter(&baseBuffer_);
   TQPainterCanvas canvas(painter, baseBuffer_);
-  canvas.Brush = TBrushState{BackColor, bsSolid};
-  canvas.FillRect(0, 0, baseBuffer_.width(), baseBuffer_.height());
-  DrawGrid(&canvas);
-  baseLimited_ = DrawWithinBounds(&canvas, {&basePrefix_});
+  auto background = [&] {
+    canvas.Brush = TBrushState{BackColor, bsSolid};
+    canvas.FillRect(0, 0, baseBuffer_.width(), baseBuffer_.height());
+    DrawGrid(&canvas);
+  };
+  background();
+  baseLimited_ = DrawWithinBounds(&canvas, {&basePrefix_}, background);
   baseEnd_ = end;
   baseLast_ = end ? Shapes[end - 1] : nullptr;
   baseState_ = std::move(state);
@@ -265,11 +268,14 @@ bool TQuarixCanvas::RebuildBackBufferIfNeeded() {
       // The view moves (the map follows the vessel): no stable part to keep.
       baseValid_ = false;
       backFromBase_ = false;
-      canvas.Brush = TBrushState{BackColor, bsSolid};
-      canvas.FillRect(0, 0, w, h);
-      DrawGrid(&canvas);
+      auto background = [&] {
+        canvas.Brush = TBrushState{BackColor, bsSolid};
+        canvas.FillRect(0, 0, w, h);
+        DrawGrid(&canvas);
+      };
+      background();
       const TRenderPlan plan = BuildRenderPlan();
-      limited = DrawWithinBounds(&canvas, {&plan.FirstPass, &plan.Texts});
+      limited = DrawWithinBounds(&canvas, {&plan.FirstPass, &plan.Texts}, background);
       if (wantLabels) RenderLabels(&canvas);
       ++BaseRebuildCount;
     } else {
@@ -292,12 +298,14 @@ bool TQuarixCanvas::RebuildBackBufferIfNeeded() {
         if (!dirty.isEmpty()) {
           CopyRect(baseBuffer_, BackBuffer, dirty);
           canvas.SetClip(dirty.left(), dirty.top(), dirty.right() + 1, dirty.bottom() + 1);
-          limited = DrawWithinBounds(&canvas, {&suffix.FirstPass, &baseTexts_, &suffix.Texts});
+          limited = DrawWithinBounds(&canvas, {&suffix.FirstPass, &baseTexts_, &suffix.Texts},
+                                     [&] { CopyRect(baseBuffer_, BackBuffer, dirty); });
           if (wantLabels) RenderLabelsNear(&canvas, dirty.left(), dirty.top(), dirty.right() + 1, dirty.bottom() + 1);
         }
       } else {
         CopyImage(baseBuffer_, BackBuffer);
-        limited = DrawWithinBounds(&canvas, {&suffix.FirstPass, &baseTexts_, &suffix.Texts});
+        limited = DrawWithinBounds(&canvas, {&suffix.FirstPass, &baseTexts_, &suffix.Texts},
+                                   [&] { CopyImage(baseBuffer_, BackBuffer); });
         if (wantLabels) RenderLabels(&canvas);
       }
       backFromBase_ = true;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <typeinfo>
 
 #include "app/formats.h"
@@ -282,10 +283,14 @@ bool TQuarixCanvasModel::BuildGridPlan(TGridPlan& Plan) const {
 
 void TQuarixCanvasModel::RenderBackBuffer(TCanvas* Canvas) {
   const int W = ControlWidth(), H = ControlHeight();
-  Canvas->Brush = TBrushState{BackColor, bsSolid};
-  Canvas->FillRect(0, 0, W, H);
-  DrawGrid(Canvas);
-  DrawAllShapes(Canvas);
+  auto background = [&] {
+    Canvas->Brush = TBrushState{BackColor, bsSolid};
+    Canvas->FillRect(0, 0, W, H);
+    DrawGrid(Canvas);
+  };
+  background();
+  const TRenderPlan plan = BuildRenderPlan();
+  DrawWithinBounds(Canvas, {&plan.FirstPass, &plan.Texts}, background);
 }
 
 namespace {
@@ -335,7 +340,7 @@ void TQuarixCanvasModel::DrawPlanTexts(TCanvas* Canvas, const TRenderPlan& Plan)
 
 void TQuarixCanvasModel::DrawAllShapes(TCanvas* Canvas) {
   const TRenderPlan plan = BuildRenderPlan();
-  DrawWithinBounds(Canvas, {&plan.FirstPass, &plan.Texts});
+  DrawWithinBounds(Canvas, {&plan.FirstPass, &plan.Texts}, {});
 }
 
 namespace {
@@ -417,65 +422,118 @@ void DrawOne(const TQuarixCanvasModel& m, TCanvas* Canvas, uint32_t i) {
 }  // namespace
 
 bool TQuarixCanvasModel::DrawWithinBounds(TCanvas* Canvas,
-                                          std::initializer_list<const std::vector<uint32_t>*> Lists) {
-  uint32_t keepFrom = 0;
+                                          std::initializer_list<const std::vector<uint32_t>*> Lists,
+                                          const std::function<void()>& Repaint) {
   const long gave = Canvas->GaveWay();
   const double ww = WorldRight - WorldLeft, wh = WorldTop - WorldBottom;
   const bool view = ww != 0 && wh != 0 && std::isfinite(ww) && std::isfinite(wh);
-  if (Canvas->Bounded() && view) {
-    const TPaintBudget left = Canvas->Left();
+  std::size_t count = 0;
+  for (const std::vector<uint32_t>* list : Lists) count += list->size();
+  auto drawFrom = [&](uint32_t keepFrom) {
+    for (const std::vector<uint32_t>* list : Lists)
+      for (uint32_t i : *list)
+        if (i >= keepFrom) DrawOne(*this, Canvas, i);
+  };
+  if (!Canvas->Bounded() || !view || count < 2) {
+    drawFrom(0);
+    return Canvas->GaveWay() != gave;
+  }
+  const TPaintBudget left = Canvas->Left();
+  // What each shape took, by its place in the lists; -1 for those not drawn.
+  std::vector<TPaintBudget> taken;
+  bool measured = false;
+  if (Repaint) {
+    // Drawn as they come, each one's share noted; only when a bound gave way
+    // are the shapes after it measured and the picture painted again.
+    taken.reserve(count);
+    bool gaveWay = false;
+    for (const std::vector<uint32_t>* list : Lists) {
+      for (uint32_t i : *list) {
+        if (gaveWay) {
+          taken.push_back({-1, -1, -1});
+          continue;
+        }
+        const TPaintBudget before = Canvas->Left();
+        DrawOne(*this, Canvas, i);
+        taken.push_back(before - Canvas->Left());
+        if (Canvas->GaveWay() != gave) {
+          taken.back() = {-1, -1, -1};
+          gaveWay = true;
+        }
+      }
+    }
+    if (!gaveWay) return false;
+  } else {
+    // Under the most that the shapes' boxes allow, nothing gives way.
     const int W = std::max(1, ControlWidth()), H = std::max(1, ControlHeight());
     TPaintBudget most;
     bool fits = true;
     for (const std::vector<uint32_t>* list : Lists) {
       for (uint32_t i : *list) {
         if (i < Shapes.size()) most += MostTaken(*Shapes[i], *this, W, H);
-        if (!most.Within(left)) {
-          fits = false;
-          break;
-        }
+        if (!(fits = most.Within(left))) break;
       }
       if (!fits) break;
     }
-    std::size_t count = 0;
-    for (const std::vector<uint32_t>* list : Lists) count += list->size();
-    if (!fits && count > 1) {
-      // Newest first (the highest index of all lists), each measured, until
-      // one more would pass a bound; the newest is drawn whatever it takes.
-      std::vector<std::size_t> ends;
-      for (const std::vector<uint32_t>* list : Lists) ends.push_back(list->size());
-      TPaintBudget taken;
-      bool newest = true;
-      Canvas->SetMeasuring(true);
-      for (;;) {
-        std::size_t from = ends.size();
-        uint32_t index = 0;
-        std::size_t k = 0;
-        for (const std::vector<uint32_t>* list : Lists) {
-          if (ends[k] > 0 && (from == ends.size() || (*list)[ends[k] - 1] > index)) {
-            from = k;
-            index = (*list)[ends[k] - 1];
-          }
-          ++k;
-        }
-        if (from == ends.size()) break;  // all of them fit
-        --ends[from];
-        const TPaintBudget before = Canvas->Left();
-        DrawOne(*this, Canvas, index);
-        taken += before - Canvas->Left();
-        if (!newest && !taken.Within(left)) {
-          keepFrom = index + 1;
-          break;
-        }
-        newest = false;
-      }
-      Canvas->SetMeasuring(false);
+    if (fits) {
+      drawFrom(0);
+      return Canvas->GaveWay() != gave;
     }
+    taken.assign(count, {-1, -1, -1});
   }
-  for (const std::vector<uint32_t>* list : Lists)
-    for (uint32_t i : *list)
-      if (i >= keepFrom) DrawOne(*this, Canvas, i);
-  return keepFrom > 0 || Canvas->GaveWay() != gave;
+  // Newest first (the highest index of all lists): what each takes, noted
+  // or measured, until one more would pass a bound. The newest is drawn
+  // whatever it takes.
+  uint32_t keepFrom = 0;
+  std::vector<std::size_t> ends, offsets;  // per list: shapes not yet counted, its first place
+  std::size_t offset = 0;
+  for (const std::vector<uint32_t>* list : Lists) {
+    offsets.push_back(offset);
+    ends.push_back(list->size());
+    offset += list->size();
+  }
+  TPaintBudget sum;
+  bool newest = true;
+  for (;;) {
+    std::size_t from = ends.size();
+    uint32_t index = 0;
+    std::size_t k = 0;
+    for (const std::vector<uint32_t>* list : Lists) {
+      if (ends[k] > 0 && (from == ends.size() || (*list)[ends[k] - 1] > index)) {
+        from = k;
+        index = (*list)[ends[k] - 1];
+      }
+      ++k;
+    }
+    if (from == ends.size()) break;  // all of them fit
+    --ends[from];
+    TPaintBudget cost = taken[offsets[from] + ends[from]];
+    if (cost.Thin < 0) {
+      if (!measured) {
+        // Measured against the bounds as they were before the shapes.
+        Canvas->RestoreLeft(left);
+        Canvas->SetMeasuring(true);
+      }
+      measured = true;
+      const TPaintBudget before = Canvas->Left();
+      DrawOne(*this, Canvas, index);
+      cost = before - Canvas->Left();
+    }
+    sum += cost;
+    if (!newest && !sum.Within(left)) {
+      keepFrom = index + 1;
+      break;
+    }
+    newest = false;
+  }
+  if (measured) Canvas->SetMeasuring(false);
+  if (Repaint) {
+    if (keepFrom == 0) return true;  // the newest alone passed a bound: drawn as it could be
+    Canvas->RestoreLeft(left);
+    Repaint();
+  }
+  drawFrom(keepFrom);
+  return true;
 }
 
 void TQuarixCanvasModel::DrawGrid(TCanvas* Canvas) {

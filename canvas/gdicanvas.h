@@ -186,6 +186,8 @@ class TCanvas {
   // While measuring nothing is drawn and nothing gives way: drawing only
   // takes from the bounds what it would take (they may go below zero).
   virtual void SetMeasuring(bool) {}
+  // Gives the bounds back what they held (from Left) for a paint begun again.
+  virtual void RestoreLeft(const TPaintBudget&) {}
 
   // Room for the pixel points of one shape, kept from shape to shape so that
   // a paint allocates nothing per shape.

@@ -49,6 +49,9 @@ class TQPainterCanvas : public TCanvas {
   TPaintBudget Left() const override { return {thinLeft_, coverLeft_, flattenLeft_}; }
   long GaveWay() const override { return gaveWay_; }
   void SetMeasuring(bool On) override;
+  void RestoreLeft(const TPaintBudget& Left) override {
+    thinLeft_ = Left.Thin, coverLeft_ = Left.Covered, flattenLeft_ = Left.Flattened;
+  }
 
  private:
   bool ThinPen() const;
