@@ -253,13 +253,15 @@ class TCanvasDxfImport : public dxf::TDxfHandler {
   }
 
   // Corners 1, 2, 4, 3: the file gives a quadrilateral's corners in zigzag
-  // order. A triangle repeats its third corner as the fourth.
+  // order (a 3D face in ring order: 1, 2, 3, 4). A triangle repeats its third
+  // corner as the fourth.
   void AddSolid(const dxf::TDxfSolid& e) override {
     auto* s = NewPolyline(true);
     s->AddPoint(e.X[0], e.Y[0]);
     s->AddPoint(e.X[1], e.Y[1]);
-    s->AddPoint(e.X[3], e.Y[3]);
-    if (!(e.X[2] == e.X[3] && e.Y[2] == e.Y[3])) s->AddPoint(e.X[2], e.Y[2]);
+    const int third = e.Face ? 2 : 3, fourth = e.Face ? 3 : 2;
+    s->AddPoint(e.X[third], e.Y[third]);
+    if (!(e.X[2] == e.X[3] && e.Y[2] == e.Y[3])) s->AddPoint(e.X[fourth], e.Y[fourth]);
     Append(s, e.Color);
   }
 

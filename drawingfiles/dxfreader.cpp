@@ -314,8 +314,9 @@ TEnd ReadEllipse(TPairs& p, TDxfHandler& h) {
   return p.End();
 }
 
-TEnd ReadSolid(TPairs& p, TDxfHandler& h) {
+TEnd ReadSolid(TPairs& p, TDxfHandler& h, bool Face) {
   TDxfSolid e;
+  e.Face = Face;
   while (p.Next()) {
     const int c = p.Code();
     if (c == 8) e.Layer = p.Value();
@@ -559,7 +560,7 @@ TEnd ReadEntity(const std::string& name, TDxfLineReader& r, TDxfHandler& h, std:
   if (name == "CIRCLE") return ReadCircle(p, h);
   if (name == "ARC") return ReadArc(p, h);
   if (name == "ELLIPSE") return ReadEllipse(p, h);
-  if (name == "SOLID" || name == "TRACE") return ReadSolid(p, h);
+  if (name == "SOLID" || name == "TRACE" || name == "3DFACE") return ReadSolid(p, h, name == "3DFACE");
   if (name == "POINT") return ReadPoint(p, h);
   if (name == "SPLINE") return ReadSpline(p, h);
   if (name == "TEXT" || name == "MTEXT" || name == "ATTRIB") return ReadText(p, h, name);

@@ -37,6 +37,32 @@
 //
 // Entities inside BLOCK definitions are read like those of the ENTITIES
 // section and handed over between BeginBlock and EndBlock.
+//
+// What becomes of each entity (dxfimport.h makes the shapes):
+//   LINE                 a line
+//   CIRCLE, ARC          a circle; an arc of 21 vertices (in their plane)
+//   ELLIPSE              37 vertices, on the side of its extrusion
+//   SOLID, TRACE, 3DFACE a closed polyline of their 3 or 4 corners
+//   POINT                a point
+//   SPLINE               points along the curve of its control points,
+//                        knots and weights; or the curve through its fit
+//                        points
+//   LWPOLYLINE, POLYLINE a polyline; bulges (42) become vertices on their
+//                        arcs; a spline-fit POLYLINE's frame (vertex flag 16)
+//                        and a polyface mesh's face records (128) are no
+//                        vertices
+//   TEXT, ATTRIB         a text: "%%" special characters and "\U+XXXX"
+//                        read; an invisible ATTRIB (70 bit 1) shows nothing
+//   MTEXT                a text: chunks (3) joined before the last (1),
+//                        format codes read (dxftext.h), its attachment point
+//                        (71) and direction (11, 21) taken
+//   INSERT               the block's shapes placed by insertion point, scale,
+//                        rotation, extrusion, columns and rows; blocks inside
+//                        blocks too
+//   ATTDEF, SEQEND       nothing (a template and an end mark)
+//   any other            passed over and told by kind and count
+// Texts are 8-bit in the code page of the header's $DWGCODEPAGE before R2007
+// ($ACADVER AC1021), UTF-8 from then on (dxftext.h).
 #include <cstddef>
 #include <istream>
 #include <cstdint>
@@ -141,10 +167,12 @@ struct TDxfEllipse {
   TDxfExtrusion Extrusion;
 };
 
-// SOLID and TRACE: corners 1..4 (groups 10/20 .. 13/23).
+// SOLID and TRACE: corners 1..4 (groups 10/20 .. 13/23), the third and the
+// fourth in zigzag order; 3DFACE: the same corners in ring order.
 struct TDxfSolid {
   std::string Layer = "0";
   int Color = -1;
+  bool Face = false;
   double X[4] = {0, 0, 0, 0};
   double Y[4] = {0, 0, 0, 0};
 };
