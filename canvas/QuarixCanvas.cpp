@@ -181,10 +181,13 @@ void TQuarixCanvas::BuildBase(const TBaseKey& key) {
     baseBuffer_ = QImage(BackBuffer.size(), QImage::Format_RGB32);
   QPainter painter(&baseBuffer_);
   TQPainterCanvas canvas(painter, baseBuffer_);
-  canvas.Brush = TBrushState{BackColor, bsSolid};
-  canvas.FillRect(0, 0, baseBuffer_.width(), baseBuffer_.height());
-  DrawGrid(&canvas);
-  DrawShapeList(&canvas, basePrefix_);
+  auto background = [&] {
+    canvas.Brush = TBrushState{BackColor, bsSolid};
+    canvas.FillRect(0, 0, baseBuffer_.width(), baseBuffer_.height());
+    DrawGrid(&canvas);
+  };
+  background();
+  baseLimited_ = DrawWithinBounds(&canvas, {&basePrefix_}, background);
   baseEnd_ = end;
   baseLast_ = end ? Shapes[end - 1] : nullptr;
   baseState_ = std::move(state);
@@ -247,6 +250,7 @@ bool TQuarixCanvas::RebuildBackBufferIfNeeded() {
     BackBuffer = QImage(w, h, QImage::Format_RGB32);
     backFromBase_ = false;
   }
+  bool limited = false;
   if (w > 0 && h > 0) {
     const TBaseKey key = CurrentBaseKey();
     const bool steadyView = key == lastRebuildKey_;
@@ -264,12 +268,14 @@ bool TQuarixCanvas::RebuildBackBufferIfNeeded() {
       // The view moves (the map follows the vessel): no stable part to keep.
       baseValid_ = false;
       backFromBase_ = false;
-      canvas.Brush = TBrushState{BackColor, bsSolid};
-      canvas.FillRect(0, 0, w, h);
-      DrawGrid(&canvas);
+      auto background = [&] {
+        canvas.Brush = TBrushState{BackColor, bsSolid};
+        canvas.FillRect(0, 0, w, h);
+        DrawGrid(&canvas);
+      };
+      background();
       const TRenderPlan plan = BuildRenderPlan();
-      DrawPlanShapes(&canvas, plan, 0, SIZE_MAX);
-      DrawPlanTexts(&canvas, plan);
+      limited = DrawWithinBounds(&canvas, {&plan.FirstPass, &plan.Texts}, background);
       if (wantLabels) RenderLabels(&canvas);
       ++BaseRebuildCount;
     } else {
@@ -292,21 +298,24 @@ bool TQuarixCanvas::RebuildBackBufferIfNeeded() {
         if (!dirty.isEmpty()) {
           CopyRect(baseBuffer_, BackBuffer, dirty);
           canvas.SetClip(dirty.left(), dirty.top(), dirty.right() + 1, dirty.bottom() + 1);
-          DrawShapeList(&canvas, suffix.FirstPass);
-          DrawShapeList(&canvas, baseTexts_);
-          DrawShapeList(&canvas, suffix.Texts);
+          limited = DrawWithinBounds(&canvas, {&suffix.FirstPass, &baseTexts_, &suffix.Texts},
+                                     [&] { CopyRect(baseBuffer_, BackBuffer, dirty); });
           if (wantLabels) RenderLabelsNear(&canvas, dirty.left(), dirty.top(), dirty.right() + 1, dirty.bottom() + 1);
         }
       } else {
         CopyImage(baseBuffer_, BackBuffer);
-        DrawShapeList(&canvas, suffix.FirstPass);
-        DrawShapeList(&canvas, baseTexts_);
-        DrawShapeList(&canvas, suffix.Texts);
+        limited = DrawWithinBounds(&canvas, {&suffix.FirstPass, &baseTexts_, &suffix.Texts},
+                                   [&] { CopyImage(baseBuffer_, BackBuffer); });
         if (wantLabels) RenderLabels(&canvas);
       }
       backFromBase_ = true;
       backExtras_ = extras;
+      limited = limited || baseLimited_;
     }
+  }
+  if (limited != paintLimited_) {
+    paintLimited_ = limited;
+    if (OnPaintLimited) OnPaintLimited(this, limited);
   }
   backLabels_ = wantLabels;
   backLabelKey_ = labelKey;

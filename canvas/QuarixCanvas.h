@@ -29,6 +29,10 @@ class TQuarixCanvas : public QWidget, public TQuarixCanvasModel {
   std::function<void(TQuarixCanvas* Sender)> OnResize;
   std::function<void(TQuarixCanvas* Sender, int16_t& Key, int16_t Shift)> OnKeyDown;
   std::function<void(TQuarixCanvas* Sender, int16_t& Key, int16_t Shift)> OnKeyUp;
+  // The back buffer's rebuild left shapes out (the oldest, where the paint's
+  // bounds would not hold them all), or again drew everything: raised when
+  // that changes.
+  std::function<void(TQuarixCanvas* Sender, bool Limited)> OnPaintLimited;
 
   // The off-screen image of background, grid and shapes (RGB32), and how
   // many times it was rebuilt.
@@ -37,6 +41,8 @@ class TQuarixCanvas : public QWidget, public TQuarixCanvasModel {
   // Rebuilds that drew the whole drawing rather than the cached base picture
   // plus what was added since.
   int BaseRebuildCount = 0;
+  // The last rebuild left shapes out (see OnPaintLimited).
+  bool PaintLimited() const { return paintLimited_; }
 
   // Shows the component's banner in a plain message box.
   void AboutBox();
@@ -97,6 +103,8 @@ class TQuarixCanvas : public QWidget, public TQuarixCanvasModel {
   TBaseKey baseKey_;
   TBaseKey lastRebuildKey_;  // the view of the previous rebuild
   bool baseValid_ = false;
+  bool baseLimited_ = false;   // the base picture left shapes out
+  bool paintLimited_ = false;  // the back buffer did
   std::size_t baseEnd_ = 0;
   const TQShape* baseLast_ = nullptr;   // the shape before baseEnd_
   std::vector<uint32_t> basePrefix_;    // first-pass shapes in the picture

@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 #include <utility>
+#include <initializer_list>
 #include <vector>
 
 #include "app/color.h"
@@ -387,6 +388,19 @@ class TQuarixCanvasModel {
   void DrawPlanTexts(TCanvas* Canvas, const TRenderPlan& Plan);
   // Draws the shapes with the given indexes, as a plan does.
   void DrawShapeList(TCanvas* Canvas, const std::vector<uint32_t>& Indexes);
+  // Draws the shapes of the lists (indexes into Shapes, each list in drawing
+  // order, a later list over an earlier one) within the bounds of the
+  // canvas's paint (gdicanvas.h). Where they would not all fit, the oldest
+  // shapes (the lowest indexes) give way, so that the newest (the vessel, the
+  // recent track) are drawn whole: what each takes is counted from the
+  // newest back until the bounds are spent. With Repaint (which paints again
+  // what lies under the shapes) they are drawn as they come and only a paint
+  // where a bound gave way is painted again with the newest that fit;
+  // without it they are measured first, unless the most that their boxes
+  // allow fits anyway. True when shapes were left out or given less (the
+  // newest alone past a bound).
+  bool DrawWithinBounds(TCanvas* Canvas, std::initializer_list<const std::vector<uint32_t>*> Lists,
+                        const std::function<void()>& Repaint);
   // A hash of what the shapes with the given indexes draw with (record, box,
   // pen, brush, selection, visibility).
   uint64_t HashShapes(const std::vector<uint32_t>& Indexes) const;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <typeinfo>
 
 #include "app/formats.h"
@@ -282,10 +283,14 @@ bool TQuarixCanvasModel::BuildGridPlan(TGridPlan& Plan) const {
 
 void TQuarixCanvasModel::RenderBackBuffer(TCanvas* Canvas) {
   const int W = ControlWidth(), H = ControlHeight();
-  Canvas->Brush = TBrushState{BackColor, bsSolid};
-  Canvas->FillRect(0, 0, W, H);
-  DrawGrid(Canvas);
-  DrawAllShapes(Canvas);
+  auto background = [&] {
+    Canvas->Brush = TBrushState{BackColor, bsSolid};
+    Canvas->FillRect(0, 0, W, H);
+    DrawGrid(Canvas);
+  };
+  background();
+  const TRenderPlan plan = BuildRenderPlan();
+  DrawWithinBounds(Canvas, {&plan.FirstPass, &plan.Texts}, background);
 }
 
 namespace {
@@ -335,8 +340,200 @@ void TQuarixCanvasModel::DrawPlanTexts(TCanvas* Canvas, const TRenderPlan& Plan)
 
 void TQuarixCanvasModel::DrawAllShapes(TCanvas* Canvas) {
   const TRenderPlan plan = BuildRenderPlan();
-  DrawPlanShapes(Canvas, plan, 0, SIZE_MAX);
-  DrawPlanTexts(Canvas, plan);
+  DrawWithinBounds(Canvas, {&plan.FirstPass, &plan.Texts}, {});
+}
+
+namespace {
+
+// About the most a shape can take of a paint's bounds, from its box in
+// pixels and its vertex count: never less than drawing it takes.
+TPaintBudget MostTaken(const TQShape& s, const TQuarixCanvasModel& m, int W, int H) {
+  const double sx = W / (m.WorldRight - m.WorldLeft), sy = H / (m.WorldTop - m.WorldBottom);
+  const double reach = static_cast<double>(W) + H + 8;
+  auto pixels = [reach](double v) { return std::isfinite(v) ? std::min(std::fabs(v), reach) + 4 : reach; };
+  const long long bw = static_cast<long long>(pixels((s.MaxX - s.MinX) * sx));
+  const long long bh = static_cast<long long>(pixels((s.MaxY - s.MinY) * sy));
+  const long long span = std::max(bw, bh);
+  const long long area = std::min<long long>(bw, W + 4) * std::min<long long>(bh, H + 4);
+  const long long rows = std::min<long long>(bh, H + 4);
+  const int pen = std::max(1, ViewPenWidth(s.PenWidth, W, H));
+  const bool fill = s.BrushStyle != bsClear;
+  TPaintBudget most;
+  auto segments = [&](long long n) {
+    if (pen <= 1) most.Thin += n * (span + 2);
+    else most.Covered += n * WidePenCost(pen, span, W, H);
+  };
+  auto box = [&] {  // rectangles, circles, ellipses: outline and fill
+    most.Thin += 2 * (bw + bh) + 8;
+    most.Covered += WidePenCost(pen, 2 * (bw + bh), W, H) + (fill ? area : 0);
+  };
+  switch (s.ShapeType) {
+    case stText:
+      return most;
+    case stPoint:
+      most.Thin += 8LL * (pen + 4);
+      most.Covered += static_cast<long long>(pen + 4) * (pen + 4);
+      return most;
+    case stRectangle:
+    case stCircle:
+    case stEllipse:
+    case stEllipseTool:
+      box();
+      return most;
+    default:
+      break;
+  }
+  if (typeid(s) == typeid(TQLine)) {
+    segments(1);
+  } else if (typeid(s) == typeid(TQArc)) {
+    segments(2);
+  } else if (const auto* p = dynamic_cast<const TQPolyline*>(&s)) {
+    const long long n = static_cast<long long>(p->Points.size());
+    if (s.ShapeType == stSpline || s.ShapeType == stArc) {
+      // Flattened curves: at most kMaxCurveSteps points each, no longer
+      // than their control polygons.
+      most.Flattened += (n + 1) * kMaxCurveSteps;
+      const long long steps = (n + 1) * (4 * span + kMaxCurveSteps + 2);
+      if (pen <= 1) most.Thin += steps;
+      else most.Covered += (n + 1) * kMaxCurveSteps * WidePenCost(pen, span, W, H);
+    } else {
+      segments(2 * n + 8);  // a ring clipped far off the view gains corners
+      if (fill && p->Closed) most.Covered += area + (2 * n + 8) * rows;
+    }
+  } else {
+    most.Thin = most.Covered = kMaxCoveredPixels + 1;  // no bound known: measured
+  }
+  return most;
+}
+
+// Draws one shape in the colour that shows on the background.
+void DrawOne(const TQuarixCanvasModel& m, TCanvas* Canvas, uint32_t i) {
+  const double ww = m.WorldRight - m.WorldLeft, wh = m.WorldTop - m.WorldBottom;
+  if (ww == 0 || wh == 0 || !std::isfinite(ww) || !std::isfinite(wh) || i >= m.Shapes.size()) return;
+  TQShape* s = m.Shapes[i];
+  const TColor c = s->PenFg;
+  const TColor k = m.GetContrastColor(c);
+  if (k != c) s->PenFg = k;
+  s->Draw(Canvas, m.WorldLeft, m.WorldRight, m.WorldTop, m.WorldBottom, std::max(1, m.ControlWidth()),
+          std::max(1, m.ControlHeight()));
+  s->PenFg = c;
+}
+
+}  // namespace
+
+bool TQuarixCanvasModel::DrawWithinBounds(TCanvas* Canvas,
+                                          std::initializer_list<const std::vector<uint32_t>*> Lists,
+                                          const std::function<void()>& Repaint) {
+  const long gave = Canvas->GaveWay();
+  const double ww = WorldRight - WorldLeft, wh = WorldTop - WorldBottom;
+  const bool view = ww != 0 && wh != 0 && std::isfinite(ww) && std::isfinite(wh);
+  std::size_t count = 0;
+  for (const std::vector<uint32_t>* list : Lists) count += list->size();
+  auto drawFrom = [&](uint32_t keepFrom) {
+    for (const std::vector<uint32_t>* list : Lists)
+      for (uint32_t i : *list)
+        if (i >= keepFrom) DrawOne(*this, Canvas, i);
+  };
+  if (!Canvas->Bounded() || !view || count < 2) {
+    drawFrom(0);
+    return Canvas->GaveWay() != gave;
+  }
+  const TPaintBudget left = Canvas->Left();
+  // What each shape took, by its place in the lists; -1 for those not drawn.
+  std::vector<TPaintBudget> taken;
+  bool measured = false;
+  if (Repaint) {
+    // Drawn as they come, each one's share noted; only when a bound gave way
+    // are the shapes after it measured and the picture painted again.
+    taken.reserve(count);
+    bool gaveWay = false;
+    for (const std::vector<uint32_t>* list : Lists) {
+      for (uint32_t i : *list) {
+        if (gaveWay) {
+          taken.push_back({-1, -1, -1});
+          continue;
+        }
+        const TPaintBudget before = Canvas->Left();
+        DrawOne(*this, Canvas, i);
+        taken.push_back(before - Canvas->Left());
+        if (Canvas->GaveWay() != gave) {
+          taken.back() = {-1, -1, -1};
+          gaveWay = true;
+        }
+      }
+    }
+    if (!gaveWay) return false;
+  } else {
+    // Under the most that the shapes' boxes allow, nothing gives way.
+    const int W = std::max(1, ControlWidth()), H = std::max(1, ControlHeight());
+    TPaintBudget most;
+    bool fits = true;
+    for (const std::vector<uint32_t>* list : Lists) {
+      for (uint32_t i : *list) {
+        if (i < Shapes.size()) most += MostTaken(*Shapes[i], *this, W, H);
+        if (!(fits = most.Within(left))) break;
+      }
+      if (!fits) break;
+    }
+    if (fits) {
+      drawFrom(0);
+      return Canvas->GaveWay() != gave;
+    }
+    taken.assign(count, {-1, -1, -1});
+  }
+  // Newest first (the highest index of all lists): what each takes, noted
+  // or measured, until one more would pass a bound. The newest is drawn
+  // whatever it takes.
+  uint32_t keepFrom = 0;
+  std::vector<std::size_t> ends, offsets;  // per list: shapes not yet counted, its first place
+  std::size_t offset = 0;
+  for (const std::vector<uint32_t>* list : Lists) {
+    offsets.push_back(offset);
+    ends.push_back(list->size());
+    offset += list->size();
+  }
+  TPaintBudget sum;
+  bool newest = true;
+  for (;;) {
+    std::size_t from = ends.size();
+    uint32_t index = 0;
+    std::size_t k = 0;
+    for (const std::vector<uint32_t>* list : Lists) {
+      if (ends[k] > 0 && (from == ends.size() || (*list)[ends[k] - 1] > index)) {
+        from = k;
+        index = (*list)[ends[k] - 1];
+      }
+      ++k;
+    }
+    if (from == ends.size()) break;  // all of them fit
+    --ends[from];
+    TPaintBudget cost = taken[offsets[from] + ends[from]];
+    if (cost.Thin < 0) {
+      if (!measured) {
+        // Measured against the bounds as they were before the shapes.
+        Canvas->RestoreLeft(left);
+        Canvas->SetMeasuring(true);
+      }
+      measured = true;
+      const TPaintBudget before = Canvas->Left();
+      DrawOne(*this, Canvas, index);
+      cost = before - Canvas->Left();
+    }
+    sum += cost;
+    if (!newest && !sum.Within(left)) {
+      keepFrom = index + 1;
+      break;
+    }
+    newest = false;
+  }
+  if (measured) Canvas->SetMeasuring(false);
+  if (Repaint) {
+    if (keepFrom == 0) return true;  // the newest alone passed a bound: drawn as it could be
+    Canvas->RestoreLeft(left);
+    Repaint();
+  }
+  drawFrom(keepFrom);
+  return true;
 }
 
 void TQuarixCanvasModel::DrawGrid(TCanvas* Canvas) {

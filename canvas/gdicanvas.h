@@ -79,9 +79,11 @@ struct TFontState {
 // wide line is drawn with a thin pen and a fill as its thin outline, as a
 // curve past its budget is drawn as its chord. Thin lines are drawn through
 // at most kMaxCoveredPixels pixels in one paint too (some thirty screens of
-// lines); past that they are left out. So a line of millions of vertices
+// lines; a thin ellipse counts twice the rows and columns of its box in
+// view); past that they are left out. So a line of millions of vertices
 // costs a paint a fixed budget and the walk along its vertices, whatever
-// its pen.
+// its pen. The map spends these budgets on its newest shapes first
+// (TQuarixCanvasModel::DrawWithinBounds): the oldest give way.
 constexpr int kMaxRunPoints = 3 * 1365 + 1;
 constexpr int kCurveStepPixels = 4;
 constexpr int kMaxCurveSteps = 256;
@@ -125,8 +127,11 @@ inline long long WidePenCost(int width, long long length, int w, int h) {
 class TPixelRun {
  public:
   using TSink = std::function<void(const TPixelPoint*, int)>;
+  // The points are held in Buffer, which keeps its room from run to run.
   // `Expected`: about how many points will come, for the room taken at first.
-  TPixelRun(TSink Sink, std::size_t Expected) : sink_(std::move(Sink)) {
+  TPixelRun(TSink Sink, std::vector<TPixelPoint>& Buffer, std::size_t Expected)
+      : sink_(std::move(Sink)), points_(Buffer) {
+    points_.clear();
     points_.reserve(std::min(Expected, static_cast<std::size_t>(kMaxRunPoints)));
   }
   bool Empty() const { return points_.empty(); }
@@ -146,12 +151,47 @@ class TPixelRun {
 
  private:
   TSink sink_;
-  std::vector<TPixelPoint> points_;
+  std::vector<TPixelPoint>& points_;
+};
+
+// What a paint's bounds hold (or what a drawing took of them): pixels of
+// thin lines, pixels covered by wide pens and fills, points of flattened
+// curves.
+struct TPaintBudget {
+  long long Thin = 0;
+  long long Covered = 0;
+  long long Flattened = 0;
+  TPaintBudget& operator+=(const TPaintBudget& o) {
+    Thin += o.Thin, Covered += o.Covered, Flattened += o.Flattened;
+    return *this;
+  }
+  TPaintBudget operator-(const TPaintBudget& o) const {
+    return {Thin - o.Thin, Covered - o.Covered, Flattened - o.Flattened};
+  }
+  bool Within(const TPaintBudget& o) const { return Thin <= o.Thin && Covered <= o.Covered && Flattened <= o.Flattened; }
 };
 
 class TCanvas {
  public:
   virtual ~TCanvas() = default;
+
+  // The bounds of one paint (above), kept by a surface that draws pixels;
+  // a surface without them draws everything it is given.
+  virtual bool Bounded() const { return false; }
+  // What is left of the bounds.
+  virtual TPaintBudget Left() const { return {}; }
+  // How often something gave way to them: a line left out, a wide pen drawn
+  // thin, a fill drawn as its outline, a curve drawn as its chord.
+  virtual long GaveWay() const { return 0; }
+  // While measuring nothing is drawn and nothing gives way: drawing only
+  // takes from the bounds what it would take (they may go below zero).
+  virtual void SetMeasuring(bool) {}
+  // Gives the bounds back what they held (from Left) for a paint begun again.
+  virtual void RestoreLeft(const TPaintBudget&) {}
+
+  // Room for the pixel points of one shape, kept from shape to shape so that
+  // a paint allocates nothing per shape.
+  std::vector<TPixelPoint> ShapePoints;
 
   TPenState Pen;
   TBrushState Brush;

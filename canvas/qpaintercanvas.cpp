@@ -5,6 +5,7 @@
 #include <QPolygon>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -74,12 +75,46 @@ bool TQPainterCanvas::ThinPen() const { return Pen.Width <= 1 && bits_ != nullpt
 
 int TQPainterCanvas::PenWidthInView() const { return std::max(1, ViewPenWidth(Pen.Width, width_, height_)); }
 
+void TQPainterCanvas::SetMeasuring(bool On) {
+  if (On == measuring_) return;
+  if (On) {
+    unmeasured_ = Left();
+  } else {
+    thinLeft_ = unmeasured_.Thin;
+    coverLeft_ = unmeasured_.Covered;
+    flattenLeft_ = unmeasured_.Flattened;
+  }
+  measuring_ = On;
+}
+
 // Takes the pixels from what wide pens and fills may still cover in this
 // paint; false, taking nothing, when they are more than is left.
 bool TQPainterCanvas::Spend(long long pixels) {
-  if (pixels > coverLeft_) return false;
+  if (pixels > coverLeft_ && !measuring_) {
+    ++gaveWay_;
+    return false;
+  }
   coverLeft_ -= pixels;
   return true;
+}
+
+// Takes the pixels from what thin lines may still be drawn through; false,
+// taking nothing, when they are more than is left.
+bool TQPainterCanvas::SpendThin(long long pixels) {
+  if (pixels > thinLeft_ && !measuring_) {
+    ++gaveWay_;
+    return false;
+  }
+  thinLeft_ -= pixels;
+  return true;
+}
+
+// A thin outline round a box (ellipse, rounded rectangle): twice its rows
+// and columns in view.
+long long TQPainterCanvas::ThinBoxCost(int left, int top, int right, int bottom) const {
+  const long long w = std::clamp(std::max(left, right), 0, width_) - std::clamp(std::min(left, right), 0, width_);
+  const long long h = std::clamp(std::max(top, bottom), 0, height_) - std::clamp(std::min(top, bottom), 0, height_);
+  return 2 * (w + h) + 2;
 }
 
 // The pixels of a box that lie in the image.
@@ -114,6 +149,7 @@ void TQPainterCanvas::ThinOutline(int left, int top, int right, int bottom, TCol
 }
 
 void TQPainterCanvas::PlotRun(int x, int y, uint32_t rgb, bool xorMode) {
+  if (measuring_) return;
   if (x < clipLeft_ || x >= clipRight_ || y < clipTop_ || y >= clipBottom_) return;
   uint32_t& px = bits_[static_cast<std::size_t>(y) * static_cast<std::size_t>(stride_) + static_cast<std::size_t>(x)];
   if (xorMode)
@@ -127,10 +163,12 @@ void TQPainterCanvas::SetPixel(int x, int y, TColor color) {
     PlotRun(x, y, ToRgb(color), false);
     return;
   }
-  if (x >= clipLeft_ && y >= clipTop_ && x < clipRight_ && y < clipBottom_) image_.setPixel(x, y, ToRgb(color));
+  if (!measuring_ && x >= clipLeft_ && y >= clipTop_ && x < clipRight_ && y < clipBottom_)
+    image_.setPixel(x, y, ToRgb(color));
 }
 
 void TQPainterCanvas::ThinLine(int x1, int y1, int x2, int y2, bool lastPixel) {
+  if (MeasuredPast()) return;
   const int lo = -2;
   if (x1 < lo || y1 < lo || x2 < lo || y2 < lo || x1 > width_ + 1 || x2 > width_ + 1 ||
       y1 > height_ + 1 || y2 > height_ + 1) {
@@ -143,8 +181,7 @@ void TQPainterCanvas::ThinLine(int x1, int y1, int x2, int y2, bool lastPixel) {
   }
   // Past the paint's budget of thin pixels a line is left out.
   const long long plots = std::max(std::abs(x2 - x1), std::abs(y2 - y1)) + (lastPixel ? 1 : 0);
-  if (plots > thinLeft_) return;
-  thinLeft_ -= plots;
+  if (!SpendThin(plots) || measuring_) return;
   const uint32_t rgb = ToRgb(Pen.Color);
   const bool xorMode = Pen.Mode == TPenMode::Xor;
   const bool dotted = Pen.Style != psSolid;
@@ -175,12 +212,17 @@ void TQPainterCanvas::ApplyCompositionMode() {
 }
 
 void TQPainterCanvas::ApplyPen() {
-  QPen pen(QColor::fromRgb(ToRgb(Pen.Color)));
-  pen.setWidth(PenWidthInView());
-  pen.setCapStyle(Qt::RoundCap);
-  pen.setJoinStyle(Qt::RoundJoin);
-  pen.setStyle(Pen.Style == psSolid ? Qt::SolidLine : Pen.Style == psDash ? Qt::DashLine : Qt::DotLine);
-  painter_.setPen(pen);
+  const int width = PenWidthInView();
+  if (qpenWidth_ != width || qpenState_.Color != Pen.Color || qpenState_.Style != Pen.Style) {
+    qpen_ = QPen(QColor::fromRgb(ToRgb(Pen.Color)));
+    qpen_.setWidth(width);
+    qpen_.setCapStyle(Qt::RoundCap);
+    qpen_.setJoinStyle(Qt::RoundJoin);
+    qpen_.setStyle(Pen.Style == psSolid ? Qt::SolidLine : Pen.Style == psDash ? Qt::DashLine : Qt::DotLine);
+    qpenState_ = Pen;
+    qpenWidth_ = width;
+  }
+  painter_.setPen(qpen_);
   ApplyCompositionMode();
 }
 
@@ -192,9 +234,14 @@ void TQPainterCanvas::ApplyNoPen() {
 void TQPainterCanvas::ApplyBrush() {
   if (Brush.Style == bsClear) {
     painter_.setBrush(Qt::NoBrush);
-  } else {
-    painter_.setBrush(QBrush(QColor::fromRgb(ToRgb(Brush.Color)), QtBrushStyle(Brush.Style)));
+    return;
   }
+  if (!qbrushValid_ || qbrushState_.Color != Brush.Color || qbrushState_.Style != Brush.Style) {
+    qbrush_ = QBrush(QColor::fromRgb(ToRgb(Brush.Color)), QtBrushStyle(Brush.Style));
+    qbrushState_ = Brush;
+    qbrushValid_ = true;
+  }
+  painter_.setBrush(qbrush_);
 }
 
 void TQPainterCanvas::Line(int x1, int y1, int x2, int y2) {
@@ -214,7 +261,8 @@ void TQPainterCanvas::Line(int x1, int y1, int x2, int y2) {
 // with a pen of 3, against 3 ms one by one.) Each takes what it sweeps from
 // the paint's budget; past it the rest is drawn thin.
 void TQPainterCanvas::StrokeSegments(const TPixelPoint* points, int count, bool closed) {
-  ApplyPen();
+  if (MeasuredPast()) return;
+  if (!measuring_) ApplyPen();
   painter_.setBrush(Qt::NoBrush);
   const int width = PenWidthInView();
   const int margin = PenReach(width);
@@ -225,7 +273,7 @@ void TQPainterCanvas::StrokeSegments(const TPixelPoint* points, int count, bool 
     if (OutsideView({a, b}, width_, height_, margin)) continue;
     const long long length = std::max(std::llabs(int64_t{b.x} - a.x), std::llabs(int64_t{b.y} - a.y));
     if (Spend(WidePenCost(width, length, width_, height_))) {
-      painter_.drawLine(a.x, a.y, b.x, b.y);
+      if (!measuring_) painter_.drawLine(a.x, a.y, b.x, b.y);
     } else if (bits_) {
       ThinLine(a.x, a.y, b.x, b.y, false);
     } else {
@@ -236,7 +284,7 @@ void TQPainterCanvas::StrokeSegments(const TPixelPoint* points, int count, bool 
       ApplyPen();
     }
   }
-  painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  if (!measuring_) painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
 }
 
 void TQPainterCanvas::Polyline(const TPixelPoint* points, int count) {
@@ -250,7 +298,7 @@ void TQPainterCanvas::Polyline(const TPixelPoint* points, int count) {
 }
 
 void TQPainterCanvas::Polygon(const TPixelPoint* points, int count) {
-  if (count < 2) return;
+  if (count < 2 || MeasuredPast()) return;
   if (Brush.Style != bsClear) {
     int x0 = points[0].x, x1 = x0, y0 = points[0].y, y1 = y0;
     for (int i = 1; i < count; ++i) {
@@ -268,11 +316,13 @@ void TQPainterCanvas::Polygon(const TPixelPoint* points, int count) {
       Brush = brush;
       return;
     }
-    QPolygon poly(count);
-    for (int i = 0; i < count; ++i) poly.setPoint(i, points[i].x, points[i].y);
-    ApplyNoPen();
-    ApplyBrush();
-    painter_.drawPolygon(poly, Qt::OddEvenFill);
+    if (!measuring_) {
+      polygon_.resize(count);
+      for (int i = 0; i < count; ++i) polygon_.setPoint(i, points[i].x, points[i].y);
+      ApplyNoPen();
+      ApplyBrush();
+      painter_.drawPolygon(polygon_, Qt::OddEvenFill);
+    }
   }
   if (ThinPen()) {
     for (int i = 0; i < count; ++i) {
@@ -291,8 +341,8 @@ void TQPainterCanvas::Polygon(const TPixelPoint* points, int count) {
 // kMaxCurveSteps, and past the paint's kMaxFlattenedPoints only its chord.
 void TQPainterCanvas::PolyBezier(const TPixelPoint* points, int count) {
   const int margin = PenReach(Pen.Width);
-  TPixelRun run([this](const TPixelPoint* p, int k) { Polyline(p, k); }, static_cast<std::size_t>(count));
-  for (int i = 0; i + 3 < count; i += 3) {
+  TPixelRun run([this](const TPixelPoint* p, int k) { Polyline(p, k); }, curvePoints_, static_cast<std::size_t>(count));
+  for (int i = 0; i + 3 < count && !MeasuredPast(); i += 3) {
     const TPixelPoint* c = points + i;
     if (OutsideView({c[0], c[1], c[2], c[3]}, width_, height_, margin)) {
       run.End();
@@ -303,8 +353,11 @@ void TQPainterCanvas::PolyBezier(const TPixelPoint* points, int count) {
     const double cx = c[2].x, cy = c[2].y, dx = c[3].x, dy = c[3].y;
     const double len = std::hypot(bx - ax, by - ay) + std::hypot(cx - bx, cy - by) + std::hypot(dx - cx, dy - cy);
     int steps = std::clamp(static_cast<int>(len / kCurveStepPixels), 1, kMaxCurveSteps);
-    if (steps > flattenLeft_) steps = 1;
-    flattenLeft_ -= std::min<long>(steps, flattenLeft_);
+    if (steps > flattenLeft_ && !measuring_) {
+      steps = 1;
+      ++gaveWay_;
+    }
+    flattenLeft_ -= measuring_ ? steps : std::min<long long>(steps, flattenLeft_);
     for (int k = 1; k <= steps; ++k) {
       const double t = static_cast<double>(k) / steps, u = 1 - t;
       const double x = u * u * u * ax + 3 * u * u * t * bx + 3 * u * t * t * cx + t * t * t * dx;
@@ -333,10 +386,11 @@ struct TQPainterCanvas::ThinPast {
 };
 
 void TQPainterCanvas::Rectangle(int left, int top, int right, int bottom) {
+  if (MeasuredPast()) return;
   const QRect r = Normalized(left, top, right, bottom);
   if (r.width() <= 0 || r.height() <= 0) return;
   const ThinPast budget(*this, left, top, right, bottom);
-  if (Brush.Style != bsClear) {
+  if (Brush.Style != bsClear && !measuring_) {
     ApplyNoPen();
     ApplyBrush();
     painter_.drawRect(r);
@@ -350,6 +404,7 @@ void TQPainterCanvas::Rectangle(int left, int top, int right, int bottom) {
     if (rr == l && b == t) PlotRun(l, t, ToRgb(Pen.Color), Pen.Mode == TPenMode::Xor);
     return;
   }
+  if (measuring_) return;
   ApplyPen();
   painter_.setBrush(Qt::NoBrush);
   painter_.drawRect(QRect(l, t, rr - l, b - t));
@@ -358,9 +413,12 @@ void TQPainterCanvas::Rectangle(int left, int top, int right, int bottom) {
 
 void TQPainterCanvas::RoundRect(int left, int top, int right, int bottom, int ellipseWidth,
                                 int ellipseHeight) {
+  if (MeasuredPast()) return;
   const QRect r = Normalized(left, top, right, bottom);
   if (r.width() <= 0 || r.height() <= 0) return;
+  if (Pen.Width <= 1 && !SpendThin(ThinBoxCost(left, top, right, bottom))) return;
   const ThinPast budget(*this, left, top, right, bottom);
+  if (measuring_) return;
   ApplyPen();
   ApplyBrush();
   painter_.drawRoundedRect(QRect(r.left(), r.top(), r.width() - 1, r.height() - 1),
@@ -369,6 +427,7 @@ void TQPainterCanvas::RoundRect(int left, int top, int right, int bottom, int el
 }
 
 void TQPainterCanvas::Span(int y, int x0, int x1, uint32_t rgb, bool xorMode) {
+  if (measuring_) return;
   if (y < clipTop_ || y >= clipBottom_) return;
   x0 = std::max(x0, clipLeft_);
   x1 = std::min(x1, clipRight_ - 1);
@@ -409,9 +468,14 @@ void TQPainterCanvas::ThinEllipse(int left, int top, int right, int bottom) {
 }
 
 void TQPainterCanvas::Ellipse(int left, int top, int right, int bottom) {
+  if (MeasuredPast()) return;
   const QRect r = Normalized(left, top, right, bottom);
   if (r.width() <= 0 || r.height() <= 0) return;
+  // A thin outline takes from the thin lines' budget; past it the ellipse is
+  // left out.
+  if (Pen.Width <= 1 && !SpendThin(ThinBoxCost(left, top, right, bottom))) return;
   const ThinPast budget(*this, left, top, right, bottom);
+  if (measuring_) return;
   if (ThinPen() && Pen.Style == psSolid && (Brush.Style == bsSolid || Brush.Style == bsClear)) {
     ThinEllipse(r.left(), r.top(), r.left() + r.width(), r.top() + r.height());
     return;
@@ -423,15 +487,24 @@ void TQPainterCanvas::Ellipse(int left, int top, int right, int bottom) {
 }
 
 void TQPainterCanvas::FillRect(int left, int top, int right, int bottom) {
-  if (Brush.Style == bsClear) return;
+  if (Brush.Style == bsClear || MeasuredPast()) return;
   const QRect r = Normalized(left, top, right, bottom);
   if (r.width() <= 0 || r.height() <= 0) return;
   if (!SpendFill(left, top, right, bottom, 0)) {
     ThinOutline(left, top, right, bottom, Brush.Color);
     return;
   }
+  if (measuring_) return;
+  if (bits_ && Brush.Style == bsSolid) {
+    // Filled straight into the image: a filled point is one of these.
+    const uint32_t rgb = ToRgb(Brush.Color);
+    const int y1 = std::min(r.top() + r.height(), clipBottom_);
+    for (int y = std::max(r.top(), clipTop_); y < y1; ++y) Span(y, r.left(), r.left() + r.width() - 1, rgb, false);
+    return;
+  }
   painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
-  painter_.fillRect(r, QBrush(QColor::fromRgb(ToRgb(Brush.Color)), QtBrushStyle(Brush.Style)));
+  ApplyBrush();
+  painter_.fillRect(r, qbrush_);
 }
 
 const QFont& TQPainterCanvas::CurrentFont() {
@@ -475,7 +548,11 @@ const TQPainterCanvas::TextSprite* TQPainterCanvas::Sprite(const std::string& te
   static auto& sprites = *new std::unordered_map<std::string, TextSprite>;
   static std::size_t spriteBytes = 0;
   CurrentFont();
-  std::string key = std::to_string(fontId_);
+  std::string& key = spriteKey_;
+  key.clear();
+  char id[16];
+  const int idLength = std::snprintf(id, sizeof id, "%d", fontId_);
+  key.append(id, static_cast<std::size_t>(std::max(idLength, 0)));
   key += '\0';
   key += text;
   auto it = sprites.find(key);
@@ -509,7 +586,7 @@ const TQPainterCanvas::TextSprite* TQPainterCanvas::Sprite(const std::string& te
     spriteBytes = 0;
   }
   spriteBytes += bytes;
-  it = sprites.emplace(std::move(key), std::move(sprite)).first;
+  it = sprites.emplace(key, std::move(sprite)).first;
   return &it->second;
 }
 
@@ -547,7 +624,7 @@ bool TQPainterCanvas::BlitCachedText(int x, int y, const std::string& text) {
 }
 
 void TQPainterCanvas::TextOut(int x, int y, const std::string& text) {
-  if (text.empty()) return;
+  if (text.empty() || measuring_) return;
   const QFont& font = CurrentFont();
   if (BlitCachedText(x, y, text)) return;
   const QString s = QString::fromStdString(text);

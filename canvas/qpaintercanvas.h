@@ -9,6 +9,8 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
+#include <QPen>
+#include <QPolygon>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -43,10 +45,20 @@ class TQPainterCanvas : public TCanvas {
   static QFont MakeFont(const TFontState& font);
   static QRgb ToRgb(TColor color);
 
+  bool Bounded() const override { return true; }
+  TPaintBudget Left() const override { return {thinLeft_, coverLeft_, flattenLeft_}; }
+  long GaveWay() const override { return gaveWay_; }
+  void SetMeasuring(bool On) override;
+  void RestoreLeft(const TPaintBudget& Left) override {
+    thinLeft_ = Left.Thin, coverLeft_ = Left.Covered, flattenLeft_ = Left.Flattened;
+  }
+
  private:
   bool ThinPen() const;
   int PenWidthInView() const;
   bool Spend(long long pixels);
+  bool SpendThin(long long pixels);
+  long long ThinBoxCost(int left, int top, int right, int bottom) const;
   long long BoxInView(int left, int top, int right, int bottom) const;
   bool SpendOutline(int left, int top, int right, int bottom);
   bool SpendFill(int left, int top, int right, int bottom, long long edges);
@@ -78,9 +90,26 @@ class TQPainterCanvas : public TCanvas {
   int height_ = 0;
   int clipLeft_ = 0, clipTop_ = 0, clipRight_ = 0, clipBottom_ = 0;
   int dotPhase_ = 0;
-  long flattenLeft_ = kMaxFlattenedPoints;  // points this paint may still flatten curves into
+  long long flattenLeft_ = kMaxFlattenedPoints;  // points this paint may still flatten curves into
   long long coverLeft_ = kMaxCoveredPixels;  // pixels wide pens and fills may still cover in this paint
   long long thinLeft_ = kMaxCoveredPixels;   // pixels thin lines may still be drawn through in this paint
+  long gaveWay_ = 0;                         // times something gave way to these bounds
+  bool measuring_ = false;
+  TPaintBudget unmeasured_;  // the bounds as they were when measuring began
+  // While measuring: a bound is passed, so the rest of what is drawn need
+  // not be looked at.
+  bool MeasuredPast() const { return measuring_ && (thinLeft_ < 0 || coverLeft_ < 0 || flattenLeft_ < 0); }
+  // The last pen and brush handed to the painter, kept so that a paint
+  // makes no new Qt pen or brush per shape.
+  QPen qpen_;
+  TPenState qpenState_;
+  int qpenWidth_ = -1;
+  QBrush qbrush_;
+  TBrushState qbrushState_;
+  bool qbrushValid_ = false;
+  QPolygon polygon_;
+  std::vector<TPixelPoint> curvePoints_;
+  std::string spriteKey_;
   // The font in use: the state it was made from, the font, its metrics and
   // its number in the process-wide font cache.
   TFontState fontState_;

@@ -627,7 +627,8 @@ void TQPolyline::Draw(TCanvas* Canvas, double Left, double Right, double Top, do
     // Vertices far off the map: clip before any pixel conversion. Curves are
     // drawn through their straight segments here.
     if (polygon) {
-      std::vector<TPixelPoint> pts;
+      std::vector<TPixelPoint>& pts = Canvas->ShapePoints;
+      pts.clear();
       PolygonClipper clip(-kPixelLimit / 2, kPixelLimit / 2, pts);
       for (const TPointD& p : Points) clip.Add({m.FX(p.x), m.FY(p.y)});
       clip.Close();
@@ -651,7 +652,7 @@ void TQPolyline::Draw(TCanvas* Canvas, double Left, double Right, double Top, do
     // Catmull-Rom through the vertices, one cubic Bezier per segment; the
     // missing neighbours at both ends are reflected. Segments whose curve
     // (inside the box of its four points) lies outside the view are left out.
-    TPixelRun run([Canvas](const TPixelPoint* p, int k) { Canvas->PolyBezier(p, k); }, 3 * n + 1);
+    TPixelRun run([Canvas](const TPixelPoint* p, int k) { Canvas->PolyBezier(p, k); }, Canvas->ShapePoints, 3 * n + 1);
     TPixelPoint p1 = pixel(0), p2 = pixel(1);
     TPixelPoint p0{2 * p1.x - p2.x, 2 * p1.y - p2.y};
     for (std::size_t i = 0; i + 1 < n; ++i) {
@@ -684,19 +685,21 @@ void TQPolyline::Draw(TCanvas* Canvas, double Left, double Right, double Top, do
     Canvas->PolyBezier(bez, 4);
   } else if (polygon) {
     // A fill needs the whole ring.
-    std::vector<TPixelPoint> pts;
+    std::vector<TPixelPoint>& pts = Canvas->ShapePoints;
+    pts.clear();
     pts.reserve(n);
     for (std::size_t i = 0; i < n; ++i) pts.push_back(pixel(i));
     Canvas->Polygon(pts.data(), static_cast<int>(n));
   } else if (n <= static_cast<std::size_t>(kMaxRunPoints) && m.X(MinX) >= -margin && m.Y(MaxY) >= -margin &&
              m.X(MaxX) <= PixelWidth + margin && m.Y(MinY) <= PixelHeight + margin) {
     // Short and wholly in view: one run as it stands.
-    std::vector<TPixelPoint> pts;
+    std::vector<TPixelPoint>& pts = Canvas->ShapePoints;
+    pts.clear();
     pts.reserve(n);
     for (std::size_t i = 0; i < n; ++i) pts.push_back(pixel(i));
     Canvas->Polyline(pts.data(), static_cast<int>(n));
   } else {
-    TPixelRun run([Canvas](const TPixelPoint* p, int k) { Canvas->Polyline(p, k); }, n);
+    TPixelRun run([Canvas](const TPixelPoint* p, int k) { Canvas->Polyline(p, k); }, Canvas->ShapePoints, n);
     TPixelPoint a = pixel(0);
     for (std::size_t i = 1; i < n; ++i) {
       const TPixelPoint b = pixel(i);

@@ -297,6 +297,10 @@ struct TQBlock {
   double BaseX = 0;
   double BaseY = 0;
   std::vector<TQShape*> BlockShapes;  // owned
+  // Per shape: true when its pen colour is its own; false when it takes the
+  // colour of the reference that places it (by block, by layer). Shorter
+  // than BlockShapes when the colours were not told: the rest take it too.
+  std::vector<bool> OwnPen;
 
   TQBlock() = default;
   TQBlock(const TQBlock&) = delete;

@@ -55,13 +55,36 @@ int TQuarixCanvasModel::CadLoad(const std::string& FileName, int, int, int Mode)
     std::size_t got = 0;
     for (long n = 1; n > 0 && got < sizeof start; got += static_cast<std::size_t>(n))
       if ((n = file.Read(start + got, sizeof start - got)) < 0) return 0;
-    if (const int why = qvt::DrawingStartProblem(std::string_view(start, got), got < sizeof start)) {
+    bool whole = got < sizeof start;
+    // Comment and blank lines, which the reader passes over, do not count:
+    // past a start of them the file is read on (into the string that will
+    // hold it whole) until kStartBytes after them are in hand.
+    std::string bytes;
+    std::string_view judged(start, got);
+    std::size_t comments = qvt::LeadingCommentBytes(judged, whole);
+    while (!whole && judged.size() - comments < qvt::kStartBytes) {
+      if (bytes.empty()) {
+        bytes.reserve(static_cast<std::size_t>(file.Size()));
+        bytes.assign(start, got);
+      }
+      const std::size_t before = bytes.size(), wanted = qvt::kStartBytes - (before - comments);
+      bytes.resize(before + wanted);
+      std::size_t more = 0;
+      for (long n = 1; n > 0 && more < wanted; more += static_cast<std::size_t>(n))
+        if ((n = file.Read(bytes.data() + before + more, wanted - more)) < 0) return 0;
+      bytes.resize(before + more);
+      whole = more < wanted;
+      judged = bytes;
+      comments = qvt::LeadingCommentBytes(judged, whole);
+    }
+    if (const int why = qvt::DrawingStartProblem(judged.substr(comments), whole)) {
       errno = why;
       return 0;
     }
-    std::string bytes;
-    bytes.reserve(static_cast<std::size_t>(file.Size()));
-    bytes.append(start, got);
+    if (bytes.empty()) {
+      bytes.reserve(static_cast<std::size_t>(file.Size()));
+      bytes.append(start, got);
+    }
     if (!file.ReadRest(bytes)) return 0;
     if (const int why = qvt::ReadDrawing(bytes, *this, Mode == 0, loaded)) {
       errno = why;

@@ -15,9 +15,10 @@
 
 using TDxfTextSink = std::function<void(const std::string&)>;
 
-// Upper bound of the lines that the INSERTs of one import copy out of block
-// definitions: a small file could otherwise reference a large block millions
-// of times. What this cap and the reader's vertex caps leave out is told to
+// Upper bound of the shapes that the INSERTs of one import copy out of block
+// definitions, and of the placements of blocks (blocks inside blocks
+// count): a small file could otherwise reference a large block millions of
+// times. What this cap and the reader's vertex caps leave out is told to
 // the user in one message at the end of the import.
 constexpr std::size_t kMaxDxfInsertLines = 1000000;
 // The largest DXF file an import reads (it is read four times over).

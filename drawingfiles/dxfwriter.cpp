@@ -126,6 +126,9 @@ void WriteDxf(const TQuarixCanvasModel& Model, std::ostream& Out) {
   o.Pair(2, "HEADER");
   o.Pair(9, "$ACADVER");
   o.Pair(1, "AC1009");
+  // The code page of the texts, so that other readers take their letters.
+  o.Pair(9, "$DWGCODEPAGE");
+  o.Pair(3, "ANSI_1252");
   o.Pair(9, "$INSBASE");
   o.Pair(10, "0.0");
   o.Pair(20, "0.0");

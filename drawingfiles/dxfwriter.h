@@ -5,7 +5,8 @@
 // entity per visible shape: LINE, CIRCLE (circles and two-corner ellipses),
 // POINT, TEXT, and POLYLINE with VERTEX and SEQEND (polylines, polygons,
 // rectangles). Splines, three-point arcs and tool ellipses are not written.
-// Reals have six decimals and "." as decimal point; texts are Windows-1252.
+// Reals have six decimals and "." as decimal point; texts are Windows-1252
+// ($DWGCODEPAGE ANSI_1252), other characters escaped as "\U+XXXX".
 #include <ostream>
 #include <string>
 

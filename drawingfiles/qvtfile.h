@@ -130,8 +130,15 @@ struct LoadedDrawing {
   std::size_t CountedBytes = 0;
 };
 
-// How many of a file's first bytes are judged before it is read whole.
+// How many of a file's first bytes are judged before it is read whole; the
+// comment and blank lines a plain drawing begins with do not count (the
+// reader passes over them), so its first kStartBytes after them are judged.
 inline constexpr std::size_t kStartBytes = 64 * 1024;
+// The bytes of the comment lines (first character "#") and blank lines
+// (nothing or white space only) that a text begins with, line ends included;
+// a comment line that goes on past Start counts whole, a blank one only when
+// Whole tells that Start is the whole file.
+std::size_t LeadingCommentBytes(std::string_view Start, bool Whole);
 // Whether a file that begins with Start can hold a drawing, judged before
 // the rest of it is read: 0 when it begins as one, the magic followed by a
 // zlib stream header (deflate, a window of at most 32 KB, no preset

@@ -769,6 +769,21 @@ class Reader {
 
 }  // namespace
 
+std::size_t LeadingCommentBytes(std::string_view Start, bool Whole) {
+  if (Start.size() >= 4 && Start.compare(0, 4, kMagic) == 0) return 0;
+  std::size_t pos = 0;
+  while (pos < Start.size()) {
+    const std::size_t lf = Start.find('\n', pos);
+    const std::string_view line = Start.substr(pos, lf == std::string_view::npos ? std::string_view::npos : lf - pos);
+    bool blank = true;
+    for (char c : line) blank = blank && IsSpace(c);
+    if (!(line.size() > 0 && line.front() == '#') && !blank) break;
+    if (lf == std::string_view::npos) return (!line.empty() && line.front() == '#') || Whole ? Start.size() : pos;
+    pos = lf + 1;
+  }
+  return pos;
+}
+
 int DrawingStartProblem(std::string_view Start, bool Whole) {
   if (Start.size() >= 4 && Start.compare(0, 4, kMagic) == 0) {
     if (Start.size() < 6) return Whole ? ENODATA : EILSEQ;

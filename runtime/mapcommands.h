@@ -31,6 +31,9 @@ const TrackClearing& TrackClearingFor(TrackClear which);
 constexpr const char* kClearUserShapesQuestion = "User added shapes to be deleted! Continue?";
 constexpr const char* kSelectTracksHint = "Draw polygon to select tracks (right-click to finish)";
 constexpr const char* kSelectShapesHint = "Draw polygon to select shapes (right-click to finish)";
+// Status panel 5 while the map leaves its oldest shapes out to stay within a
+// paint's bounds.
+constexpr const char* kPaintLimitedText = "Map: too much to draw; the oldest shapes are left out";
 
 // Status text after a polygon selection: "3 track(s) selected. Press Delete to
 // remove." (or "shape(s)"); empty when nothing was selected.

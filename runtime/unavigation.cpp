@@ -79,6 +79,7 @@
 #include "runtime/geodesylog.h"
 #include "runtime/layoutfile.h"
 #include "runtime/longtask.h"
+#include "runtime/mapcommands.h"
 #include "runtime/statuspanels.h"
 #include "runtime/uCanvas.h"
 #include "runtime/uJoystick.h"
@@ -555,6 +556,12 @@ void TFNav::FormCreate() {
   };
   fcad->OnDrawEnd = [this](TQuarixCanvasModel* s, int16_t type, double x, double y) { fcadDrawEnd(s, type, x, y); };
   fcad->OnDblClick = [this](TQuarixCanvas* s) { fcadDblClick(s); };
+  fcad->OnPaintLimited = [this](TQuarixCanvas*, bool limited) {
+    if (!sStatusBar || sStatusBar->PanelCount() <= 5) return;
+    const QString text = limited ? QString(kPaintLimitedText) : QString();
+    sStatusBar->SetPanelText(5, text);
+    sStatusBar->SetPanelWidth(5, limited ? sStatusBar->TextWidth(text) + 20 : 100);
+  };
 
   // 8. The selection button, and the keys seen by the window before its controls.
   connect(bMouseSelect, &QToolButton::clicked, this, [this] { bMouseSelectClick(bMouseSelect); });

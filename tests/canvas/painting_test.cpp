@@ -590,6 +590,76 @@ TEST_F(Painting, ThinLinesStayWithinAPaintsBudget) {
   EXPECT_EQ(image.pixel(100, 50), TQPainterCanvas::ToRgb(static_cast<TColor>(last)));
 }
 
+// Thin circles over the whole view, each in a colour of its own, take from
+// the same budget as thin lines: twice the rows and columns of their box in
+// view each. The last one drawn is the last that fits.
+TEST_F(Painting, ThinCirclesStayWithinAPaintsBudget) {
+  QImage image(200, 100, QImage::Format_RGB32);
+  image.fill(kWhite);
+  QPainter painter(&image);
+  TQPainterCanvas surface(painter, image);
+  surface.Brush.Style = bsClear;
+  const long cost = 2 * (200 + 100) + 2;
+  const long fit = kMaxCoveredPixels / cost;
+  for (long i = 0; i < fit + 1000; ++i) {
+    surface.Pen.Color = static_cast<TColor>(i);
+    surface.Ellipse(0, 0, 200, 100);
+  }
+  EXPECT_EQ(surface.GaveWay(), 1000);
+  EXPECT_EQ(image.pixel(100, 0), TQPainterCanvas::ToRgb(static_cast<TColor>(fit - 1)));
+}
+
+// A thin zig-zag that takes more than a paint's budget of thin pixels, drawn
+// before a red line and red circles: the newest shapes are drawn whole, the
+// zig-zag (the oldest) gives way, and the rebuild says so; once the zig-zag
+// is gone everything is drawn again and that is said too. Without the
+// zig-zag's weight a drawing of the same shapes keeps all of them.
+TEST_F(Painting, PastThePaintsBudgetTheOldestShapesGiveWay) {
+  TQuarixCanvas k;
+  k.resize(400, 300);
+  k.WorldSet(0, 300, 400, 0);
+  std::vector<bool> told;
+  k.OnPaintLimited = [&](TQuarixCanvas*, bool limited) { told.push_back(limited); };
+  const int zigLayer = k.LayerOpen("soundings");
+  auto* zig = new TQPolyline;
+  zig->ShapeType = stPolyline;
+  zig->Layer = zigLayer;
+  zig->Number = k.NextShapeNumber++;
+  for (int i = 0; i < 300000; ++i) zig->AddPoint(i * 0.00125, i % 2 ? 290.5 : 10.5);  // 280 rows each: 84 M pixels
+  k.Shapes.push_back(zig);
+  k.ShapesChanged();
+  const int lines = k.LayerOpen("lines");
+  k.SetShapePenFg(k.DrawLine(0, 150.5, 400, 150.5, lines), 0x0000FF);
+  for (int r = 20; r <= 140; r += 40) k.SetShapePenFg(k.DrawCircle(200, 150, r, lines), 0x0000FF);
+  QImage img;
+  k.PaintTo(img);
+  EXPECT_GE(Count(img, 0, 149, 399, 149, kRed), 390) << "the newest line is drawn";
+  EXPECT_EQ(img.pixel(200, 130), kRed) << "and the circles";
+  EXPECT_EQ(img.pixel(200, 10), kRed);
+  EXPECT_EQ(Count(img, 0, 0, 399, 240, kBlack), 0) << "the zig-zag gave way (the scale bar lies below)";
+  EXPECT_TRUE(k.PaintLimited());
+  EXPECT_EQ(told, std::vector<bool>{true});
+
+  k.CadClearShapes(zigLayer);
+  k.PaintTo(img);
+  EXPECT_GE(Count(img, 0, 149, 399, 149, kRed), 390);
+  EXPECT_FALSE(k.PaintLimited());
+  EXPECT_EQ(told, (std::vector<bool>{true, false}));
+
+  // A zig-zag within the budget is drawn with the rest.
+  auto* small = new TQPolyline;
+  small->ShapeType = stPolyline;
+  small->Layer = zigLayer;
+  small->Number = k.NextShapeNumber++;
+  for (int i = 0; i < 20000; ++i) small->AddPoint(i * 0.02, i % 2 ? 290.5 : 10.5);
+  k.Shapes.insert(k.Shapes.begin(), small);
+  k.ShapesChanged();
+  k.PaintTo(img);
+  EXPECT_GT(Count(img, 0, 0, 399, 240, kBlack), 1000);
+  EXPECT_GE(Count(img, 0, 149, 399, 149, kRed), 300);
+  EXPECT_FALSE(k.PaintLimited());
+}
+
 TEST_F(Painting, StatusBoxHitTestWithRealMetrics) {
   const std::string saved = GGAOverlayText;
   GGAOverlayText = "RTK Fix";

@@ -11,6 +11,7 @@
 
 #include "drawingfiles/dxfimport.h"
 #include "drawingfiles/dxfreader.h"
+#include "drawingfiles/dxfwriter.h"
 #include "platform/prompts.h"
 #include "tests/support/tempenv.h"
 
@@ -190,7 +191,7 @@ std::string Blocks(const std::string& body) {
   return Lines({"0", "SECTION", "2", "BLOCKS"}) + body + Lines({"0", "ENDSEC"});
 }
 
-TEST_F(DxfImport, BlocksKeepTheirLinesOnly) {
+TEST_F(DxfImport, BlocksKeepTheirEntities) {
   const std::string file =
       Blocks(Lines({"0", "BLOCK", "2", "A", "10", "10", "20", "20", "0", "LINE", "8", "0", "10",
                     "1", "20", "2", "11", "3", "21", "4", "0", "LINE", "62", "1", "0", "ENDBLK",
@@ -211,7 +212,8 @@ TEST_F(DxfImport, BlocksKeepTheirLinesOnly) {
   EXPECT_EQ(l->PenFg, 0u);
   EXPECT_EQ(FindBlock(m, "a"), nullptr);
   ASSERT_NE(FindBlock(m, "C"), nullptr);
-  EXPECT_TRUE(FindBlock(m, "C")->BlockShapes.empty());
+  ASSERT_EQ(FindBlock(m, "C")->BlockShapes.size(), 1u);
+  EXPECT_NE(dynamic_cast<TQCircle*>(FindBlock(m, "C")->BlockShapes[0]), nullptr);
   EXPECT_EQ(FindBlock(m, "CUT"), nullptr);
   EXPECT_EQ(m.Shapes.size(), 1u);  // the POINT
 }
@@ -301,12 +303,20 @@ TEST_F(DxfImport, SolidsSplinesAndTheirCornerOrder) {
       {Lines({"0", "TRACE", "10", "0", "20", "0", "11", "1", "21", "0", "12", "5", "22", "5", "13",
               "5", "23", "5"}),
        6, V{{0, 0}, {1, 0}, {5, 5}}},
+      // A 3D face (a triangle of a terrain model) gives its corners in ring order.
+      {Lines({"0", "3DFACE", "10", "0", "20", "0", "11", "1", "21", "0", "12", "1", "22", "1", "13",
+              "0", "23", "1"}),
+       6, V{{0, 0}, {1, 0}, {1, 1}, {0, 1}}},
+      {Lines({"0", "3DFACE", "10", "0", "20", "0", "11", "1", "21", "0", "12", "1", "22", "1", "13",
+              "1", "23", "1"}),
+       6, V{{0, 0}, {1, 0}, {1, 1}}},
       {Lines({"0", "SPLINE", "70", "1", "10", "0", "20", "0", "10", "1", "20", "0", "10", "1", "20",
               "1", "10", "0", "20", "1"}),
        6, V{{0, 0}, {1, 0}, {1, 1}, {0, 1}}},
       {Lines({"0", "SPLINE", "70", "8", "10", "0", "20", "0", "10", "2", "20", "3"}), 5,
        V{{0, 0}, {2, 3}}},
-      {Lines({"0", "SPLINE", "11", "0", "21", "0", "11", "1", "21", "1"}), 0, V{}},
+      // Fit points only: the canvas's curve through them.
+      {Lines({"0", "SPLINE", "11", "0", "21", "0", "11", "1", "21", "1"}), 8, V{{0, 0}, {1, 1}}},
       {Lines({"0", "SPLINE", "10", "0", "20", "0", "10", "1"}), 0, V{}},
   };
   for (const auto& c : cases) {
@@ -421,9 +431,6 @@ TEST_F(DxfImport, PolylineVariants) {
        V{{2, 5}, {3, 6}}},
       {Lines({"0", "LWPOLYLINE", "20", "5", "10", "1", "20", "6", "10", "2", "20", "7"}), 5,
        V{{1, 6}, {2, 7}}},
-      {Lines({"0", "LWPOLYLINE", "70", "129", "10", "0", "20", "0", "42", "1", "10", "4", "20",
-              "0"}),
-       6, V{{0, 0}, {4, 0}}},
   };
   for (const auto& c : cases) {
     TQuarixCanvasModel fresh;
@@ -463,6 +470,22 @@ TEST_F(DxfImport, CutFilesKeepTheirVerticesAndPolyfaceFacesAddOriginPoints) {
                                                "VERTEX", "10", "2", "20", "2", "0", "SEQEND"})))));
   EXPECT_EQ(Vertices(dynamic_cast<TQPolyline*>(fresh.Shapes.at(0))),
             (std::vector<std::pair<double, double>>{{1, 1}, {0, 0}, {2, 2}}));
+  // Flagged as CAD tools write them (vertices 192, faces 128), the faces
+  // are no points; nor is the frame of a spline-fit polyline (16).
+  TQuarixCanvasModel flagged;
+  ASSERT_TRUE(DXFLoad(
+      flagged, Write("flagged.dxf", Entities(Lines({"0", "POLYLINE", "70", "64", "0", "VERTEX", "70", "192", "10",
+                                                    "1", "20", "1", "0", "VERTEX", "70", "128", "71", "1", "72",
+                                                    "2", "0", "VERTEX", "70", "192", "10", "2", "20", "2", "0",
+                                                    "SEQEND", "0", "POLYLINE", "70", "4", "0", "VERTEX", "70",
+                                                    "16", "10", "9", "20", "9", "0", "VERTEX", "70", "8", "10",
+                                                    "3", "20", "3", "0", "VERTEX", "70", "8", "10", "4", "20",
+                                                    "4", "0", "SEQEND"})))));
+  ASSERT_EQ(flagged.Shapes.size(), 2u);
+  EXPECT_EQ(Vertices(dynamic_cast<TQPolyline*>(flagged.Shapes[0])),
+            (std::vector<std::pair<double, double>>{{1, 1}, {2, 2}}));
+  EXPECT_EQ(Vertices(dynamic_cast<TQPolyline*>(flagged.Shapes[1])),
+            (std::vector<std::pair<double, double>>{{3, 3}, {4, 4}}));
 }
 
 // ---- Texts ------------------------------------------------------------------------
@@ -480,7 +503,7 @@ TEST_F(DxfImport, TextHeightsAndEmptyTexts) {
       {Lines({"0", "TEXT", "1", "  padded  ", "40", "5"}), "padded", 5},
       {Lines({"0", "TEXT", "1", "   "}), "", 0},
       {Lines({"0", "MTEXT", "1", "\\fArial;"}), "", 0},
-      {Lines({"0", "MTEXT", "3", "first chunk ", "1", "{\\H2x;last}\\Pchunk"}), "{last}", 2.5},
+      {Lines({"0", "MTEXT", "3", "first chunk ", "1", "{\\H2x;last}\\Pchunk"}), "first chunk last chunk", 2.5},
       {Lines({"0", "TEXT", "1", "Caf\xE9"}), "Caf\xC3\xA9", 2.5},
   };
   for (const auto& c : cases) {
@@ -589,8 +612,21 @@ TEST_F(DxfImport, BlockReferencesCannotMultiplyWithoutBound) {
                      Entities(inserts)));
   EXPECT_EQ(m.Shapes.size(), kMaxDxfInsertLines);
   EXPECT_EQ(messages, std::vector<std::string>{
-                          "DXF import: left out 200000 lines of block references beyond the limit "
-                          "of 1000000 lines copied from blocks per file."});
+                          "DXF import: left out 200000 shapes of block references beyond the limit "
+                          "of 1000000 shapes copied from blocks per file."});
+}
+
+// A block that references itself ten times over is placed a bounded number
+// of times, and what that leaves out is told.
+TEST_F(DxfImport, BlocksReferencingThemselvesAreBounded) {
+  std::string inserts;
+  for (int i = 0; i < 10; ++i) inserts += Lines({"0", "INSERT", "2", "A", "10", std::to_string(i)});
+  ASSERT_TRUE(Import(Blocks(Lines({"0", "BLOCK", "2", "A"}) + inserts + Lines({"0", "ENDBLK"})) +
+                     Entities(Lines({"0", "LINE", "11", "1", "0", "INSERT", "2", "A"}))));
+  EXPECT_EQ(m.Shapes.size(), 1u);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_NE(messages[0].find("placements of blocks beyond the limit of 1000000 per file"), std::string::npos)
+      << messages[0];
 }
 
 TEST_F(DxfImport, CutPolylinesAndSplinesAreTold) {
@@ -627,12 +663,12 @@ TEST_F(DxfImport, RealFiles) {
       {"gis/harbour-hatch.dxf", 2, 0, 0, 1, 0, 1, 0, "3 HATCH entities"},
       // The rings as open LWPOLYLINEs.
       {"harbour-lines.dxf", 4, 0, 0, 3, 0, 1, 0, ""},
-      // Two LINEs; the anonymous block *U1 holds only a TEXT, so its INSERT
-      // draws nothing.
-      {"ASCII_R12.dxf", 2, 2, 0, 0, 0, 0, 0, ""},
-      // LINE x2 and the 5 lines of block STAR placed by an INSERT; ARC, a
-      // partial and a full ELLIPSE; POINT; MTEXT; three DIMENSIONs passed over.
-      {"assorted.dxf", 12, 7, 0, 3, 1, 1, 1, "3 DIMENSION entities"},
+      // Two LINEs and the TEXT of the anonymous block *U1 placed by its INSERT.
+      {"ASCII_R12.dxf", 3, 2, 0, 0, 0, 0, 1, ""},
+      // LINE x2 and the 5 lines and 2 MTEXTs of block STAR placed by an
+      // INSERT; ARC, a partial and a full ELLIPSE; POINT; MTEXT; three
+      // DIMENSIONs passed over.
+      {"assorted.dxf", 14, 7, 0, 3, 1, 1, 3, "3 DIMENSION entities"},
       {"closed_polyline_with_bulge.dxf", 1, 0, 0, 1, 1, 0, 0, ""},
       // 7 LWPOLYLINEs and 6 POLYLINEs with VERTEX and SEQEND (CRLF lines).
       {"LWPOLYLINE-OCS.dxf", 13, 0, 0, 13, 0, 0, 0, ""},
@@ -679,7 +715,7 @@ TEST_F(DxfImport, ARealFileWithCrLineEndsReadsAsItsOriginal) {
   TQuarixCanvasModel a, b;
   ASSERT_TRUE(DXFLoad(a, TestData("assorted.dxf"), [](const std::string&) {}));
   ASSERT_TRUE(DXFLoad(b, Write("assorted-cr.dxf", crOnly), [](const std::string&) {}));
-  ASSERT_EQ(a.Shapes.size(), 12u);
+  ASSERT_EQ(a.Shapes.size(), 14u);
   ASSERT_EQ(b.Shapes.size(), a.Shapes.size());
   for (size_t i = 0; i < a.Shapes.size(); ++i) {
     EXPECT_EQ(b.Shapes[i]->ShapeType, a.Shapes[i]->ShapeType) << i;
@@ -707,20 +743,29 @@ TEST_F(DxfImport, RealFileDetails) {
   ASSERT_NE(p, nullptr);
   EXPECT_DOUBLE_EQ(p->GetPointX(0), 40585366.70650577);
 
-  // assorted.dxf: the MTEXT of the ENTITIES section (those inside blocks are
-  // not read) and the 5 lines of block STAR placed at the INSERT.
+  // assorted.dxf: the MTEXT of the ENTITIES section, and the 5 lines and 2
+  // MTEXTs of block STAR placed at the INSERT (79.10, 119.96): the first
+  // with its escapes and paragraph read, turned by 45 degrees and centred
+  // on its point (attachment 5), the second hanging from its point (1).
   TQuarixCanvasModel assorted;
   ASSERT_TRUE(DXFLoad(assorted, TestData("assorted.dxf")));
-  int texts = 0;
+  std::vector<TQText*> texts;
   for (TQShape* s : assorted.Shapes)
-    if (auto* t = dynamic_cast<TQText*>(s)) {
-      ++texts;
-      EXPECT_EQ(t->TextString, "Test");
-    }
-  EXPECT_EQ(texts, 1);
+    if (auto* t = dynamic_cast<TQText*>(s)) texts.push_back(t);
+  ASSERT_EQ(texts.size(), 3u);
+  EXPECT_EQ(texts[0]->TextString, "Test");
+  EXPECT_EQ(texts[1]->TextString, "Text Sample1\xC2\xBF\xCE\xBB \"abc\"");
+  EXPECT_NEAR(texts[1]->X, 79.0976537766561876 - 1.4954523489932918, 1e-9);
+  EXPECT_NEAR(texts[1]->Y, 119.9621950624433424 + 0.8137020134228206, 1e-9);
+  EXPECT_NEAR(texts[1]->Angle, 45, 1e-9);
+  EXPECT_EQ(texts[1]->TextAlign, 1);
+  EXPECT_EQ(texts[1]->TextJustify, 1);
+  EXPECT_EQ(texts[2]->TextString, "Second");
+  EXPECT_EQ(texts[2]->TextAlign, 0);
+  EXPECT_EQ(texts[2]->TextJustify, 0);
   const TQBlock* star = FindBlock(assorted, "STAR");
   ASSERT_NE(star, nullptr);
-  EXPECT_EQ(star->BlockShapes.size(), 5u);
+  EXPECT_EQ(star->BlockShapes.size(), 7u);
 }
 
 // The vertices of each WKT geometry of a file, one geometry a line (x and y;
@@ -741,6 +786,14 @@ std::vector<std::vector<std::pair<double, double>>> ReadWkt(const std::string& p
   return out;
 }
 
+// The distance of p from the segment a-b.
+double SegmentDistance(std::pair<double, double> p, std::pair<double, double> a, std::pair<double, double> b) {
+  const double dx = b.first - a.first, dy = b.second - a.second, len = dx * dx + dy * dy;
+  double t = len > 0 ? ((p.first - a.first) * dx + (p.second - a.second) * dy) / len : 0;
+  t = std::clamp(t, 0.0, 1.0);
+  return std::hypot(p.first - a.first - t * dx, p.second - a.second - t * dy);
+}
+
 bool Near(std::pair<double, double> a, std::pair<double, double> b, double tolerance = 1e-6) {
   return std::fabs(a.first - b.first) <= tolerance && std::fabs(a.second - b.second) <= tolerance;
 }
@@ -755,13 +808,18 @@ TEST_F(DxfImport, ObjectCoordinateSystemsAgreeWithGdal) {
   for (std::size_t i = 0; i < 13; ++i) {
     const auto ours = Vertices(dynamic_cast<TQPolyline*>(m.Shapes[i]));
     ASSERT_FALSE(ours.empty()) << i;
-    // GDAL adds the points of bulge arcs; ours are the polyline's own vertices.
     EXPECT_TRUE(Near(ours.front(), gdal[i].front())) << i;
     EXPECT_TRUE(Near(ours.back(), gdal[i].back())) << i;
-    std::size_t at = 0;
+    // The arcs of bulges: every vertex of ours lies on GDAL's line (GDAL
+    // steps along an arc every few degrees, within a thousandth of the
+    // drawing's size of the arc).
+    double size = 0;
+    for (const auto& v : gdal[i]) size = std::max({size, std::fabs(v.first - gdal[i][0].first), std::fabs(v.second - gdal[i][0].second)});
     for (const auto& v : ours) {
-      while (at < gdal[i].size() && !Near(v, gdal[i][at])) ++at;
-      EXPECT_LT(at, gdal[i].size()) << "shape " << i << " vertex " << v.first << " " << v.second;
+      double nearest = INFINITY;
+      for (std::size_t k = 0; k + 1 < gdal[i].size(); ++k)
+        nearest = std::min(nearest, SegmentDistance(v, gdal[i][k], gdal[i][k + 1]));
+      EXPECT_LT(nearest, 1e-3 * size + 1e-6) << "shape " << i << " vertex " << v.first << " " << v.second;
     }
   }
 
@@ -797,6 +855,222 @@ TEST_F(DxfImport, ObjectCoordinateSystemsAgreeWithGdal) {
   }
   // The baseline runs where the mirrored text's runs (GDAL keeps the file's 30).
   EXPECT_NEAR(dynamic_cast<TQText*>(ocs.Shapes[2])->Angle, 150, 1e-9);
+}
+
+
+// ---- Drawings as CAD tools write them (tests/data/cad/make_fixtures.py) ------------
+
+std::vector<TQText*> Texts(const TQuarixCanvasModel& m) {
+  std::vector<TQText*> out;
+  for (TQShape* s : m.Shapes)
+    if (auto* t = dynamic_cast<TQText*>(s)) out.push_back(t);
+  return out;
+}
+
+// MTEXT of R2000: a text of 479 characters in group 3 chunks and group 1,
+// paragraph breaks, a formatting group.
+TEST_F(DxfImport, MTextOfACadToolIsReadWhole) {
+  std::vector<std::string> shown;
+  ASSERT_TRUE(DXFLoad(m, TestData("cad/mtext-r2000.dxf"), [&](const std::string& s) { shown.push_back(s); }));
+  EXPECT_TRUE(shown.empty());
+  std::string words;
+  for (int i = 0; i < 60; ++i) words += (i ? " word0" : "word0") + std::string(i < 10 ? "0" : "") + std::to_string(i);
+  ASSERT_EQ(words.size(), 479u);
+  const auto texts = Texts(m);
+  ASSERT_EQ(texts.size(), 4u);
+  EXPECT_EQ(texts[0]->TextString, words);
+  EXPECT_EQ(texts[1]->TextString, "Line one Line two");
+  EXPECT_EQ(texts[2]->TextString, "Hafenbecken Survey area");
+  EXPECT_EQ(texts[3]->TextString, "Kal\xC4\xB1n yaz\xC4\xB1");
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(texts[i]->X, 0) << i;
+    EXPECT_EQ(texts[i]->Y, 10 * i) << i;
+    EXPECT_EQ(texts[i]->TextJustify, 0) << "hangs from its point (attachment 1)";
+  }
+  // A value of many chunks is bounded, and what it cuts is told.
+  std::string body = Lines({"0", "MTEXT"});
+  for (int i = 0; i < 400; ++i) body += "3\n" + std::string(250, 'a') + "\n";
+  body += Lines({"1", "end"});
+  messages.clear();
+  ASSERT_TRUE(Import(Entities(body)));
+  EXPECT_EQ(Only<TQText>()->TextString.size(), dxf::kMaxDxfTextLength);
+  EXPECT_EQ(messages, std::vector<std::string>{"DXF import: left out 34467 characters of 1 text beyond the limit of "
+                                               "65536 per text."});
+}
+
+// A drawing of R2000 in Windows-1254 lands with its Turkish letters, and the
+// DXF export writes them back so that ezdxf reads them as they were.
+TEST_F(DxfImport, TextsOfAnEightBitCodePageLandAsWritten) {
+  ASSERT_TRUE(DXFLoad(m, TestData("cad/cp1254-r2000.dxf")));
+  auto* t = Only<TQText>();
+  ASSERT_NE(t, nullptr);
+  const std::string turkish = "\xC3\x87" "e\xC5\x9Fme \xC4\xB1\xC4\x9F\xC3\xBC\xC3\xB6\xC4\xB0\xC5\x9E\xC4\x9E";
+  EXPECT_EQ(t->TextString, turkish);
+  EXPECT_EQ(t->X, 5);
+  EXPECT_EQ(t->Y, 5);
+  // The export writes them so that they read back as they were.
+  const std::string exported = dir.path().toStdString() + "/export.dxf";
+  ASSERT_EQ(DXFSave(m, exported), 1);
+  TQuarixCanvasModel back;
+  ASSERT_TRUE(DXFLoad(back, exported));
+  EXPECT_EQ(dynamic_cast<TQText*>(back.Shapes.at(0))->TextString, turkish);
+  // The same bytes in a file of R2007 or later are UTF-8: there they are no
+  // text of that code page, and each byte is read as Windows-1252 as before.
+  const std::string header = Lines({"0", "SECTION", "2", "HEADER", "9", "$ACADVER", "1", "AC1021", "9",
+                                    "$DWGCODEPAGE", "3", "ANSI_1254", "0", "ENDSEC"});
+  TQuarixCanvasModel later;
+  ASSERT_TRUE(DXFLoad(later, Write("r2007.dxf", header + Entities(Lines({"0", "TEXT", "1", "\xC7" "e\xFEme"})))));
+  EXPECT_EQ(dynamic_cast<TQText*>(later.Shapes.at(0))->TextString, "\xC3\x87" "e\xC3\xBEme");
+  // A code page the import does not know is told.
+  const std::string dos = Lines({"0", "SECTION", "2", "HEADER", "9", "$DWGCODEPAGE", "3", "DOS850", "0", "ENDSEC"});
+  messages.clear();
+  ASSERT_TRUE(Import(dos + Entities(Lines({"0", "TEXT", "1", "\x82t\x82", "0", "TEXT", "1", "plain"}))));
+  EXPECT_EQ(messages, std::vector<std::string>{"DXF import: left out the letters of 1 text in the code page DOS850, "
+                                               "which the import does not know (read as Windows-1252)."});
+}
+
+// The corner of a quay, an arc of radius 20 about (100, 20) from (100, 0) to
+// (120, 20), as GDAL draws it: its vertices on the arc, in LWPOLYLINE and in
+// a 2D POLYLINE alike.
+TEST_F(DxfImport, PolylineBulgesBecomeArcs) {
+  for (const char* file : {"cad/bulge-r2000.dxf", "cad/bulge-r12.dxf"}) {
+    TQuarixCanvasModel fresh;
+    ASSERT_TRUE(DXFLoad(fresh, TestData(file))) << file;
+    auto* p = dynamic_cast<TQPolyline*>(fresh.Shapes.at(0));
+    ASSERT_NE(p, nullptr);
+    const auto v = Vertices(p);
+    ASSERT_EQ(v.size(), 4u + 19u) << file;
+    EXPECT_EQ(v.front(), std::make_pair(0.0, 0.0));
+    EXPECT_EQ(v[1], std::make_pair(100.0, 0.0));
+    EXPECT_EQ(v[21], std::make_pair(120.0, 20.0));
+    EXPECT_EQ(v.back(), std::make_pair(120.0, 100.0));
+    double worst = 0;
+    for (std::size_t i = 1; i <= 21; ++i) worst = std::max(worst, std::fabs(std::hypot(v[i].first - 100, v[i].second - 20) - 20));
+    EXPECT_LT(worst, 1e-5) << file;
+    // The middle of the arc, where the chord was 5.86 m off.
+    EXPECT_NEAR(v[11].first, 100 + 20 * std::sin(M_PI / 4), 1e-5);
+    EXPECT_NEAR(v[11].second, 20 - 20 * std::cos(M_PI / 4), 1e-5);
+  }
+  // A bulge of -1 is a half circle clockwise, also on the closing segment.
+  TQuarixCanvasModel fresh;
+  ASSERT_TRUE(DXFLoad(fresh, Write("b.dxf", Entities(Lines({"0", "LWPOLYLINE", "70", "1", "10", "0", "20", "0",
+                                                               "10", "4", "20", "0", "42", "-1"})))));
+  const auto v = Vertices(dynamic_cast<TQPolyline*>(fresh.Shapes.at(0)));
+  ASSERT_EQ(v.size(), 21u);
+  EXPECT_EQ(v[1], std::make_pair(4.0, 0.0));
+  EXPECT_NEAR(v[11].first, 2, 1e-6);
+  EXPECT_NEAR(v[11].second, -2, 1e-6);  // from (4, 0) clockwise back to (0, 0): below
+}
+
+// A depth contour through points is drawn through them; a curve of control
+// points with its knots runs along the curve (a quadratic one through the
+// middle of its control polygon's mid points), not along its control polygon.
+TEST_F(DxfImport, SplinesLandOnTheirCurves) {
+  ASSERT_TRUE(DXFLoad(m, TestData("cad/splines-r2000.dxf")));
+  ASSERT_EQ(m.Shapes.size(), 2u);
+  auto* fit = dynamic_cast<TQPolyline*>(m.Shapes[0]);
+  ASSERT_NE(fit, nullptr);
+  EXPECT_EQ(fit->ShapeType, stSpline);
+  EXPECT_EQ(Vertices(fit), (std::vector<std::pair<double, double>>{{0, 0}, {10, 5}, {20, 0}, {30, 5}}));
+  auto* curve = dynamic_cast<TQPolyline*>(m.Shapes[1]);
+  ASSERT_NE(curve, nullptr);
+  EXPECT_EQ(curve->ShapeType, stPolyline);
+  const auto v = Vertices(curve);
+  ASSERT_EQ(v.size(), 25u);
+  EXPECT_EQ(v.front(), std::make_pair(0.0, 0.0));
+  EXPECT_EQ(v.back(), std::make_pair(20.0, 0.0));
+  EXPECT_NEAR(v[12].first, 10, 1e-5);
+  EXPECT_NEAR(v[12].second, 10, 1e-5);
+  for (const auto& [x, y] : v) EXPECT_NEAR(y, x * (20 - x) / 10, 1e-4) << x;  // the parabola
+}
+
+// A buoy block with a red circle, a text, a line, a point and a polyline:
+// placed twice, scaled by 2 and turned by 90 degrees, and mirrored. Where
+// GDAL puts them.
+TEST_F(DxfImport, BlocksArePlacedWhole) {
+  std::vector<std::string> shown;
+  ASSERT_TRUE(DXFLoad(m, TestData("cad/buoy-r2000.dxf"), [&](const std::string& s) { shown.push_back(s); }));
+  EXPECT_TRUE(shown.empty());
+  ASSERT_EQ(m.Shapes.size(), 10u);
+  for (int k = 0; k < 2; ++k) {
+    const TQShape* const* s = &m.Shapes[5 * k];
+    const double ox = k == 0 ? 100 : 300, oy = 200;
+    // (x, y) of the block placed.
+    auto at = [&](double x, double y) {
+      return k == 0 ? std::make_pair(ox - 2 * y, oy + 2 * x) : std::make_pair(ox - x, oy + y);
+    };
+    auto* circle = dynamic_cast<const TQCircle*>(s[0]);
+    ASSERT_NE(circle, nullptr) << k;
+    EXPECT_NEAR(circle->CenterX, ox, 1e-9);
+    EXPECT_NEAR(circle->CenterY, oy, 1e-9);
+    EXPECT_NEAR(circle->Radius, k == 0 ? 2 : 1, 1e-12);
+    EXPECT_EQ(circle->PenFg, 0x0000FFu) << "its own colour";
+    auto* text = dynamic_cast<const TQText*>(s[1]);
+    ASSERT_NE(text, nullptr) << k;
+    EXPECT_EQ(text->TextString, "B1");
+    EXPECT_TRUE(Near({text->X, text->Y}, at(1.5, 0), 1e-9)) << k;
+    EXPECT_NEAR(text->Height, k == 0 ? 2 : 1, 1e-12);
+    EXPECT_NEAR(text->Angle, k == 0 ? 90 : 180, 1e-9);
+    auto* line = dynamic_cast<const TQLine*>(s[2]);
+    ASSERT_NE(line, nullptr) << k;
+    EXPECT_TRUE(Near({line->X2, line->Y2}, at(0, 3), 1e-9)) << k;
+    auto* point = dynamic_cast<const TQPoint*>(s[3]);
+    ASSERT_NE(point, nullptr) << k;
+    EXPECT_TRUE(Near({point->X, point->Y}, at(0, 3), 1e-9)) << k;
+    auto* poly = dynamic_cast<const TQPolyline*>(s[4]);
+    ASSERT_NE(poly, nullptr) << k;
+    const auto v = Vertices(poly);
+    ASSERT_EQ(v.size(), 3u);
+    EXPECT_TRUE(Near(v[2], at(1, -2), 1e-4)) << k;
+  }
+  // Blocks inside blocks take their place too, unevenly scaled circles are
+  // ellipses, and references to blocks that are not there are told.
+  const std::string blocks =
+      Blocks(Lines({"0", "BLOCK", "2", "INNER", "0", "CIRCLE", "40", "1", "0", "ENDBLK", "0", "BLOCK", "2",
+                    "OUTER", "0", "INSERT", "2", "INNER", "10", "5", "20", "0", "0", "INSERT", "2", "GONE", "0",
+                    "ENDBLK"}));
+  TQuarixCanvasModel nested;
+  std::vector<std::string> told;
+  ASSERT_TRUE(DXFLoad(nested,
+                      Write("n.dxf", blocks + Entities(Lines({"0", "INSERT", "2", "OUTER", "10", "100", "20", "0",
+                                                               "50", "90", "0", "INSERT", "2", "OUTER", "41",
+                                                               "2"}))),
+                      [&](const std::string& s) { told.push_back(s); }));
+  ASSERT_EQ(nested.Shapes.size(), 2u);
+  auto* c = dynamic_cast<TQCircle*>(nested.Shapes[0]);
+  ASSERT_NE(c, nullptr);
+  EXPECT_NEAR(c->CenterX, 100, 1e-9);
+  EXPECT_NEAR(c->CenterY, 5, 1e-9);
+  auto* e = dynamic_cast<TQPolyline*>(nested.Shapes[1]);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->PointCount(), 37);
+  EXPECT_NEAR(e->MaxX - e->MinX, 4, 1e-9);
+  EXPECT_NEAR(e->MaxY - e->MinY, 2, 1e-9);
+  EXPECT_EQ(told, std::vector<std::string>{"DXF import: left out 2 block references to blocks the file does not "
+                                           "define."});
+}
+
+// A half ellipse whose extrusion is (0, 0, -1) lies below its major axis,
+// where GDAL puts it; the same without it above.
+TEST_F(DxfImport, AMirroredEllipseLiesOnItsSide) {
+  ASSERT_TRUE(DXFLoad(m, TestData("cad/ellipse-mirrored-r2000.dxf")));
+  const auto gdal = ReadWkt(TestData("cad/ellipse-mirrored-r2000.gdal.wkt"));
+  ASSERT_EQ(gdal.size(), 2u);
+  ASSERT_EQ(m.Shapes.size(), 2u);
+  for (std::size_t i = 0; i < 2; ++i) {
+    const auto ours = Vertices(dynamic_cast<TQPolyline*>(m.Shapes[i]));
+    ASSERT_EQ(ours.size(), 37u);
+    // GDAL runs it the other way round.
+    EXPECT_TRUE(Near(ours.front(), gdal[i].back(), 1e-5)) << i;
+    EXPECT_TRUE(Near(ours.back(), gdal[i].front(), 1e-5)) << i;
+    EXPECT_TRUE(Near(ours[18], {50, i == 0 ? 45 : 85}, 1e-5)) << i;
+    for (const auto& v : ours) {
+      double nearest = INFINITY;
+      for (std::size_t k = 0; k + 1 < gdal[i].size(); ++k)
+        nearest = std::min(nearest, SegmentDistance(v, gdal[i][k], gdal[i][k + 1]));
+      EXPECT_LT(nearest, 1e-2) << i;  // GDAL's chords are that far inside
+    }
+  }
 }
 
 }  // namespace

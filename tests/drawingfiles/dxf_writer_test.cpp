@@ -38,7 +38,8 @@ TEST(DxfWriter, EmptyDrawing) {
   TQuarixCanvasModel m;
   m.WorldSet(-2.5, 20, 10, 0);
   EXPECT_EQ(Written(m),
-            Crlf({"0", "SECTION", "2", "HEADER", "9", "$ACADVER", "1", "AC1009", "9", "$INSBASE",
+            Crlf({"0", "SECTION", "2", "HEADER", "9", "$ACADVER", "1", "AC1009", "9", "$DWGCODEPAGE",
+                  "3", "ANSI_1252", "9", "$INSBASE",
                   "10", "0.0", "20", "0.0", "30", "0.0", "9", "$EXTMIN", "10", "-2.500000", "20",
                   "0.000000", "30", "0.0", "9", "$EXTMAX", "10", "10.000000", "20", "20.000000",
                   "30", "0.0", "0", "ENDSEC", "0", "SECTION", "2", "TABLES", "0", "TABLE", "2",

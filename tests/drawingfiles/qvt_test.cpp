@@ -1073,6 +1073,49 @@ TEST(QvtStart, AFileIsJudgedByItsFirstBytes) {
   for (const auto& c : cases) EXPECT_EQ(qvt::DrawingStartProblem(c.start, c.whole), c.why) << c.start;
 }
 
+// The comment and blank lines a plain drawing begins with are passed over
+// as the reader passes over them: the judging starts after them.
+TEST(QvtStart, CommentLinesAtTheStartAreNotJudged) {
+  const struct {
+    std::string start;
+    bool whole;
+    std::size_t bytes;
+  } cases[] = {
+      {"# one\n\n  \t\r\n#two\nLINE 0 0 1 1 0 0 1\n", false, 17},
+      {"# a comment that goes on", false, 24},
+      {"#\n   ", false, 2},  // blanks that may begin a record
+      {"#\n   ", true, 5},
+      {"LINE 0 0 1 1 0 0 1\n# late\n", false, 0},
+      {" # not a comment\n", false, 0},
+      {std::string("QVT1\x78\x9C", 6), false, 0},
+      {"", true, 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(qvt::LeadingCommentBytes(c.start, c.whole), c.bytes) << c.start;
+}
+
+// A plain drawing with 84 KB of comment lines before its first record is
+// read as its reader reads it; a point list behind as many comments is not.
+TEST(QvtStart, ADrawingBehindLongCommentsIsRead) {
+  TempEnv env;
+  std::string comments;
+  while (comments.size() < 84 * 1024) comments += "# survey of the harbour basin, made by hand\n";
+  const std::string file = env.Home() + "commented.qvt";
+  ASSERT_TRUE(WriteFileAtomically(file, comments + "LAYER 1 Quay\nLINE 0 0 10 20 1 255 2\n"));
+  TQuarixCanvasModel map;
+  ASSERT_EQ(map.CadLoad(file, -1, -1, 0), 1) << std::strerror(errno);
+  ASSERT_EQ(map.Shapes.size(), 1u);
+  EXPECT_EQ(map.Shapes[0]->PenFg, 255u);
+  EXPECT_GE(map.LayerFindByName("Quay"), 0);
+
+  std::string list = comments;
+  while (list.size() < comments.size() + 2 * qvt::kStartBytes) list += "500000 4500000 3.5\n";
+  ASSERT_TRUE(WriteFileAtomically(file, list + "LINE 0 0 1 1 0 0 1\n"));
+  errno = 0;
+  EXPECT_EQ(map.CadLoad(file, -1, -1, 0), 0);
+  EXPECT_EQ(errno, ENOMSG);
+  EXPECT_EQ(map.Shapes.size(), 1u);
+}
+
 // A large file that is no drawing (a sparse file of some gigabytes: a point
 // list, a packed file without a zlib stream, zeros) is refused by its first
 // bytes: no more than those are read, and the map stays as it was.

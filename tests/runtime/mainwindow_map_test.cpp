@@ -319,6 +319,24 @@ TEST_F(MapCommands, DistanceMeasureAndClickCoordinates) {
   EXPECT_EQ(FNav->sStatusBar->PanelWidth(2), FNav->sStatusBar->TextWidth(Panel(2)) + 20);
 }
 
+// A drawing past what a paint can draw: the status bar says that the oldest
+// shapes are left out, and no more once they fit again.
+TEST_F(MapCommands, AMapThatLeavesShapesOutSaysSo) {
+  map->WorldSet(0, map->height(), map->width(), 0);
+  const int layer = map->LayerOpen("heavy");
+  std::vector<std::pair<double, double>> zigzag;
+  for (int i = 0; i < 400000; ++i) zigzag.emplace_back(i * 0.001, i % 2 ? map->height() - 5.5 : 5.5);
+  map->DrawPolyline(zigzag, layer, false);
+  map->DrawLine(0, 10, 100, 10, 0);
+  QImage frame;
+  map->PaintTo(frame);
+  EXPECT_EQ(Panel(5), kPaintLimitedText);
+  EXPECT_EQ(FNav->sStatusBar->PanelWidth(5), FNav->sStatusBar->TextWidth(Panel(5)) + 20);
+  map->CadClearShapes(layer);
+  map->PaintTo(frame);
+  EXPECT_EQ(Panel(5), "");
+}
+
 TEST_F(MapCommands, ZoomCommandsAndFollow) {
   map->WorldExtents();
   const double w0 = map->GetWorldWidth();
