@@ -1,3 +1,8 @@
+// The main window's life cycle (creation, first showing, closing), the Realtime
+// command that starts and stops the survey, the program and window commands, the
+// places of the windows that stay on top of it and of the on-screen keyboards,
+// and the keys it sees before its controls. What the other files of the unit
+// own is listed in runtime/unavigation_parts.h.
 #include "runtime/unavigation.h"
 
 #include <unistd.h>
@@ -9,25 +14,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QComboBox>
-#include <QCursor>
 #include <QDir>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QMenuBar>
-#include <QPainter>
-#include <QPainterPath>
-#include <QPushButton>
-#include <QRadioButton>
 #include <QScreen>
-#include <QStyle>
-#include <QTabBar>
-#include <QTabWidget>
 #include <QThread>
 #include <QTimer>
 #include <QToolBar>
@@ -35,9 +29,6 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <utility>
-#include <climits>
-#include <filesystem>
-#include <map>
 #include <exception>
 
 #include "app/About.h"
@@ -49,13 +40,6 @@
 #include "app/stacking.h"
 #include "app/settingsfile.h"
 #include "app/themes.h"
-#include "drawingfiles/QuarixKMZLoader.h"
-#include "drawingfiles/dxfimport.h"
-#include "drawingfiles/dxfwriter.h"
-#include "drawingfiles/importrecord.h"
-#include "drawingfiles/importstage.h"
-#include "drawingfiles/kmlimport.h"
-#include "drawingfiles/xyzimport.h"
 #include "canvas/QuarixCanvas.h"
 #include "settings/UGPS.h"
 #include "settings/unavset.h"
@@ -73,20 +57,18 @@
 #include "runtime/Latency.h"
 #include "devices/QuarixSerialGPS.h"
 #include "runtime/RealtimeData.h"
-#include "runtime/gridconversion.h"
 #include "runtime/UMsg.h"
 #include "runtime/fixedlayers.h"
 #include "runtime/geodesylog.h"
 #include "runtime/layoutfile.h"
-#include "runtime/longtask.h"
 #include "runtime/mapcommands.h"
 #include "runtime/statuspanels.h"
 #include "runtime/uCanvas.h"
+#include "runtime/unavigation_parts.h"
 #include "runtime/uJoystick.h"
 #include "runtime/windowlogic.h"
 #include "ui/QuarixKeyboard.h"
 #include "ui/QuarixTranslation.h"
-#include "ui/UTranslationEditor.h"
 #include "ui/uTheme.h"
 
 TFNav* FNav = nullptr;
@@ -99,16 +81,46 @@ bool SounderDataSeen = false;
 bool SounderTimeoutReported = false;
 std::string LastFileName;
 
+using namespace navparts;
+
 std::function<void(int)> TFNav::ExitProcess = [](int status) { ::_exit(status); };
 
 namespace {
 
-const char* const kCaption = "Quarix Depthmark";
-const char* const kLayoutFilter = "Quarix Helm [*.qvt] (*.qvt);;All Files [*.*] (*)";
-const char* const kExportFilter = "AutoCAD R12 DXF [*.dxf] (*.dxf);;All Files [*.*] (*)";
-const char* const kLastFileKey = "Last File Saved    ";  // padded as the program always wrote it
+// Runs one step of the closing sequence; an error is logged and the sequence goes on.
+template <class F>
+void ClosingStep(const char* what, F&& step) {
+  platform::TerminationStep(what);
+  try {
+    step();
+  } catch (const std::exception& e) {
+    LogEvent(std::string("Closing: ") + what + " failed: " + e.what());
+  } catch (...) {
+    LogEvent(std::string("Closing: ") + what + " failed");
+  }
+}
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
+// The map's part of the screen: where the windows that stay on top of the
+// main window stand without a placement of their own, clear of the main
+// window's menu and tool bars.
+QRect MapOnScreen(const TFNav* main) {
+  // Once framed, the main window's client area is where the display server
+  // has it: Qt may still go by a place told by the window manager that is
+  // off by part of the title bar. Before, it is where it was put (below the
+  // title bar it will have).
+  QMargins framed;
+  QPoint client;
+  if (!platform::WindowFrameExtents(main->windowHandle(), framed) ||
+      !platform::WindowClientOrigin(main->windowHandle(), client))
+    client = main->geometry().topLeft();
+  QRect map(client + main->Panel4->mapTo(main, QPoint(0, 0)), main->Panel4->size());
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) map &= screen->availableGeometry();
+  return map;
+}
+
+}  // namespace
+
+namespace navparts {
 
 // Why a drawing file could not be read, from the errno its load left.
 std::string DrawingReadFailure(int err) {
@@ -141,106 +153,12 @@ std::string DrawingReadFailure(int err) {
   }
 }
 
-// Why a drawing could not be written, from the errno its save left.
-std::string DrawingWriteFailure(int err) {
-  if (err == EFBIG) return "it is larger than this machine could read back";
-  if (err == EINVAL || err == EISDIR) return "the name is taken by something that is not a regular file";
-  return err ? std::strerror(err) : "the drawing could not be written";
-}
-
-// A menu item. keyText is a key shown on the item without being bound to it:
-// a key given to several items belongs to the first of them in menu order.
-QAction* Item(QMenu* menu, const char* name, const QString& caption, const QKeySequence& key = {},
-              const QString& keyText = {}) {
-  auto* a = menu->addAction(keyText.isEmpty() ? caption : caption + "\t" + keyText);
-  a->setObjectName(name);
-  if (!key.isEmpty()) a->setShortcut(key);
-  return a;
-}
-
-QToolButton* TextButton(QToolBar* bar, const char* name, const QString& caption) {
-  auto* b = new QToolButton(bar);
-  b->setObjectName(name);
-  b->setText(caption);
-  b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-  bar->addWidget(b);
-  return b;
-}
-
-QToolButton* ImageButton(QToolBar* bar, const char* name, const QIcon& icon, const QString& hint) {
-  auto* b = new QToolButton(bar);
-  b->setObjectName(name);
-  b->setIcon(icon);
-  b->setToolTip(hint);
-  b->setToolButtonStyle(Qt::ToolButtonIconOnly);
-  bar->addWidget(b);
-  return b;
-}
-
-// Small pictures of the drawing tools.
-enum class Tool { Point, Line, Rectangle, Polyline, Ellipse, Polygon, Spline, Arc, Circle };
-QIcon ToolIcon(Tool t) {
-  QPixmap pm(20, 20);
-  pm.fill(Qt::transparent);
-  QPainter p(&pm);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(QPen(Qt::black, 1.5));
-  switch (t) {
-    case Tool::Point: p.setBrush(Qt::black); p.drawEllipse(QPointF(10, 10), 2.5, 2.5); break;
-    case Tool::Line: p.drawLine(3, 17, 17, 3); break;
-    case Tool::Rectangle: p.drawRect(3, 5, 14, 10); break;
-    case Tool::Polyline: p.drawPolyline(QPolygon({QPoint(2, 16), QPoint(7, 5), QPoint(12, 14), QPoint(18, 4)})); break;
-    case Tool::Ellipse: p.drawEllipse(2, 5, 16, 10); break;
-    case Tool::Polygon: p.drawPolygon(QPolygon({QPoint(3, 15), QPoint(6, 4), QPoint(16, 6), QPoint(17, 16)})); break;
-    case Tool::Spline: {
-      QPainterPath path(QPointF(2, 15));
-      path.cubicTo(6, 0, 14, 20, 18, 5);
-      p.drawPath(path);
-      break;
-    }
-    case Tool::Arc: p.drawArc(3, 3, 14, 14, 0, 180 * 16); break;
-    case Tool::Circle: p.drawEllipse(QPointF(10, 10), 7, 7); break;
-  }
-  return QIcon(pm);
-}
-
-// Runs one step of the closing sequence; an error is logged and the sequence goes on.
-template <class F>
-void ClosingStep(const char* what, F&& step) {
-  platform::TerminationStep(what);
-  try {
-    step();
-  } catch (const std::exception& e) {
-    LogEvent(std::string("Closing: ") + what + " failed: " + e.what());
-  } catch (...) {
-    LogEvent(std::string("Closing: ") + what + " failed");
-  }
-}
-
 // A caption that a state gives a button, in the interface language.
 void ShowStateCaption(QAbstractButton* button, const char* key) {
   if (button) button->setText(Q(Translation ? Translation->Translate(key) : std::string(key)));
 }
 
-// The map's part of the screen: where the windows that stay on top of the
-// main window stand without a placement of their own, clear of the main
-// window's menu and tool bars.
-QRect MapOnScreen(const TFNav* main) {
-  // Once framed, the main window's client area is where the display server
-  // has it: Qt may still go by a place told by the window manager that is
-  // off by part of the title bar. Before, it is where it was put (below the
-  // title bar it will have).
-  QMargins framed;
-  QPoint client;
-  if (!platform::WindowFrameExtents(main->windowHandle(), framed) ||
-      !platform::WindowClientOrigin(main->windowHandle(), client))
-    client = main->geometry().topLeft();
-  QRect map(client + main->Panel4->mapTo(main, QPoint(0, 0)), main->Panel4->size());
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) map &= screen->availableGeometry();
-  return map;
-}
-
-}  // namespace
+}  // namespace navparts
 
 // Every window that stays on top of the main window has a corner of the map
 // for its first place (a stored placement wins): the offsets and the tool
@@ -293,179 +211,6 @@ TFNav::~TFNav() {
   // event filter: the pointer is gone by then.
   delete std::exchange(NumericKeypad, nullptr);
   delete std::exchange(SimpleKeyboard, nullptr);
-}
-
-void TFNav::BuildMenu() {
-  MainMenu1 = menuBar();
-  MainMenu1->setObjectName("MainMenu1");
-
-  File1 = MainMenu1->addMenu("File");
-  File1->setObjectName("File1");
-  New1 = Item(File1, "New1", "New", QKeySequence("Ctrl+N"));
-  File1->addSeparator();
-  Open1 = Item(File1, "Open1", "Open...", QKeySequence("Ctrl+O"));
-  Save1 = Item(File1, "Save1", "Save", QKeySequence("Ctrl+S"));
-  SaveAs1 = Item(File1, "SaveAs1", "Save As...", QKeySequence("Ctrl+W"));
-  File1->addSeparator();
-  Import1 = Item(File1, "Import1", "Import...", QKeySequence("Ctrl+I"));
-  Export1 = Item(File1, "Export1", "Export...", QKeySequence("Ctrl+X"));
-  File1->addSeparator();
-  Exit1 = Item(File1, "Exit1", "Exit", QKeySequence("Ctrl+Q"));
-
-  Zoom1 = MainMenu1->addMenu("Zoom");
-  Zoom1->setObjectName("Zoom1");
-  In1 = Item(Zoom1, "In1", "In", {}, "Ctrl+I");
-  Out1 = Item(Zoom1, "Out1", "Out", {}, "Ctrl+O");
-  Extents1 = Item(Zoom1, "Extents1", "Extents", QKeySequence("Ctrl+Alt+E"));
-  Window1 = Item(Zoom1, "Window1", "Window", {}, "Ctrl+W");
-  Dynamic1 = Item(Zoom1, "Dynamic1", "Dynamic", QKeySequence("Ctrl+Alt+D"));
-
-  Settings1 = MainMenu1->addMenu("Tools");
-  Settings1->setObjectName("Settings1");
-  VesselShape1 = Item(Settings1, "VesselShape1", "Vessel Shape...");
-  OpenLogFolder1 = Item(Settings1, "OpenLogFolder1", "Open Log Folder", QKeySequence("Ctrl+L"));
-  LatencyWatchSet1 = Item(Settings1, "LatencyWatchSet1", "Latency Watch/Set");
-  TranslationEditor1 = Item(Settings1, "TranslationEditor1", "Translation Editor");
-
-  ools1 = MainMenu1->addMenu("Edit");
-  ools1->setObjectName("ools1");
-  ClearUnfixedTracks1 = Item(ools1, "ClearUnfixedTracks1", "Clear tracks unfixed");
-  ClearFixedTracks1 = Item(ools1, "ClearFixedTracks1", "Clear tracks fixed");
-  ClearUserAddedShapes1 = Item(ools1, "ClearUserAddedShapes1", "Clear shapes user added");
-  Deletetracksselected1 = Item(ools1, "Deletetracksselected1", "Delete tracks selected");
-  Followvessel1 = Item(ools1, "Followvessel1", "Follow vessel");
-  Donotfollowvessel1 = Item(ools1, "Donotfollowvessel1", "Do not follow vessel");
-  MarkEvent1 = Item(ools1, "MarkEvent1", "Mark Event", QKeySequence("F12"));
-
-  Window2 = MainMenu1->addMenu("Window");
-  Window2->setObjectName("Window2");
-  NavigationSettings1 = Item(Window2, "NavigationSettings1", "Navigation Settings...");
-  mRealtimeWindow1 = Item(Window2, "mRealtimeWindow1", "Realtime Window...");
-  Echogram1 = Item(Window2, "Echogram1", "Echogram...", {}, "Ctrl+O");
-  OffsetsandValues1 = Item(Window2, "OffsetsandValues1", "Offsets...", {}, "Ctrl+O");
-  themeSelection1 = Item(Window2, "themeSelection1", "Theme Selection...");
-  SoundVelocityProfile1 = Item(Window2, "SoundVelocityProfile1", "Sound Velocity Profile...");
-  QuarixNTRIPClient1 = Item(Window2, "QuarixNTRIPClient1", "Quarix NTRIP Client...");
-  GenerateRunline1 = Item(Window2, "GenerateRunline1", "Generate Runline...");
-  Parameters1 = Item(Window2, "Parameters1", "Device Settings...", QKeySequence("F10"));
-
-  Help1 = MainMenu1->addMenu("Help");
-  Help1->setObjectName("Help1");
-  RemoteSupport1 = Item(Help1, "RemoteSupport1", "Remote Support...");
-  About1 = Item(Help1, "About1", "About...");
-
-  connect(New1, &QAction::triggered, this, [this] { New1Click(New1); });
-  connect(Open1, &QAction::triggered, this, [this] { Open1Click(Open1); });
-  connect(Save1, &QAction::triggered, this, [this] { Save1Click(Save1); });
-  connect(SaveAs1, &QAction::triggered, this, [this] { SaveAs1Click(SaveAs1); });
-  connect(Import1, &QAction::triggered, this, [this] { Import1Click(Import1); });
-  connect(Export1, &QAction::triggered, this, [this] { Export1Click(Export1); });
-  connect(Exit1, &QAction::triggered, this, [this] { Exit1Click(Exit1); });
-  connect(VesselShape1, &QAction::triggered, this, [this] { VesselShape1Click(VesselShape1); });
-  connect(OpenLogFolder1, &QAction::triggered, this, [this] { OpenLogFolder1Click(OpenLogFolder1); });
-  connect(LatencyWatchSet1, &QAction::triggered, this, [this] { LatencyWatchSet1Click(LatencyWatchSet1); });
-  connect(NavigationSettings1, &QAction::triggered, this,
-          [this] { NavigationSettings1Click(NavigationSettings1); });
-  connect(mRealtimeWindow1, &QAction::triggered, this, [this] { mRealtimeWindow1Click(mRealtimeWindow1); });
-  connect(OffsetsandValues1, &QAction::triggered, this, [this] { OffsetsandValues1Click(OffsetsandValues1); });
-  connect(themeSelection1, &QAction::triggered, this, [this] { themeSelection1Click(themeSelection1); });
-  connect(SoundVelocityProfile1, &QAction::triggered, this,
-          [this] { SoundVelocityProfile1Click(SoundVelocityProfile1); });
-  connect(QuarixNTRIPClient1, &QAction::triggered, this,
-          [this] { QuarixNTRIPClient1Click(QuarixNTRIPClient1); });
-  connect(GenerateRunline1, &QAction::triggered, this, [this] { Generate1Click(GenerateRunline1); });
-  connect(Parameters1, &QAction::triggered, this, [this] { Parameters1Click(Parameters1); });
-  connect(RemoteSupport1, &QAction::triggered, this, [this] { RemoteSupport1Click(RemoteSupport1); });
-  connect(About1, &QAction::triggered, this, [this] { About1Click(About1); });
-}
-
-void TFNav::BuildToolBars() {
-  tRealtime = new QToolBar(this);
-  tRealtime->setObjectName("tRealtime");
-  tRealtime->setMovable(false);
-  tRealtime->setAutoFillBackground(true);
-  addToolBar(Qt::TopToolBarArea, tRealtime);
-  Realtime = TextButton(tRealtime, "Realtime", "Realtime");
-  Realtime->setCheckable(true);  // down while the survey runs
-  tbRunline = TextButton(tRealtime, "tbRunline", "Runline");
-  ConnectIcon = TextButton(tRealtime, "ConnectIcon", "Settings");
-  tbFixed = TextButton(tRealtime, "tbFixed", "Fixed");
-  tbFloat = TextButton(tRealtime, "tbFloat", "Float");
-  tbAuto = TextButton(tRealtime, "tbAuto", "Auto");
-  tRealtime->addSeparator();
-  bSelectTracks = TextButton(tRealtime, "bSelectTracks", "Select Track");
-  bDelSelected = TextButton(tRealtime, "bDelSelected", "Delete Slected");
-  tRealtime->addSeparator();
-  bFollowVessel = TextButton(tRealtime, "bFollowVessel", "Follow");
-  ToolButton13 = TextButton(tRealtime, "ToolButton13", "No follow");
-
-  addToolBarBreak(Qt::TopToolBarArea);
-  tDraw = new QToolBar(this);
-  tDraw->setObjectName("tDraw");
-  tDraw->setMovable(false);
-  addToolBar(Qt::TopToolBarArea, tDraw);
-  QStyle* st = style();
-  bOpen = TextButton(tDraw, "bOpen", "Open");
-  bSave = TextButton(tDraw, "bSave", "Save");
-  tDraw->addSeparator();
-  Zoomin = TextButton(tDraw, "Zoomin", "Zoom In");
-  Zoomout = TextButton(tDraw, "Zoomout", "Zoom Out");
-  Zoomextents = ImageButton(tDraw, "Zoomextents", st->standardIcon(QStyle::SP_TitleBarMaxButton), "Zoom Extents");
-  Zoomwindow = ImageButton(tDraw, "Zoomwindow", st->standardIcon(QStyle::SP_FileDialogContentsView), "Zoom Window");
-  Zoomdynamic = ImageButton(tDraw, "Zoomdynamic", st->standardIcon(QStyle::SP_BrowserReload), "Zoom Dynamic");
-  Zoompan = ImageButton(tDraw, "Zoompan", st->standardIcon(QStyle::SP_ArrowForward), "Pan");
-  tDraw->addSeparator();
-  bMouseSelect = ImageButton(tDraw, "bMouseSelect", st->standardIcon(QStyle::SP_DialogApplyButton), "Select");
-  ToolButton11 = TextButton(tDraw, "ToolButton11", "Clear User Shapes");
-  tDraw->addSeparator();
-  btEventAdd = TextButton(tDraw, "btEventAdd", "Add Event");
-  btEventReset = TextButton(tDraw, "btEventReset", "Reset Event");
-  tDraw->addSeparator();
-  bExit = ImageButton(tDraw, "bExit", st->standardIcon(QStyle::SP_DialogCloseButton), "Exit");
-  bRestart = ImageButton(tDraw, "bRestart", st->standardIcon(QStyle::SP_BrowserReload), "Restart");
-
-  tShape = new QToolBar(this);
-  tShape->setObjectName("tShape");
-  tShape->setOrientation(Qt::Vertical);
-  tShape->setMovable(false);
-  addToolBar(Qt::LeftToolBarArea, tShape);
-  ToolButton7 = ImageButton(tShape, "ToolButton7", ToolIcon(Tool::Point), "Point");
-  ToolButton12 = ImageButton(tShape, "ToolButton12", ToolIcon(Tool::Line), "Line");
-  ToolButton21 = ImageButton(tShape, "ToolButton21", ToolIcon(Tool::Rectangle), "Rectangle");
-  ToolButton23 = ImageButton(tShape, "ToolButton23", ToolIcon(Tool::Polyline), "Polyline");
-  ToolButton27 = ImageButton(tShape, "ToolButton27", ToolIcon(Tool::Ellipse), "Ellipse");
-  ToolButton28 = ImageButton(tShape, "ToolButton28", ToolIcon(Tool::Polygon), "Polygon");
-  ToolButton29 = ImageButton(tShape, "ToolButton29", ToolIcon(Tool::Spline), "Spline");
-  ToolButton30 = ImageButton(tShape, "ToolButton30", ToolIcon(Tool::Arc), "Arc");
-  ToolButton31 = ImageButton(tShape, "ToolButton31", ToolIcon(Tool::Circle), "Circle");
-
-  connect(Realtime, &QToolButton::clicked, this, [this] { RealtimeClick(Realtime); });
-  connect(tbRunline, &QToolButton::clicked, this, [this] { tbRunlineClick(tbRunline); });
-  connect(ConnectIcon, &QToolButton::clicked, this, [this] { ConnectIconClick(ConnectIcon); });
-  connect(bOpen, &QToolButton::clicked, this, [this] { Open1Click(bOpen); });
-  connect(bSave, &QToolButton::clicked, this, [this] { Save1Click(bSave); });
-  connect(bExit, &QToolButton::clicked, this, [this] { bExitClick(bExit); });
-  connect(bRestart, &QToolButton::clicked, this, [this] { bRestartClick(bRestart); });
-}
-
-void TFNav::BuildPanels() {
-  auto* client = new QWidget(this);
-  auto* layout = new QVBoxLayout(client);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
-  Panel4 = new QWidget(client);
-  Panel4->setObjectName("Panel4");
-  auto* mapLayout = new QVBoxLayout(Panel4);
-  mapLayout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(Panel4, 1);
-  pRealtime = new QWidget(client);
-  pRealtime->setObjectName("pRealtime");
-  auto* barLayout = new QVBoxLayout(pRealtime);
-  barLayout->setContentsMargins(0, 0, 0, 0);
-  sStatusBar = new TQuarixStatusBar(7, 100, pRealtime);
-  barLayout->addWidget(sStatusBar);
-  layout->addWidget(pRealtime);
-  setCentralWidget(client);
 }
 
 // ---------------------------------------------------------------------------
@@ -1001,475 +746,6 @@ void TFNav::SetCompactFrame(bool compact) {
   setWindowFlag(Qt::FramelessWindowHint, compact);
   MainMenu1->setVisible(!compact);
   if (wasVisible) show();
-}
-
-// ---------------------------------------------------------------------------
-// File commands
-
-void TFNav::Save1Click(QObject* Sender) {
-  if (fcad) {
-    if (GridLayer >= 0) fcad->CadClearShapes(GridLayer);
-    if (VesselLayer >= 0) fcad->CadClearShapes(VesselLayer);
-  }
-  // The dated name; a file of that name that this run did not save (one of
-  // an earlier start, or one that could not be read) is never replaced: the
-  // save takes the name with seconds, then with a number added.
-  // The day folder may have been removed during the survey: the save makes
-  // its folder again, as the records and logs make theirs.
-  MakeStartDayFolder(DayLayoutFolder);
-  const std::string stem = DayLayoutFolder + DateText() + " ";
-  const std::string seconds = stem + platform::Now().toString("hhmmss").toStdString();
-  std::string fileName = stem + TimeText() + ".qvt";
-  errno = 0;
-  int saved = 0;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    if (attempt == 1) fileName = seconds + ".qvt";
-    if (attempt > 1) fileName = seconds + " (" + std::to_string(attempt) + ").qvt";
-    const bool ours =
-        std::find(savedDrawings_.begin(), savedDrawings_.end(), fileName) != savedDrawings_.end();
-    if (!ours && platform::FileExists(fileName)) continue;
-    errno = 0;
-    saved = SaveLayoutFile(fcad, fileName, ours);
-    if (saved == 1 || errno != EEXIST) break;
-  }
-  if (saved == 1) {
-    if (std::find(savedDrawings_.begin(), savedDrawings_.end(), fileName) == savedDrawings_.end())
-      savedDrawings_.push_back(fileName);
-    LogEvent("Auto-saved: " + fileName);
-    IniFile().WriteString("FILE", kLastFileKey, fileName);
-    setWindowTitle(Q(std::string(kCaption) + " - " + fileName));
-  } else {
-    // The last good drawing stays the one reopened at the next start; the
-    // caller goes on with what follows.
-    const std::string why = DrawingWriteFailure(errno);
-    LogEvent("Save failed: " + fileName + " (" + why + ")");
-    prompts::ShowMessage(Q("The drawing could not be saved to " + fileName + ": " + why));
-  }
-  if (fSVP && fSVP->cUseSVP->isChecked()) {
-    MakeStartDayFolder(DaySVPFolder);
-    fSVP->SaveDatedCopies();
-  }
-}
-
-void TFNav::New1Click(QObject* Sender) {
-  if (prompts::AskYesNo("Entire layout will be cleared! Continue?", prompts::Kind::Warning) != prompts::Answer::Yes)
-    return;
-  if (fcad) {
-    fcad->CadClearShapes(-1);
-    fcad->ClearDepthLabels();
-    fcad->ClearEventLabels();
-  }
-  LogEvent("New layout - cleared all shapes");
-  OpenFixedLayers(fcad);
-  if (fcad) fcad->SetLayerAction(UserShapeLayer, 15);
-}
-
-void TFNav::Open1Click(QObject* Sender) {
-  const QString path = prompts::OpenFileName(this, "Dialog Open", kLayoutFilter);
-  if (path.isEmpty()) return;
-  const std::string file = path.toStdString();
-  // A file that adds nothing (no shape, layer or view) is not a drawing: a
-  // foreign file without the magic is read as plain text and holds no
-  // records.
-  const std::size_t shapes = fcad ? fcad->Shapes.size() : 0, layers = fcad ? fcad->Layers.size() : 0;
-  const std::vector<double> world =
-      fcad ? std::vector<double>{fcad->WorldLeft, fcad->WorldRight, fcad->WorldBottom, fcad->WorldTop}
-           : std::vector<double>{};
-  errno = 0;
-  const bool read = LoadLayoutFile(fcad, file, 2) == 1;
-  const int err = errno;
-  const bool added = fcad && (fcad->Shapes.size() != shapes || fcad->Layers.size() != layers ||
-                              world != std::vector<double>{fcad->WorldLeft, fcad->WorldRight, fcad->WorldBottom,
-                                                          fcad->WorldTop});
-  if (!read || !added) {
-    const std::string why = read ? "it holds no shapes, layers or view to add" : DrawingReadFailure(err);
-    LogEvent("Open failed: " + file + " could not be read (" + why + ")");
-    if (err != EINTR) prompts::ShowMessage(Q("The file " + file + " could not be read as a drawing: " + why + "."));
-    return;
-  }
-  ShowLastFileFolder(file);
-  LogEvent("Opened file: " + file);
-  if (fcad) fcad->KeepProportions();  // the file's view, at one scale across and up
-  if (fcad) {
-    VesselLayer = fcad->LayerFindByName("~~Quarix Vessel");
-    if (VesselLayer >= 0) fcad->CadClearShapes(VesselLayer);
-    GridLayer = fcad->LayerFindByName("Quarix Grid");
-    if (GridLayer >= 0) fcad->CadClearShapes(GridLayer);
-    fcad->SetLayerAction(UserShapeLayer, 15);
-  }
-  OpenFixedLayers(fcad);
-}
-
-void TFNav::SaveAs1Click(QObject* Sender) {
-  const QString path = prompts::SaveFileName(this, "Dialog Save", kLayoutFilter);
-  if (path.isEmpty()) return;
-  const std::string file = path.toStdString();
-  if (fcad) {
-    if (GridLayer >= 0) fcad->CadClearShapes(GridLayer);
-    if (VesselLayer >= 0) fcad->CadClearShapes(VesselLayer);
-  }
-  errno = 0;
-  if (SaveLayoutFile(fcad, file) != 1) {
-    const std::string why = DrawingWriteFailure(errno);
-    LogEvent("Save As failed: " + file + " (" + why + ")");
-    prompts::ShowMessage(Q("The drawing could not be saved to " + file + ": " + why));
-    return;
-  }
-  setWindowTitle(Q(std::string(kCaption) + "  <" + file + ">"));
-  LogEvent("Saved As: " + file);
-}
-
-// ---------------------------------------------------------------------------
-// Import
-
-namespace {
-
-const char* const kImportFilter =
-    "KML/KMZ Files [*.kml;*.kmz] (*.kml *.kmz);;XYZ Files [*.xyz;*.txt;*.csv] (*.xyz *.txt *.csv);;"
-    "AutoCAD 2018 DXF [*.dxf] (*.dxf);;All Files [*.*] (*)";
-
-// Last-modification time of every XYZ file imported in this run, by path;
-// made at the first XYZ import, kept until the program ends.
-std::unique_ptr<std::map<std::string, int64_t>> ImportFileAges;
-
-bool LayerHasShapes(const TQuarixCanvas& map, int layer) {
-  for (const TQShape* s : map.Shapes)
-    if (s->Layer == layer) return true;
-  return false;
-}
-
-int64_t FileAge(const std::string& path) {
-  std::error_code ec;
-  const auto t = std::filesystem::last_write_time(path, ec);
-  return ec ? 0 : static_cast<int64_t>(t.time_since_epoch().count());
-}
-
-}  // namespace
-
-// The layers imports made, remembered in the settings file: the layer each
-// imported file was drawn on, and the "_dxf_" layer each DXF file filled.
-struct TFNav::ImportRecords {
-  TImportRecord Files{"IMPORTED LAYERS"};
-  TImportRecord Dxf{"IMPORTED DXF LAYERS"};
-  // Loaded while the settings file could not be read: the empty records only
-  // stand in for the stored ones, and are read again once the file can be.
-  bool unread = false;
-  void Save() const {
-    IniFile ini;
-    Files.Save(ini);
-    Dxf.Save(ini);
-  }
-};
-
-TFNav::ImportRecords& TFNav::ImportState() {
-  if (!Imports || Imports->unread) {
-    auto records = std::make_shared<ImportRecords>();
-    const IniFile ini;
-    records->Files.Load(ini);
-    records->Dxf.Load(ini);
-    records->unread = !ini.LoadFailure().empty();
-    // Saved over the stored records, records that stood in for them would
-    // drop every import made before this run.
-    if (!Imports || !records->unread) Imports = records;
-  }
-  return *Imports;
-}
-
-// Every branch reads the whole file before the map changes: the shapes are
-// drawn on a hidden work layer, and the file's layer is emptied and takes
-// them only when the read succeeded. A failed or cancelled import leaves
-// the map as it was.
-void TFNav::Import1Click(QObject* Sender) {
-  const QString chosen = prompts::OpenFileName(this, "Dialog Open", kImportFilter);
-  if (!chosen.isEmpty() && fcad) {
-    const std::string path = chosen.toStdString();
-    ImportRecords& records = ImportState();
-    const std::map<std::string, std::string> owned = records.Files.OwnedLayers(*fcad);
-    // An unchanged XYZ file whose points are still on the map is skipped.
-    int64_t age = 0;
-    if (ImportKindOf(path) == 1) {
-      age = FileAge(path);
-      if (!ImportFileAges) ImportFileAges = std::make_unique<std::map<std::string, int64_t>>();
-      const auto known = ImportFileAges->find(path);
-      const auto own = owned.find(path);
-      const int ownLayer = own == owned.end() ? -1 : fcad->LayerFindByName(own->second);
-      if (known != ImportFileAges->end() && known->second == age && ownLayer >= 0 &&
-          LayerHasShapes(*fcad, ownLayer)) {
-        prompts::ShowMessage("File unchanged since last import. Skipping.");
-        return;
-      }
-    }
-    // The import's own layer: never one of the program's or one that another
-    // file's import or the user filled.
-    const std::string layerName = ChooseImportLayerName(*fcad, path, owned);
-    TLongTask task(this, Q("Importing " + path));
-    const TImportProgress progress = [&task](uint64_t done, uint64_t total) { return task.Step(done, total); };
-    bool imported = false;
-
-    switch (ImportKindOf(path)) {
-      case 0: {
-        if (!FGPS || !FGPS->edSMA || !FGPS->edCM || FGPS->edSMA->text().isEmpty() ||
-            FGPS->edCM->text().isEmpty()) {
-          prompts::ShowMessage(
-              "Please configure datum parameters in GPS Settings before importing KML/KMZ files.");
-          return;
-        }
-        {
-          // Placemarks go onto the transverse Mercator grid: parameters that
-          // give no position there would import nothing but an empty layer.
-          devicesettings::GeodeticTexts tm = GeodesyInSettings();
-          tm.useLCC = false;
-          const std::string unusable = gridconv::ParametersFrom(tm).unusable;
-          if (!unusable.empty()) {
-            prompts::ShowMessage(Q("The KML/KMZ file " + path +
-                                   " was not imported: no grid position can be computed (" + unusable + ")."));
-            break;
-          }
-        }
-        TQuarixKMZLoader loader;
-        loader.OnProgress = progress;
-        if (!loader.LoadFromFile(path)) {
-          if (!task.Cancelled()) prompts::ShowMessage(Q("Failed to load KML/KMZ file: " + loader.LastError));
-          break;
-        }
-        // The points are converted once, after the load, with the settings
-        // read once for all of them.
-        loader.OnConvertCoordinate = TKMLGridConverter(KMLGridSettingsOfWindow());
-        loader.ConvertCoordinates();
-        TImportStage stage(*fcad, layerName);
-        DrawKMLPlacemarks(*fcad, loader, stage.Layer());
-        fcad->SetLayerAction(stage.Commit(), 15);
-        LogEvent("Imported KML/KMZ: " + path + " to layer: " + layerName);
-        ShowLastFileFolder(path);
-        fcad->WorldExtents();
-        imported = true;
-        break;
-      }
-      case 1: {
-        TImportStage stage(*fcad, layerName);
-        std::string why;
-        const long count = ImportXYZPoints(*fcad, path, stage.Layer(), progress, &why);
-        if (count <= 0) {
-          // A file that gave no point leaves the layer as it was.
-          stage.Abort();
-          if (count == 0)
-            prompts::ShowMessage(Q("No point was imported from the XYZ file " + path +
-                                   ": none of its lines holds X, Y and Z."));
-          else if (count != kXYZCancelled)
-            prompts::ShowMessage(Q("Failed to open XYZ file: " + path + " (" + why + ")"));
-          break;
-        }
-        fcad->SetLayerAction(stage.Commit(), 15);
-        (*ImportFileAges)[path] = age;
-        LogEvent("Imported XYZ: " + path + " (" + std::to_string(count) + " points) to layer: " +
-                 layerName);
-        ShowLastFileFolder(path);
-        fcad->WorldExtents();
-        imported = true;
-        break;
-      }
-      default: {
-        const std::string dxfLayer = ChooseDxfImportLayerName(*fcad, path, records.Dxf.OwnedLayers(*fcad));
-        if (!DXFLoadReplace(*fcad, path, {}, dxfLayer, progress)) break;
-        // The file's own layer stays empty beside the "_dxf_" layer; the
-        // DXF layer stays the current one.
-        const int current = fcad->CurrentLayer;
-        int layer = fcad->LayerFindByName(layerName);
-        if (layer < 0) layer = fcad->LayerOpen(layerName);
-        else fcad->CadClearShapes(layer);
-        fcad->SetLayerAction(layer, 15);
-        fcad->CurrentLayer = current;
-        records.Dxf.Remember(path, MarkImportLayer(*fcad, dxfLayer));
-        ShowLastFileFolder(path);
-        LogEvent("Imported DXF: " + path);
-        imported = true;
-        break;
-      }
-    }
-    if (imported) {
-      records.Files.Remember(path, MarkImportLayer(*fcad, layerName));
-      records.Save();
-    }
-  }
-  OpenFixedLayers(fcad);
-}
-
-TKMLGridSettings TFNav::KMLGridSettingsOfWindow() const {
-  auto text = [](QLineEdit* e) { return e ? e->text().toStdString() : std::string(); };
-  TKMLGridSettings s;
-  if (!FGPS) return s;
-  s.SemiMajorAxis = text(FGPS->edSMA);
-  s.Flattening = text(FGPS->edIF);
-  s.Scale = text(FGPS->edPPM);
-  s.RX = text(FGPS->edRX);
-  s.RY = text(FGPS->edRY);
-  s.RZ = text(FGPS->edRZ);
-  s.SX = text(FGPS->edSX);
-  s.SY = text(FGPS->edSY);
-  s.SZ = text(FGPS->edSZ);
-  s.CentralMeridian = text(FGPS->edCM);
-  s.ReferenceLatitude = text(FGPS->edRL);
-  s.ScaleFactor = text(FGPS->edSF);
-  s.FalseEasting = text(FGPS->edFE);
-  s.FalseNorthing = text(FGPS->edFN);
-  return s;
-}
-
-void TFNav::ConvertKMLCoordinate(double& X, double& Y, double Latitude, double Longitude) {
-  if (!FGPS) return;
-  ConvertKMLPosition(KMLGridSettingsOfWindow(), X, Y, Latitude, Longitude);
-}
-
-// Export: the whole drawing, grid and vessel included, as an R12 DXF file.
-void TFNav::Export1Click(QObject* Sender) {
-  const QString path = prompts::SaveFileName(this, "Dialog Save", kExportFilter);
-  if (path.isEmpty() || !fcad) return;
-  errno = 0;
-  if (DXFSave(*fcad, path.toStdString()) != 1) {
-    const std::string why = errno ? std::strerror(errno) : "the file could not be written";
-    LogEvent("Export failed: " + path.toStdString() + " (" + why + ")");
-    prompts::ShowMessage(Q("The drawing could not be exported to " + path.toStdString() + ": " + why));
-  }
-}
-
-void TFNav::ShowLastFileFolder(const std::string& Path) {
-  LastFileName = Path;
-  if (!sStatusBar || sStatusBar->PanelCount() <= 3) return;
-  const QString folder = Q(LastFileFolderText(Path));
-  sStatusBar->SetPanelText(3, folder);
-  sStatusBar->SetPanelWidth(3, sStatusBar->TextWidth(folder) + 20);
-}
-
-void TFNav::StatusBarFolderClick(QObject* Sender) {
-  if (!sStatusBar) return;
-  const int x = sStatusBar->mapFromGlobal(QCursor::pos()).x();
-  int left = 0;
-  for (int i = 0; i < 3 && i < sStatusBar->PanelCount(); ++i) left += sStatusBar->PanelWidth(i);
-  const int right = left + (sStatusBar->PanelCount() >= 4 ? sStatusBar->PanelWidth(3) : 0);
-  if (x < left || x > right || LastFileName.empty()) return;
-  platform::ShellOpen(LastFileFolderText(LastFileName));
-}
-
-// ---------------------------------------------------------------------------
-// Interface language
-
-namespace {
-
-std::string TranslateText(const QString& text) { return Translation->Translate(text.toStdString()); }
-
-// Sets a caption to its translation; a caption that stays the same is not
-// touched (setting a label's text would drop its picture).
-template <class Set>
-void Retext(const QString& caption, Set set) {
-  const QString t = Q(TranslateText(caption));
-  if (t != caption) set(t);
-}
-
-// A menu item's caption, without the key text that some items show after a tab.
-void TranslateAction(QAction* a) {
-  if (a->isSeparator()) {
-    TranslateText("-");  // a separator's caption: logged when missing, never shown
-    return;
-  }
-  const QString text = a->text();
-  const int tab = text.indexOf('\t');
-  const QString caption = tab < 0 ? text : text.left(tab);
-  Retext(caption, [&](const QString& t) { a->setText(tab < 0 ? t : t + text.mid(tab)); });
-}
-
-// Buttons that Qt makes for its own controls (tool-bar and tab scrolling,
-// menu-bar overflow, edit clear buttons) are no part of any window's design.
-bool IsDesignedButton(const QAbstractButton* b) {
-  if (b->objectName().startsWith("qt_")) return false;
-  const QObject* p = b->parent();
-  return !(qobject_cast<const QToolBar*>(p) || qobject_cast<const QTabBar*>(p) || qobject_cast<const QMenuBar*>(p) ||
-           qobject_cast<const QLineEdit*>(p));
-}
-
-}  // namespace
-
-void TranslateControl(QObject* Component) {
-  if (!Translation || !Component) return;
-  if (auto* a = qobject_cast<QAction*>(Component)) {
-    if (qobject_cast<QMenu*>(a->parent())) TranslateAction(a);
-    return;
-  }
-  auto* w = qobject_cast<QWidget*>(Component);
-  if (!w) return;
-  if (auto* l = qobject_cast<QLabel*>(w)) {
-    Retext(l->text(), [&](const QString& t) { l->setText(t); });
-  } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
-    const bool kind = qobject_cast<QPushButton*>(b) || qobject_cast<QCheckBox*>(b) ||
-                      qobject_cast<QRadioButton*>(b) || qobject_cast<QToolButton*>(b);
-    if (kind && IsDesignedButton(b)) Retext(b->text(), [&](const QString& t) { b->setText(t); });
-  } else if (auto* g = qobject_cast<QGroupBox*>(w)) {
-    Retext(g->title(), [&](const QString& t) { g->setTitle(t); });
-  } else if (auto* tabs = qobject_cast<QTabWidget*>(w)) {
-    for (int i = 0; i < tabs->count(); ++i) Retext(tabs->tabText(i), [&](const QString& t) { tabs->setTabText(i, t); });
-  } else if (qobject_cast<TQuarixStatusBar*>(w)) {
-    return;  // its panels are no controls
-  }
-  for (QObject* child : w->children())
-    if (child->isWidgetType()) TranslateControl(child);
-}
-
-void TranslateForm(QWidget* Control) {
-  if (!Translation || !Control) return;
-  Retext(Control->windowTitle(), [&](const QString& t) { Control->setWindowTitle(t); });
-  for (QObject* child : Control->children())
-    if (child->isWidgetType()) TranslateControl(child);
-  for (QAction* a : Control->findChildren<QAction*>()) TranslateControl(a);
-}
-
-void TranslateMenuItem(QAction* Item) {
-  if (!Translation || !Item) return;
-  TranslateAction(Item);
-  if (QMenu* sub = Item->menu())
-    for (QAction* a : sub->actions()) TranslateMenuItem(a);
-}
-
-void TFNav::ApplyLanguage() {
-  if (!Translation) return;
-  auto tr = [](const char* key) { return Q(Translation->Translate(key)); };
-  // 1. The main menu.
-  for (QAction* item : MainMenu1->actions()) TranslateMenuItem(item);
-  // 2. The survey button after its state.
-  ShowStateCaption(Realtime, Realtime && Realtime->isChecked() ? "Stop" : "Realtime");
-  // 3. Tool buttons get fixed keys, whatever their design caption.
-  const std::pair<QToolButton*, const char*> fixed[] = {
-      {bSelectTracks, "Select Tracks"}, {bDelSelected, "Delete Selected"}, {bFollowVessel, "Follow Vessel"},
-      {ToolButton13, "Do Not Follow"},  {ConnectIcon, "Connect"},          {ToolButton11, "Clear Shapes"},
-      {btEventAdd, "Add Event"},        {btEventReset, "Reset Event"},     {Zoomin, "Zoom In"},
-      {Zoomout, "Zoom Out"},            {bOpen, "Open"},                   {bSave, "Save"},
-      {tbRunline, "Runline"}};
-  for (const auto& [button, key] : fixed)
-    if (button) button->setText(tr(key));
-  // 4. The translated windows.
-  for (QWidget* w : std::initializer_list<QWidget*>{FNav, fRealtime, Navset, Offsets, FShape, fSVP, formAbout, FMsg,
-                                                    FGPS, frmNTRIPSettings, fRunline1})
-    if (w) TranslateForm(w);
-  // 5. and 6. Titles of the echogram and theme windows and the theme window's buttons.
-  if (fWaterfal) fWaterfal->setWindowTitle(tr("Acoustics Waterfall"));
-  if (fTheme) {
-    fTheme->setWindowTitle(tr("Theme Selection"));
-    if (auto* b = fTheme->findChild<QAbstractButton*>("bSaveExit")) b->setText(tr("Save && Exit"));
-    if (auto* b = fTheme->findChild<QAbstractButton*>("bCancel")) b->setText(tr("Cancel"));
-  }
-}
-
-void TFNav::sStatusBarDblClick(QObject* Sender) {
-  if (!Translation || !sStatusBar || sStatusBar->PanelCount() <= 4) return;
-  const std::string language = Translation->CurrentLanguage == "en" ? "tr" : "en";
-  Translation->SetLanguage(language);
-  sStatusBar->SetPanelText(4, language == "tr" ? "TR" : "EN");
-  ApplyLanguage();
-  IniFile ini;
-  ini.WriteString("SETTINGS", "Language", Translation->CurrentLanguage);
-}
-
-void TFNav::TranslationEditor1Click(QObject* Sender) {
-  if (!fTranslationEditor) fTranslationEditor = new TfTranslationEditor(nullptr);
-  ShowInFront(fTranslationEditor);
 }
 
 // ---------------------------------------------------------------------------
