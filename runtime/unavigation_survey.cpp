@@ -41,6 +41,7 @@
 #include "runtime/geodesylog.h"
 #include "runtime/gnssintake.h"
 #include "runtime/gridconversion.h"
+#include "runtime/lineyield.h"
 #include "runtime/navloop.h"
 #include "runtime/statuspanels.h"
 #include "runtime/uCanvas.h"
@@ -86,9 +87,11 @@ struct TFNav::SurveyRoad {
   bool noGridTold = false;
   // When the receiver last gave a position.
   gnss::PositionAge positionAge;
-  // The newest GGA time taken, as the receiver component keeps it: an older
+  // The receiver's epoch order, as the receiver component keeps it: an
   // epoch delivered late judges and dates nothing.
   nmea::EpochOrder epochs;
+  // Whether the receiver's lines give positions.
+  survey::LineYield positionYield;
 
   // The receiver's offsets copy and the depth intake read the same OffsetA.
   SurveyRoad() { depth.ShareDraft(offsets.OffsetA()); }
@@ -196,6 +199,8 @@ void TFNav::SurveyStarts() {
   SurveyRoad& road = SurveyState();
   road.positionAge.Forget();
   road.epochs.Reset();
+  road.positionYield.Restart();
+  road.depth.Restart();
   TakeAcceptedOffsets(*this, road);
 }
 
@@ -249,13 +254,24 @@ void TFNav::ZGPS1NewCommand(QObject* Sender, const std::string& Line) {
   // nor judges it, so the last whole fix stays current; nor does an epoch
   // older than the newest one taken, which the component does not decode.
   const uint32_t now = platform::TickCount();
-  if (road.epochs.Take(Line, now) &&
+  bool gavePosition = false;
+  if (road.epochs.Take(Line) &&
       gnss::TakeGGA(Line, OffsetCValue, NoValidPosition, RTKAntennaHeight, RTKTide) && !NoValidPosition) {
     uint32_t epoch = 0;
     if (nmea::GGATimeOfDay(Line, epoch))
       road.positionAge.Stamp(now, epoch);
     else
       road.positionAge.Stamp(now);
+    gavePosition = gnss::ScanGGA(Line).quality > 0;
+  }
+  // Lines that arrive but give no position (no GGA, or none with a fix) are told.
+  switch (road.positionYield.Line(Line, gavePosition, now)) {
+    case survey::LineYield::Tell::GivesNothing:
+      SurveyReport("The GPS lines arrive but give no position (no GGA with a fix): " +
+                   road.positionYield.FirstLine());
+      break;
+    case survey::LineYield::Tell::GivesAgain: SurveyReport("The GPS lines give positions again."); break;
+    case survey::LineYield::Tell::None: break;
   }
 
   const int quality = ZGPS1 ? ZGPS1->GetFixQuality() : 0;
