@@ -36,8 +36,9 @@
 namespace gnss {
 
 // HDT: the heading when the line is an HDT sentence and its heading reads;
-// heading is unchanged otherwise. True when the line is of type HDT.
-bool TakeHDT(const std::string& line, double& gyroHeading);
+// heading is unchanged otherwise. True when the line is of type HDT; read,
+// when given, tells whether a heading was taken.
+bool TakeHDT(const std::string& line, double& gyroHeading, bool* read = nullptr);
 // RMC and VTG: speed over ground in knots; unchanged when the sentence is not
 // whole or its speed field does not read. True when the line is of the type.
 bool TakeRMCSpeed(const std::string& line, double& speedKnots);

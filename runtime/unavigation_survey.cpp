@@ -90,8 +90,10 @@ struct TFNav::SurveyRoad {
   // The receiver's epoch order, as the receiver component keeps it: an
   // epoch delivered late judges and dates nothing.
   nmea::EpochOrder epochs;
-  // Whether the receiver's lines give positions.
+  // Whether the receiver's lines give positions, and gyro headings while the
+  // gyro is in use.
   survey::LineYield positionYield;
+  survey::LineYield headingYield;
 
   // The receiver's offsets copy and the depth intake read the same OffsetA.
   SurveyRoad() { depth.ShareDraft(offsets.OffsetA()); }
@@ -200,6 +202,7 @@ void TFNav::SurveyStarts() {
   road.positionAge.Forget();
   road.epochs.Reset();
   road.positionYield.Restart();
+  road.headingYield.Restart();
   road.depth.Restart();
   TakeAcceptedOffsets(*this, road);
 }
@@ -242,7 +245,8 @@ void TFNav::ZGPS1NewCommand(QObject* Sender, const std::string& Line) {
   if (FGPS && FGPS->isVisible() && EchoToMonitor && FGPS->MemoGPS)
     FGPS->MemoGPS->appendPlainText(QString::fromLatin1(Line.data(), static_cast<qsizetype>(Line.size())));
 
-  gnss::TakeHDT(Line, GyroHeading);
+  bool gaveHeading = false;
+  gnss::TakeHDT(Line, GyroHeading, &gaveHeading);
   gnss::TakeRMCSpeed(Line, SpeedKnots);
   gnss::TakeVTGSpeed(Line, SpeedKnots);
 
@@ -264,15 +268,20 @@ void TFNav::ZGPS1NewCommand(QObject* Sender, const std::string& Line) {
       road.positionAge.Stamp(now);
     gavePosition = gnss::ScanGGA(Line).quality > 0;
   }
-  // Lines that arrive but give no position (no GGA, or none with a fix) are told.
-  switch (road.positionYield.Line(Line, gavePosition, now)) {
-    case survey::LineYield::Tell::GivesNothing:
-      SurveyReport("The GPS lines arrive but give no position (no GGA with a fix): " +
-                   road.positionYield.FirstLine());
-      break;
-    case survey::LineYield::Tell::GivesAgain: SurveyReport("The GPS lines give positions again."); break;
-    case survey::LineYield::Tell::None: break;
-  }
+  // Lines that arrive but give no position (no GGA, or none with a fix), or
+  // no heading while the gyro is in use (no HDT), are told.
+  const auto tell = [&](survey::LineYield& yield, bool gave, const char* what, const char* missing) {
+    switch (yield.Line(Line, gave, now)) {
+      case survey::LineYield::Tell::GivesNothing:
+        SurveyReport(std::string("The GPS lines arrive but give no ") + what + " (" + missing +
+                     "): " + yield.FirstLine());
+        break;
+      case survey::LineYield::Tell::GivesAgain: SurveyReport(std::string("The GPS lines give ") + what + "s again."); break;
+      case survey::LineYield::Tell::None: break;
+    }
+  };
+  tell(road.positionYield, gavePosition, "position", "no GGA with a fix");
+  if (FGPS && Checked(FGPS->GyroEnabled)) tell(road.headingYield, gaveHeading, "gyro heading", "no HDT with a heading");
 
   const int quality = ZGPS1 ? ZGPS1->GetFixQuality() : 0;
   if (quality != ShownFixQuality) {

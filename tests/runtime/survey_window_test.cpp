@@ -1385,7 +1385,8 @@ TEST_F(SurveyRoadPorts, EachSoundingGetsTheNewestPositionWhateverTheReceiversClo
 
 // Lines that arrive but give nothing are told once per survey start, with the
 // first of them, and once when they give again: a sounder that sends its DBT
-// depth in feet only, a receiver that sends RMC but no GGA.
+// depth in feet only, a receiver that sends RMC but no GGA, and no HDT while
+// the gyro is in use.
 TEST_F(SurveyRoadWindow, LinesThatGiveNoDepthOrNoPositionAreToldOnce) {
   uint32_t now = 100000;
   platform::SetTickSource([&now] { return now; });
@@ -1402,6 +1403,9 @@ TEST_F(SurveyRoadWindow, LinesThatGiveNoDepthOrNoPositionAreToldOnce) {
   const std::string noDepth = "The echo sounder's lines arrive but give no depth by the type NMEA DBT and the format "
                               "\"%*6s,%*lf,%*1s,%lf\": " + feetOnly;
   const std::string noPosition = "The GPS lines arrive but give no position (no GGA with a fix): " + rmc;
+  const std::string noHeading = "The GPS lines arrive but give no gyro heading (no HDT with a heading): " + rmc;
+  ASSERT_TRUE(FGPS->GyroEnabled->isChecked());
+  EXPECT_EQ(Count(EventsLog(), "\t" + noHeading), 1u) << EventsLog();
   EXPECT_EQ(Count(EventsLog(), "\t" + noDepth), 1u) << EventsLog();
   EXPECT_EQ(Count(EventsLog(), "\t" + noPosition), 1u) << EventsLog();
   EXPECT_TRUE(FMsg->Msg->toPlainText().contains(QString::fromStdString(noDepth)));
@@ -1410,12 +1414,14 @@ TEST_F(SurveyRoadWindow, LinesThatGiveNoDepthOrNoPositionAreToldOnce) {
   for (int i = 0; i < 20; ++i) {
     now += 100;
     Gnss(GGA(0.001, 9.001, 4, "120010.00"));
+    Gnss(Nmea("HEHDT,274.07,T"));
     Sounder(Nmea("SDDBT,40.5,f,12.3,M,6.7,F"));
     Gnss(rmc);
     Sounder(feetOnly);
   }
   EXPECT_EQ(Count(EventsLog(), "\tThe echo sounder's lines give depths again."), 1u) << EventsLog();
   EXPECT_EQ(Count(EventsLog(), "\tThe GPS lines give positions again."), 1u) << EventsLog();
+  EXPECT_EQ(Count(EventsLog(), "\tThe GPS lines give gyro headings again."), 1u) << EventsLog();
   EXPECT_EQ(Count(EventsLog(), noDepth), 1u);
   EXPECT_EQ(Count(EventsLog(), noPosition), 1u);
 }
