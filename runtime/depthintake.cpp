@@ -148,7 +148,8 @@ DepthLineResult DepthIntake::TakeLine(const DepthLineInput& in) {
 
   const scanformat::Format& format = FormatFor(in.scanFormat);
   std::string problem;
-  if (!scanformat::CheckUserFormat(format, rule->required, problem)) {
+  const bool usable = scanformat::CheckUserFormat(format, rule->required, problem);
+  if (!usable) {
     const std::string text = "The echo-sounder format \"" + Shown(in.scanFormat) + "\" cannot be used for " +
                              rule->type + ": " + problem + ". No depth is taken.";
     if (reporter_.First(text)) r.reports.push_back(text);
@@ -201,7 +202,8 @@ DepthLineResult DepthIntake::TakeLine(const DepthLineInput& in) {
       r.svUsed = in.svValue;
     }
   }
-  tellYield(r.taken);
+  // A format that cannot be used has been told with its reason.
+  if (usable) tellYield(r.taken);
   if (r.taken) {
     if (highDepth)
       r.labelHi = FormatFixed(r.trueHi, 2);

@@ -363,8 +363,11 @@ TEST(SurveyDepthIntake, UnknownTypeEndsTheLine) {
   EXPECT_FALSE(QFile::exists(QString::fromStdString(CoordinatesFileName)));
 }
 
+// Told once with its reason; the lines that then give no depth are not told
+// a second time.
 TEST(SurveyDepthIntake, UnsafeFormatTakesNoDepthAndIsReportedOnce) {
   TempEnv env;
+  TestTicks ticks;
   DepthIntake intake;
   for (const char* format : {"%*6s,%s", "%*6s,%lf%n", "%*6s,%lf,%lf"}) {
     DepthLineResult r = intake.TakeLine(Input("NMEA DPT", format, "$SDDPT,12.34,0.5*56"));
@@ -372,8 +375,11 @@ TEST(SurveyDepthIntake, UnsafeFormatTakesNoDepthAndIsReportedOnce) {
     ASSERT_EQ(r.reports.size(), 1u) << format;
     EXPECT_NE(r.reports[0].find(format), std::string::npos);
     EXPECT_NE(r.reports[0].find("No depth is taken"), std::string::npos);
-    r = intake.TakeLine(Input("NMEA DPT", format, "$SDDPT,12.34,0.5*56"));
-    EXPECT_TRUE(r.reports.empty()) << format;
+    for (int n = 0; n < 60; ++n) {
+      ticks.now += 100;
+      r = intake.TakeLine(Input("NMEA DPT", format, "$SDDPT,12.34,0.5*56"));
+      EXPECT_TRUE(r.reports.empty()) << format << ": " << Joined(r.reports);
+    }
   }
 }
 
