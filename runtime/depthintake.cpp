@@ -159,7 +159,8 @@ DepthLineResult DepthIntake::TakeLine(const DepthLineInput& in) {
   // A dual-frequency line that gives one depth is a sounding of that one; the
   // frequency without a depth is told.
   if (rule->values == DepthValues::HighLow && scan.taken) {
-    for (auto [watch, gave, name] : {std::tuple{&highYield_, scan.high, "high"}, std::tuple{&lowYield_, scan.low, "low"}}) {
+    for (auto [watch, gave, name] :
+         {std::tuple{&highYield_, scan.high, "high"}, std::tuple{&lowYield_, scan.low, "low"}}) {
       const std::string frequency = std::string("The echo sounder's ") + name + " frequency";
       switch (watch->Line(in.line, gave, now)) {
         case LineYield::Tell::GivesNothing:

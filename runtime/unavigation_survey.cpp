@@ -256,7 +256,7 @@ void TFNav::ZGPS1NewCommand(QObject* Sender, const std::string& Line) {
   // position, also when the position repeats the last one; a GGA that is not
   // whole (cut short, or a fix without its time or position) neither dates
   // nor judges it, so the last whole fix stays current; nor does an epoch
-  // older than the newest one taken, which the component does not decode.
+  // delivered late, which the component does not decode either.
   const uint32_t now = platform::TickCount();
   bool gavePosition = false;
   if (road.epochs.Take(Line) &&
@@ -276,7 +276,9 @@ void TFNav::ZGPS1NewCommand(QObject* Sender, const std::string& Line) {
         SurveyReport(std::string("The GPS lines arrive but give no ") + what + " (" + missing +
                      "): " + yield.FirstLine());
         break;
-      case survey::LineYield::Tell::GivesAgain: SurveyReport(std::string("The GPS lines give ") + what + "s again."); break;
+      case survey::LineYield::Tell::GivesAgain:
+        SurveyReport(std::string("The GPS lines give ") + what + "s again.");
+        break;
       case survey::LineYield::Tell::None: break;
     }
   };
