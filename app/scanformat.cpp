@@ -3,6 +3,7 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <optional>
 
 namespace scanformat {
 
@@ -216,12 +217,24 @@ bool Format::Parse(std::string_view text) {
   return true;
 }
 
-int Format::Scan(std::string_view input, std::vector<double>& values) const {
-  values.clear();
+namespace {
+
+// The input stands at an empty field: at the comma that ends it, or right
+// after a comma at the checksum's '*' or the end of the input.
+bool AtEmptyField(std::string_view input, std::size_t pos) {
+  if (pos < input.size() && input[pos] == ',') return true;
+  return pos > 0 && input[pos - 1] == ',' && (pos == input.size() || input[pos] == '*');
+}
+
+}  // namespace
+
+int Format::Run(std::string_view input, bool keepEmpty, std::vector<std::optional<double>>& out) const {
+  out.clear();
   if (!ok()) return 0;
   std::size_t pos = 0;
   const std::size_t n = input.size();
-  for (const Directive& d : directives_) {
+  for (std::size_t k = 0; k < directives_.size(); ++k) {
+    const Directive& d = directives_[k];
     if (d.kind == Kind::Blank) {
       while (pos < n && IsBlank(input[pos])) ++pos;
       continue;
@@ -233,6 +246,14 @@ int Format::Scan(std::string_view input, std::vector<double>& values) const {
     }
     if (d.kind != Kind::Set && d.kind != Kind::Chars)
       while (pos < n && IsBlank(input[pos])) ++pos;
+    // A number at an empty field: skipped, it matches the field; stored, it
+    // has no value there.
+    if ((d.kind == Kind::Integer || d.kind == Kind::Real) && AtEmptyField(input, pos)) {
+      if (!d.store) continue;
+      if (!keepEmpty) break;
+      out.emplace_back();
+      continue;
+    }
     if (pos >= n) break;
     const std::size_t limit = d.width > 0 ? std::min(n, pos + d.width) : n;
     const std::string_view field = input.substr(pos, limit - pos);
@@ -262,11 +283,39 @@ int Format::Scan(std::string_view input, std::vector<double>& values) const {
       default:
         good = false;
     }
+    // A skipped text or set that the format follows with a comma covers whole
+    // fields. Where its take is not followed by a comma, an empty field moved
+    // the fields: at an empty field it takes nothing, and one given a width
+    // ends at the last comma within its take.
+    const bool commaNext = k + 1 < directives_.size() && directives_[k + 1].kind == Kind::Literal &&
+                           directives_[k + 1].literal == ',';
+    if (!d.store && (d.kind == Kind::Text || d.kind == Kind::Set) && commaNext &&
+        !(good && pos + taken < n && input[pos + taken] == ',')) {
+      std::size_t end = std::string_view::npos;
+      if (good && d.width > 0) end = field.substr(0, taken).rfind(',');
+      if (end == std::string_view::npos && input[pos] == ',') end = 0;
+      if (end != std::string_view::npos) {
+        taken = end;
+        good = true;
+      }
+    }
     if (!good) break;
     pos += taken;
-    if (d.store) values.push_back(value);
+    if (d.store) out.emplace_back(value);
   }
+  return static_cast<int>(out.size());
+}
+
+int Format::Scan(std::string_view input, std::vector<double>& values) const {
+  std::vector<std::optional<double>> fields;
+  Run(input, false, fields);
+  values.clear();
+  for (const std::optional<double>& v : fields) values.push_back(*v);
   return static_cast<int>(values.size());
+}
+
+int Format::ScanFields(std::string_view input, std::vector<std::optional<double>>& values) const {
+  return Run(input, true, values);
 }
 
 bool CheckUserFormat(const Format& format, int required, std::string& problem) {

@@ -22,8 +22,25 @@
 // Numbers: sign, digits, an optional period with digits and an optional
 // exponent; at least one digit. Hexadecimal, "inf" and "nan" are not numbers.
 // Period as decimal separator whatever the user's locale.
+//
+// Empty fields. NMEA leaves a field empty when it has no value ("$SDDBT,,f,
+// 13.40,M,,F": no feet), so a conversion that skips a field matches an empty
+// one, and the fields after it are still read:
+// - a skipped number (%*lf, %*d) at an empty field (at its comma, or after a
+//   comma at the '*' or the end of the input) takes nothing;
+// - a skipped text or set (%*s, %*[...]) that the format follows with a comma
+//   covers whole fields: when what it takes is not followed by a comma, at an
+//   empty field it takes nothing, and with a width it ends at the last comma
+//   within what it took (an empty field inside its width moved the fields
+//   after it: "%*8s,%lf" reads 5.12 from "$SDXDR,,5.12,M,XDHI" as from
+//   "$SDXDR,D,5.12,M,XDHI").
+// These rules act only where sscanf would stop: what sscanf stores is stored
+// alike, and the values after it may follow. A stored conversion at an empty
+// field has no value: Scan stops there as sscanf does, ScanFields notes the
+// missing value and reads on.
 #include <bitset>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,6 +64,10 @@ class Format {
   // before the first mismatch or the end of the input (0 when the format is
   // not usable). values holds exactly those values, in order.
   int Scan(std::string_view input, std::vector<double>& values) const;
+  // As Scan, but a stored conversion at an empty field stores no value
+  // (std::nullopt) and the scan goes on with the fields after it. Returns the
+  // count of values reached, empty ones included.
+  int ScanFields(std::string_view input, std::vector<std::optional<double>>& values) const;
 
  private:
   enum class Kind { Blank, Literal, Text, Set, Chars, Integer, Real };
@@ -58,6 +79,7 @@ class Format {
     std::bitset<256> set;   // characters of a %[...] set (negation applied)
   };
   bool Parse(std::string_view text);
+  int Run(std::string_view input, bool keepEmpty, std::vector<std::optional<double>>& out) const;
   std::vector<Directive> directives_;
   std::string problem_;
   int assigned_ = 0;

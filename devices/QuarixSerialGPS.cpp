@@ -279,7 +279,7 @@ void TQuarixSerialGPS::TellBadSentences(const std::string& text) {
 // A GGA older than the newest one decoded is an epoch delivered late: it
 // neither moves the position nor sets the fix quality.
 void TQuarixSerialGPS::DecodeNMEA(const std::string& line) {
-  if (!Epochs.Take(line, platform::TickCount())) return;
+  if (!Epochs.Take(line)) return;
   nmea::NavValues values{Latitude, Longitude, Altitude, Speed, Course, FixQuality, Satellites};
   const nmea::Changes changes = nmea::DecodeSentence(line, values);
   Latitude = values.Latitude;

@@ -75,7 +75,7 @@ class TQuarixSerialGPS : public QObject {
   int ReopenInterval = 3000;      // ms between the attempts; below 1 means 3000
   bool Reopening = false;         // true while OnConnect tells a lost port opened again
   nmea::DamageTally Damaged;  // sentences dropped as damaged since the port was opened
-  nmea::EpochOrder Epochs;    // the newest GGA time taken: an older epoch delivered late is not decoded
+  nmea::EpochOrder Epochs;    // the receiver's epoch order: an epoch delivered late is not decoded
 
   // Events, sender first; an empty event is not raised.
   std::function<void(QObject* Sender, int Port)> OnConnect;
@@ -101,7 +101,7 @@ class TQuarixSerialGPS : public QObject {
   // Forgets the decoded latitude and longitude (a receiver that went silent no
   // longer stands there), so that the next GGA with a position raises
   // OnPosition3DChange even when it repeats the last one; and the newest GGA
-  // time, so that a receiver whose clock was set back meanwhile is followed.
+  // time with the receiver's interval, which may have changed meanwhile.
   void ForgetPosition();
 
   double GetLatitude() const { return Latitude; }

@@ -47,6 +47,7 @@ std::size_t WholeFieldCount(const std::string& type) {
   if (type == "GGA") return 10;
   if (type == "RMC" || type == "VTG") return 8;
   if (type == "HDT") return 3;
+  if (type == "DPT") return 3;
   if (type == "DBT") return 7;
   return 0;
 }
@@ -228,8 +229,7 @@ bool GGATimeOfDay(const std::string& line, uint32_t& msOfDay) {
   if (!IsWholeSentence(line, "GGA")) return false;
   std::string_view time;
   FieldAt(Body(line), 1, time);
-  // hhmmss with optional decimals; 23:59:60 of a leap second reads as the
-  // midnight that follows it.
+  // hhmmss with optional decimals; 23:59:60 only as a leap second.
   const std::size_t period = time.find('.');
   const std::string_view whole = time.substr(0, period);
   double fraction = 0;
@@ -241,13 +241,41 @@ bool GGATimeOfDay(const std::string& line, uint32_t& msOfDay) {
   }
   const auto two = [&](std::size_t at) { return (whole[at] - '0') * 10 + (whole[at + 1] - '0'); };
   const int h = two(0), m = two(2), sec = two(4);
-  if (h > 23 || m > 59 || sec > 60) return false;
-  const uint64_t ms = (uint64_t(h) * 3600 + uint64_t(m) * 60 + uint64_t(sec)) * 1000 + uint64_t(fraction * 1000 + 0.5);
-  msOfDay = uint32_t(ms % kMsPerDay);
+  if (h > 23 || m > 59 || sec > 60 || (sec == 60 && (h != 23 || m != 59))) return false;
+  const uint64_t ms = (uint64_t(h) * 3600 + uint64_t(m) * 60 + uint64_t(sec)) * 1000 +
+                      std::min<uint64_t>(uint64_t(fraction * 1000 + 0.5), 999);
+  msOfDay = uint32_t(ms);
   return true;
 }
 
-bool EpochOrder::Take(const std::string& line, uint32_t now) {
+int32_t EpochDifference(uint32_t from, uint32_t to) {
+  // A day that holds a leap second is a second longer.
+  const int64_t day = from >= kMsPerDay || to >= kMsPerDay ? kMsPerDay + 1000 : kMsPerDay;
+  int64_t d = int64_t(to) - int64_t(from);
+  if (d > day / 2)
+    d -= day;
+  else if (d <= -day / 2)
+    d += day;
+  return int32_t(d);
+}
+
+void IntervalMedian::Add(uint32_t ms) {
+  intervals_[next_] = ms;
+  next_ = (next_ + 1) % intervals_.size();
+  if (count_ < intervals_.size()) ++count_;
+}
+
+uint32_t IntervalMedian::Median(uint32_t unknown) const {
+  if (count_ == 0) return unknown;
+  // Five at most: sorted by insertion.
+  std::array<uint32_t, 5> sorted = intervals_;
+  const std::size_t n = std::min(count_, sorted.size());
+  for (std::size_t i = 1; i < n; ++i)
+    for (std::size_t j = i; j > 0 && sorted[j - 1] > sorted[j]; --j) std::swap(sorted[j - 1], sorted[j]);
+  return sorted[n / 2];
+}
+
+bool EpochOrder::Take(const std::string& line) {
   uint32_t epoch = 0;
   if (!GGATimeOfDay(line, epoch)) return true;
   // Only a fix orders the epochs: a receiver without one may stamp its
@@ -255,12 +283,13 @@ bool EpochOrder::Take(const std::string& line, uint32_t now) {
   std::string_view quality;
   FieldAt(Body(line), 6, quality);
   if (IsNoFix(quality)) return true;
-  // How far the epoch lies behind the newest, across midnight: less than half
-  // a day behind is older; more is the next day.
-  const uint32_t behind = (newest_ + kMsPerDay - epoch) % kMsPerDay;
-  if (held_ && now - takenAt_ <= kHoldMs && behind > 0 && behind < kMsPerDay / 2) return false;
+  if (held_) {
+    const int32_t d = EpochDifference(newest_, epoch);
+    // A few intervals behind: late. Further behind: a new time base.
+    if (d < 0 && uint64_t(-int64_t(d)) <= uint64_t(kLateIntervals) * IntervalMs()) return false;
+    if (d > 0) intervals_.Add(uint32_t(d));
+  }
   newest_ = epoch;
-  takenAt_ = now;
   held_ = true;
   return true;
 }

@@ -13,6 +13,8 @@
 //   checksum is taken; text from the first '*' on is dropped;
 // - fields are split at every comma, empty fields included, field 0 being the
 //   address; a field that is not a number reads as 0.
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -43,13 +45,13 @@ std::string SentenceType(const std::string& line);
 bool IsSentence(const std::string& line, const char* type);
 
 // The line is a whole sentence of the type: it has at least the fields that
-// its readers read (GGA 10, up to its altitude; RMC and VTG 8, up to their
-// speed; HDT 3, up to its "T"; the depth sentence DBT 7, up to its fathoms),
-// the address and empty fields counting. (DPT is read as soon as it has its
-// depth: sounders send it with and without the offset field.) A receiver that loses the end of a
-// sentence in an overrun may still end it normally, without a checksum (for
-// example "$GPGGA,120000.20,5100.6"): such a sentence is no position, no fix,
-// no speed, no heading and no depth.
+// its type has, up to those its readers read (GGA 10, up to its altitude; RMC
+// and VTG 8, up to their speed; HDT 3, up to its "T"; the depth sentences DPT
+// 3, its depth and offset, and DBT 7, up to its fathoms), the address and
+// empty fields counting. A device that loses the end of a sentence in an
+// overrun may still end it normally, without a checksum (for example
+// "$GPGGA,120000.20,5100.6" or "$SDDPT,1" of 12.3 m): such a sentence is no
+// position, no fix, no speed, no heading and no depth.
 //
 // A GGA is whole only with its fix report complete: a fix quality that is a
 // number, and with a quality other than 0 also its UTC time, a latitude with
@@ -63,32 +65,66 @@ bool IsSentence(const std::string& line, const char* type);
 bool IsWholeSentence(const std::string& line, const char* type);
 
 // The UTC time of a whole GGA in milliseconds of the day; false when the GGA
-// has no time that reads (a GGA with quality 0 may have none).
+// has no time that reads (a GGA with quality 0 may have none). The 23:59:60
+// of a leap second reads as the day's own last second, 86400000 ms and more:
+// it follows 23:59:59 and precedes the next day's 00:00:00 (see
+// EpochDifference).
 bool GGATimeOfDay(const std::string& line, uint32_t& msOfDay);
+
+// How far epoch `to` lies after epoch `from` (negative: before), both in ms
+// of the day as GGATimeOfDay gives them: within half a day either way, so
+// 00:00:00.2 lies 0.4 s after 23:59:59.8, and a leap second's 23:59:60.9
+// lies 0.1 s before the 00:00:00.0 that follows it.
+int32_t EpochDifference(uint32_t from, uint32_t to);
+
+// The interval between a receiver's epochs, as the median of the last few,
+// so that one lost sentence or an outage does not stretch it.
+class IntervalMedian {
+ public:
+  void Add(uint32_t ms);
+  bool Known() const { return count_ > 0; }
+  // The median of those added; `unknown` before any.
+  uint32_t Median(uint32_t unknown) const;
+  void Clear() { count_ = next_ = 0; }
+
+ private:
+  std::array<uint32_t, 5> intervals_{};
+  std::size_t count_ = 0;  // intervals held (up to 5)
+  std::size_t next_ = 0;   // where the next one goes
+};
 
 // The receiver's epochs in the order it made them, by the UTC time each whole
 // GGA that reports a fix carries (a receiver without a fix may stamp its
-// reports with a clock it has not set yet; such a GGA is always taken): a GGA whose time lies before the newest one taken is an old
-// epoch delivered late (a receiver that held back its output and then sends
-// it in a burst, or a link that repeats) and is not taken, so it never moves
-// or dates the position after a newer one has. Times are compared within
-// half a day, so 00:00:00.2 follows 23:59:59.8 at midnight (a leap second's
-// 23:59:60 counts as the midnight that follows it). The newest time binds for
-// kHoldMs after it was taken: a receiver whose clock was set back is followed
-// again after that.
+// reports with a clock it has not set yet; such a GGA is always taken):
+// - a GGA whose time lies a few intervals before the newest one taken (up to
+//   kLateIntervals of the receiver's own, learnt from its epochs) is an old
+//   epoch delivered late (a link that repeats, a burst that held it back) and
+//   is not taken, so it never moves or dates the position after a newer one
+//   has;
+// - a GGA further behind is a new time base (a receiver that changed from GPS
+//   time to UTC steps 18 s back; its clock was set): it is taken at once and
+//   the epochs are ordered from it;
+// - midnight and a leap second order as EpochDifference does: the new day's
+//   00:00:00 follows 23:59:59 and 23:59:60.
 class EpochOrder {
  public:
-  static constexpr uint32_t kHoldMs = 10000;
-  // False when the line is a whole GGA with a time before the newest taken
-  // (now: tick in ms); every other line is taken. A newer time becomes the newest.
-  bool Take(const std::string& line, uint32_t now);
-  // Forgets the newest time (a port opened or closed, a silent receiver).
-  void Reset() { held_ = false; }
+  static constexpr uint32_t kLateIntervals = 3;
+  static constexpr uint32_t kUnknownIntervalMs = 1000;  // before two epochs
+  // False when the line is a whole fix GGA delivered late; every other line
+  // is taken, and a GGA taken becomes the newest.
+  bool Take(const std::string& line);
+  // Forgets the newest time and the interval (a port opened or closed, a
+  // silent receiver).
+  void Reset() {
+    held_ = false;
+    intervals_.Clear();
+  }
+  uint32_t IntervalMs() const { return intervals_.Median(kUnknownIntervalMs); }
 
  private:
   bool held_ = false;
-  uint32_t newest_ = 0;   // ms of the day
-  uint32_t takenAt_ = 0;  // tick when the newest was taken
+  uint32_t newest_ = 0;  // ms of the day
+  IntervalMedian intervals_;
 };
 
 // Decodes one line that begins with '$' into values. Sentences of other types,

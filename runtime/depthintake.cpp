@@ -1,6 +1,8 @@
 #include "runtime/depthintake.h"
 
 #include <cmath>
+#include <optional>
+#include <tuple>
 #include <utility>
 
 #include "app/formats.h"
@@ -34,22 +36,36 @@ DepthScan ScanDepthLine(const SounderRule& rule, const scanformat::Format& forma
                         const std::string& line) {
   DepthScan s;
   // A depth sentence cut short but ended normally ("$SDDBT,40.4,f,1" of
-  // 12.3 m) is no sounding: the sentence types are read only when whole.
+  // 12.3 m, "$SDDPT,1") is no sounding: the sentence types are read only when
+  // whole.
   s.tagsFound = (!rule.sentence || nmea::IsWholeSentence(line, rule.sentence)) &&
                 (!rule.tag1 || line.find(rule.tag1) != std::string::npos) &&
                 (!rule.tag2 || line.find(rule.tag2) != std::string::npos);
   if (!s.tagsFound) return s;
   std::string problem;
   if (!scanformat::CheckUserFormat(format, rule.required, problem)) return s;
-  std::vector<double> v;
-  if (format.Scan(line, v) != rule.required) return s;
-  s.taken = true;
+  // Every value the type reads must have its field; an empty one has no value.
+  std::vector<std::optional<double>> v;
+  if (format.ScanFields(line, v) != rule.required) return s;
+  const auto take = [](const std::optional<double>& value, bool& has, double& raw) {
+    has = value.has_value();
+    if (has) raw = *value;
+  };
+  bool battery = false;
   switch (rule.values) {
-    case DepthValues::High: s.rawHi = v[0]; break;
-    case DepthValues::HighBattery: s.rawHi = v[0]; s.battery = v[1]; break;
-    case DepthValues::Low: s.rawLo = v[0]; break;
-    case DepthValues::HighLow: s.rawHi = v[0]; s.rawLo = v[1]; break;
+    case DepthValues::High: take(v[0], s.high, s.rawHi); break;
+    case DepthValues::HighBattery:
+      take(v[0], s.high, s.rawHi);
+      take(v[1], battery, s.battery);
+      s.hasBattery = battery;
+      break;
+    case DepthValues::Low: take(v[0], s.low, s.rawLo); break;
+    case DepthValues::HighLow:
+      take(v[0], s.high, s.rawHi);
+      take(v[1], s.low, s.rawLo);
+      break;
   }
+  s.taken = s.high || s.low;
   return s;
 }
 
@@ -97,31 +113,79 @@ const scanformat::Format& DepthIntake::FormatFor(const std::string& text) {
   return *format_;
 }
 
+namespace {
+
+std::string Shown(const std::string& text) { return text.size() > 60 ? text.substr(0, 60) + "..." : text; }
+
+}  // namespace
+
+void DepthIntake::Restart() {
+  depthYield_.Restart();
+  highYield_.Restart();
+  lowYield_.Restart();
+}
+
 DepthLineResult DepthIntake::TakeLine(const DepthLineInput& in) {
   DepthLineResult r;
+  const uint32_t now = platform::TickCount();
   std::string report;
   r.depthAlarmValue = alarm_.Read(in.depthAlarmText, &report);
   if (!report.empty()) r.reports.push_back(report);
   r.draft = (sharedDraft_ ? *sharedDraft_ : draft_).Read(in.draftText, &report);
   if (!report.empty()) r.reports.push_back(report);
 
+  // Lines that arrive but give no depth by the type and format chosen are told.
+  const auto tellYield = [&](bool gave) {
+    switch (depthYield_.Line(in.line, gave, now)) {
+      case LineYield::Tell::GivesNothing:
+        r.reports.push_back("The echo sounder's lines arrive but give no depth by the type " + in.messageType +
+                            " and the format \"" + Shown(in.scanFormat) + "\": " + depthYield_.FirstLine());
+        break;
+      case LineYield::Tell::GivesAgain: r.reports.push_back("The echo sounder's lines give depths again."); break;
+      case LineYield::Tell::None: break;
+    }
+  };
+
   const SounderRule* rule = FindSounderRule(in.messageType);
-  if (!rule) return r;
+  if (!rule) {
+    tellYield(false);
+    return r;
+  }
   r.knownType = true;
 
   const scanformat::Format& format = FormatFor(in.scanFormat);
   std::string problem;
-  if (!scanformat::CheckUserFormat(format, rule->required, problem)) {
-    const std::string shown = in.scanFormat.size() > 60 ? in.scanFormat.substr(0, 60) + "..." : in.scanFormat;
-    const std::string text = "The echo-sounder format \"" + shown + "\" cannot be used for " + rule->type +
-                             ": " + problem + ". No depth is taken.";
+  const bool usable = scanformat::CheckUserFormat(format, rule->required, problem);
+  if (!usable) {
+    const std::string text = "The echo-sounder format \"" + Shown(in.scanFormat) + "\" cannot be used for " +
+                             rule->type + ": " + problem + ". No depth is taken.";
     if (reporter_.First(text)) r.reports.push_back(text);
   }
 
   const DepthScan scan = ScanDepthLine(*rule, format, in.line);
-  // The depth the sounding stands for: the only one of a low-frequency type,
-  // else the high one.
-  const bool highDepth = rule->values != DepthValues::Low;
+  // A dual-frequency line that gives one depth is a sounding of that one; the
+  // frequency without a depth is told.
+  if (rule->values == DepthValues::HighLow && scan.taken) {
+    for (auto [watch, gave, name] :
+         {std::tuple{&highYield_, scan.high, "high"}, std::tuple{&lowYield_, scan.low, "low"}}) {
+      const std::string frequency = std::string("The echo sounder's ") + name + " frequency";
+      switch (watch->Line(in.line, gave, now)) {
+        case LineYield::Tell::GivesNothing:
+          r.reports.push_back(frequency + " gives no depth; its soundings are recorded with the " +
+                              (scan.high ? "high" : "low") + " frequency alone: " + watch->FirstLine());
+          break;
+        case LineYield::Tell::GivesAgain: r.reports.push_back(frequency + " gives depths again."); break;
+        case LineYield::Tell::None: break;
+      }
+    }
+  }
+  // The depth the sounding stands for: the high one when the line gave it,
+  // else the low one (the only one of a low-frequency type).
+  const bool highDepth = scan.high;
+  // The low-frequency columns: a single-frequency type keeps them as ever
+  // (its unmeasured low depth is 0), a dual-frequency line that gave no low
+  // depth leaves them empty.
+  const bool lowColumns = rule->values != DepthValues::HighLow || scan.low;
   r.taken = scan.taken;
   if (scan.taken) {
     r.rawHi = scan.rawHi;
@@ -146,15 +210,20 @@ DepthLineResult DepthIntake::TakeLine(const DepthLineInput& in) {
       r.svUsed = in.svValue;
     }
   }
+  // A format that cannot be used has been told with its reason.
+  if (usable) tellYield(r.taken);
   if (r.taken) {
     if (highDepth)
       r.labelHi = FormatFixed(r.trueHi, 2);
     else
-      r.trueHi = 0;  // a type without the high depth gives none, not the draft alone
+      r.trueHi = 0;  // a sounding without the high depth gives none, not the draft alone
+    if (lowColumns)
+      r.labelLo = FormatFixed(r.trueLo, 2);
+    else
+      r.trueLo = 0;
     r.depth = highDepth ? r.trueHi : r.trueLo;
-    r.labelLo = FormatFixed(r.trueLo, 2);
     r.alarm = r.depth <= r.depthAlarmValue;
-    if (rule->values == DepthValues::HighBattery) {
+    if (scan.hasBattery) {
       r.battery = true;
       r.batteryText = FormatFixed(scan.battery, 2);
     }
@@ -166,6 +235,7 @@ DepthLineResult DepthIntake::TakeLine(const DepthLineInput& in) {
   const bool record = r.taken && (highDepth ? r.rawHi : r.rawLo) != 0;
   if (record) {
     rec.highDepth = highDepth;
+    rec.lowDepth = lowColumns;
     rec.dateTime = FormatDateTime(platform::Now());
     rec.hasPosition = in.hasPosition;
     rec.hasGrid = in.hasGrid;

@@ -4,8 +4,8 @@
 // sound velocity and draft and writes the survey records.
 //
 // Message types (exact names), the sentence a line must be (its address ends
-// in the type's letters, and it is whole: DBT with its 7 fields, see
-// nmea::IsWholeSentence) and what else it must contain
+// in the type's letters, and it is whole: DPT with its 3 fields, DBT with its
+// 7, see nmea::IsWholeSentence) and what else it must contain
 // (case-sensitive, anywhere in the line):
 //   "Quarix SMT"      any line   "SMT"            high depth, battery   2 values
 //   "NMEA DPT"        DPT                         high depth            1
@@ -15,25 +15,36 @@
 //   "Quarix XDR H/L"  XDR        "XDHI", "XDLO"   high, low depth       2
 //   "ODC HI"          any line   ",B,"            high depth            1
 //   "OTHER"           any line   nothing          high depth            1
-// A depth is taken only when the scan stores exactly the required values; a
-// partial scan takes nothing (the raw depths stay 0).
+// The scan must reach every value the type reads (a line with fewer fields
+// takes nothing). A field the format skips may be empty (see scanformat);
+// a depth field that is empty gives no depth. A dual-frequency line whose one
+// depth field is empty (the other frequency lost the bottom) is a sounding of
+// the frequency that was measured; an empty battery field takes the depth and
+// leaves the battery shown as it was.
 //
 // Correction: true depth = raw x sound velocity / 1500 + draft, the sound
 // velocity being the single value, or with the profile in use the line
 // trunc(raw + 0.5) of the per-metre column.
 //
-// A sounding's depth is the one its type gives: the low one for "Quarix XDR
-// LO", else the high one. It is recorded when that raw depth is not 0, the
-// depth alarm compares it, and it is the depth the map and the echogram show.
-// A type without the high depth gives no high depth (0, label "--.-", not the
-// draft alone), leaves the record's high-frequency columns empty, and its
-// simple XYZ line carries the low-frequency elevation.
+// A sounding's depth is the high one when the line gave it, else the low one
+// (a "Quarix XDR LO" line, a dual-frequency line without its high depth). It
+// is recorded when that raw depth is not 0, the depth alarm compares it, and
+// it is the depth the map and the echogram show. A sounding without the high
+// depth gives no high depth (0, label "--.-", not the draft alone), leaves
+// the record's high-frequency columns empty, and its simple XYZ line carries
+// the low-frequency elevation; a dual-frequency sounding without the low
+// depth leaves the low-frequency columns empty and shows "--.-" for it.
+//
+// Lines that arrive but give no depth for kNothingMs (LineYield) are told
+// once per survey start with the first of them, and again when a line gives
+// one; so is a frequency of a dual-frequency sounder that gives no depth.
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "runtime/editvalue.h"
 #include "app/scanformat.h"
+#include "runtime/lineyield.h"
 #include "runtime/surveyrecord.h"
 
 namespace survey {
@@ -56,7 +67,9 @@ const SounderRule* FindSounderRule(const std::string& messageType);
 
 struct DepthScan {
   bool tagsFound = false;
-  bool taken = false;
+  bool taken = false;              // the line gave a depth (high, low or both)
+  bool high = false, low = false;  // which depths it gave
+  bool hasBattery = false;
   double rawHi = 0, rawLo = 0, battery = 0;
 };
 // Tags and scan of one line. The format must have passed CheckUserFormat for
@@ -109,14 +122,14 @@ struct DepthLineResult {
   bool knownType = false;  // false: none of the eight types; nothing below applies
   bool taken = false;      // a depth was taken (TrueDepthHi/Lo, NewDepthAvailable, labels)
   double rawHi = 0, rawLo = 0;
-  double trueHi = 0, trueLo = 0;  // 0 when no depth was taken; trueHi 0 for a type without the high depth
-  double depth = 0;               // the sounding's depth: trueLo for a low-frequency type, else trueHi
+  double trueHi = 0, trueLo = 0;  // 0 when no depth was taken, or that frequency gave none
+  double depth = 0;               // the sounding's depth: trueHi when the line gave it, else trueLo
   double svUsed = 0;
   double draft = 0;            // the draft applied
   double depthAlarmValue = 0;  // DepthAlarmValue
   bool alarm = false;          // taken and the sounding's depth at or below the alarm depth
   std::string labelHi = "--.-", labelLo = "--.-";
-  bool battery = false;        // a "Quarix SMT" depth was taken: show batteryText
+  bool battery = false;        // a "Quarix SMT" depth was taken with its battery value: show batteryText
   std::string batteryText;
   bool recorded = false;       // the sounding line reached the coordinates file
   std::vector<std::string> reports;  // for the message window and events log, each given once
@@ -127,6 +140,8 @@ class DepthIntake {
   // Handles one echo-sounder line. The record files are CoordinatesFileName
   // and SimpleXYZFileName() unless set below.
   DepthLineResult TakeLine(const DepthLineInput& in);
+  // A survey starts: lines that give no depth may be told again.
+  void Restart();
 
   // Reads the draft through another reader of the same edit (the GNSS
   // intake's offsets copy), which must outlive this intake: both then keep
@@ -145,6 +160,8 @@ class DepthIntake {
   std::string formatText_;
   std::unique_ptr<scanformat::Format> format_;
   OnceReporter reporter_;
+  LineYield depthYield_;             // the lines give a depth
+  LineYield highYield_, lowYield_;   // a dual-frequency line gives each frequency's depth
   SurveyRecordWriter writer_;
 };
 

@@ -26,12 +26,16 @@ std::vector<std::string> Fields(const std::string& line) {
 
 }  // namespace
 
-bool TakeHDT(const std::string& line, double& gyroHeading) {
+bool TakeHDT(const std::string& line, double& gyroHeading, bool* read) {
+  if (read) *read = false;
   if (!nmea::IsSentence(line, "HDT")) return false;
   if (!nmea::IsWholeSentence(line, "HDT")) return true;  // cut short: "$HEHDT,27" may have been 271.5
   static const scanformat::Format format("%*7s %lf");
   std::vector<double> v;
-  if (format.Scan(line, v) == 1) gyroHeading = v[0];
+  if (format.Scan(line, v) == 1) {
+    gyroHeading = v[0];
+    if (read) *read = true;
+  }
   return true;
 }
 
@@ -73,7 +77,10 @@ bool TakeGGA(const std::string& line, double offsetC, bool& noValidPosition, dou
   const GGAScan s = ScanGGA(line);
   // The time is the first value: it was read when anything was. An empty
   // time field does not scan; 000000.00 is midnight, a time like any other.
-  noValidPosition = s.count < 2;
+  // A GGA without a position (a receiver without a fix leaves it empty)
+  // gives none either, whatever the fields the scan skips.
+  const std::vector<std::string> f = Fields(line);
+  noValidPosition = s.count < 2 || f[2].empty() || f[4].empty();
   if (s.quality == 4 && s.count >= 3) {
     rtkAntennaHeight = s.count == 4 ? s.altitude + s.geoidSeparation : s.altitude;
     rtkTide = rtkAntennaHeight - offsetC;
@@ -108,40 +115,28 @@ TColor FixQualityColor(int quality) {
 
 std::string KnotsText(double speedKmh) { return FormatFixed(speedKmh / 1.852, 1); }
 
-void PositionAge::Add(uint32_t interval) {
-  intervals_[next_] = interval;
-  next_ = (next_ + 1) % intervals_.size();
-  if (count_ < intervals_.size()) ++count_;
-}
-
 void PositionAge::Stamp(uint32_t now) {
-  if (stamped_) Add(now - last_);
+  if (stamped_) intervals_.Add(now - last_);
   stamped_ = true;
   epochKnown_ = false;
   last_ = now;
 }
 
 void PositionAge::Stamp(uint32_t now, uint32_t epochMs) {
-  constexpr uint32_t kDay = 86400000;
-  // The receiver's own interval, across midnight; an epoch that repeats the
-  // last one or lies a day away tells nothing about it.
-  const uint32_t made = (epochMs + kDay - lastEpoch_) % kDay;
-  if (stamped_ && epochKnown_ && made > 0 && made < kDay / 2)
-    Add(made);
+  // The receiver's own interval; an epoch that repeats the last one or lies
+  // before it tells nothing about it.
+  const int32_t made = nmea::EpochDifference(lastEpoch_, epochMs);
+  if (stamped_ && epochKnown_ && made > 0)
+    intervals_.Add(uint32_t(made));
   else if (stamped_)
-    Add(now - last_);
+    intervals_.Add(now - last_);
   stamped_ = true;
   epochKnown_ = true;
   lastEpoch_ = epochMs;
   last_ = now;
 }
 
-uint32_t PositionAge::IntervalMs() const {
-  if (count_ == 0) return kUnknownIntervalMs;
-  std::array<uint32_t, 5> sorted = intervals_;
-  std::sort(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(count_));
-  return sorted[count_ / 2];
-}
+uint32_t PositionAge::IntervalMs() const { return intervals_.Median(kUnknownIntervalMs); }
 
 bool PositionAge::Current(uint32_t now) const {
   if (!stamped_) return false;

@@ -20,7 +20,8 @@
 //        keeps the last speed: it is no speed of 0)
 //   GGA  $GPGGA,time,lat,N,lon,E,quality,sats,hdop,alt,M,geoid,M,...
 //        "%*6s,%lf,%*lf,%*1s,%*lf,%*1s,%d,%*d,%*lf,%lf,%*1s,%lf": n values of
-//        time, quality, altitude, geoid separation
+//        time, quality, altitude, geoid separation; the fields it skips may
+//        be empty (no satellite count or HDOP: the heights are still read)
 // Each is read only from a whole sentence (nmea::IsWholeSentence): a GGA that
 // reports a fix without its time or position is not one.
 #include <array>
@@ -29,13 +30,15 @@
 #include <vector>
 
 #include "app/color.h"
+#include "devices/nmea.h"
 #include "runtime/editvalue.h"
 
 namespace gnss {
 
 // HDT: the heading when the line is an HDT sentence and its heading reads;
-// heading is unchanged otherwise. True when the line is of type HDT.
-bool TakeHDT(const std::string& line, double& gyroHeading);
+// heading is unchanged otherwise. True when the line is of type HDT; read,
+// when given, tells whether a heading was taken.
+bool TakeHDT(const std::string& line, double& gyroHeading, bool* read = nullptr);
 // RMC and VTG: speed over ground in knots; unchanged when the sentence is not
 // whole or its speed field does not read. True when the line is of the type.
 bool TakeRMCSpeed(const std::string& line, double& speedKnots);
@@ -53,7 +56,8 @@ struct GGAScan {
 GGAScan ScanGGA(const std::string& line);
 
 // GGA: noValidPosition = fewer than two values read (no time or no fix
-// quality; a time of 000000.00 is midnight, not a missing time). With quality 4
+// quality; a time of 000000.00 is midnight, not a missing time), or the
+// latitude or longitude field is empty (a receiver without a fix). With quality 4
 // (RTK fixed) and the altitude read: rtkAntennaHeight = altitude + geoid
 // separation (altitude alone when the separation is missing), rtkTide =
 // rtkAntennaHeight - offsetC; otherwise both keep their values.
@@ -94,9 +98,10 @@ class OffsetsCopy {
 // interval is the median of the last few between stamps, so one lost sentence
 // or an outage does not stretch it; before two stamps it counts as 1 s. The
 // interval between two GGAs is the one between the times the receiver gave
-// them (when both have one, across midnight too), not between their
-// arrivals: epochs held back and delivered in one burst arrive together but
-// were made an interval apart.
+// them (when both have one, across midnight and a leap second too), not
+// between their arrivals: epochs held back and delivered in one burst arrive
+// together but were made an interval apart. A receiver whose clock stepped
+// back gives no interval by its times; the arrivals give that one.
 class PositionAge {
  public:
   static constexpr uint32_t kMinimumMs = 2000;
@@ -111,14 +116,11 @@ class PositionAge {
   uint32_t IntervalMs() const;
 
  private:
-  void Add(uint32_t interval);
   bool stamped_ = false;
   uint32_t last_ = 0;
   bool epochKnown_ = false;  // the last stamp came with its epoch
   uint32_t lastEpoch_ = 0;
-  std::array<uint32_t, 5> intervals_{};
-  size_t count_ = 0;  // intervals held (up to 5)
-  size_t next_ = 0;   // where the next interval goes
+  nmea::IntervalMedian intervals_;
 };
 
 // Colour of the realtime window's GNSS box for a fix quality: 0 and 1 red,

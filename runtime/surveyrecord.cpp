@@ -35,11 +35,11 @@ std::string CoordinatesLine(const SoundingRecord& r) {
   column(grid ? f2(r.easting) : std::string());
   column(grid ? f2(r.northing) : std::string());
   column(r.highDepth ? f2(r.manualTide - r.trueDepthHi) : std::string());
-  column(f2(r.manualTide - r.trueDepthLo));
+  column(r.lowDepth ? f2(r.manualTide - r.trueDepthLo) : std::string());
   column(r.highDepth ? f2(r.trueDepthHi) : std::string());
-  column(f2(r.trueDepthLo));
+  column(r.lowDepth ? f2(r.trueDepthLo) : std::string());
   column(r.highDepth ? FloatToStr(r.rawDepthHi) : std::string());
-  column(FloatToStr(r.rawDepthLo));
+  column(r.lowDepth ? FloatToStr(r.rawDepthLo) : std::string());
   column(r.messageType);
   column(f2(r.soundVelocity));
   column(f2(r.draft));

@@ -41,6 +41,7 @@
 #include "runtime/geodesylog.h"
 #include "runtime/gnssintake.h"
 #include "runtime/gridconversion.h"
+#include "runtime/lineyield.h"
 #include "runtime/navloop.h"
 #include "runtime/statuspanels.h"
 #include "runtime/uCanvas.h"
@@ -86,9 +87,13 @@ struct TFNav::SurveyRoad {
   bool noGridTold = false;
   // When the receiver last gave a position.
   gnss::PositionAge positionAge;
-  // The newest GGA time taken, as the receiver component keeps it: an older
+  // The receiver's epoch order, as the receiver component keeps it: an
   // epoch delivered late judges and dates nothing.
   nmea::EpochOrder epochs;
+  // Whether the receiver's lines give positions, and gyro headings while the
+  // gyro is in use.
+  survey::LineYield positionYield;
+  survey::LineYield headingYield;
 
   // The receiver's offsets copy and the depth intake read the same OffsetA.
   SurveyRoad() { depth.ShareDraft(offsets.OffsetA()); }
@@ -198,6 +203,9 @@ void TFNav::SurveyStarts() {
   SurveyRoad& road = SurveyState();
   road.positionAge.Forget();
   road.epochs.Reset();
+  road.positionYield.Restart();
+  road.headingYield.Restart();
+  road.depth.Restart();
   TakeAcceptedOffsets(*this, road);
 }
 
@@ -239,7 +247,8 @@ void TFNav::ZGPS1NewCommand(QObject* Sender, const std::string& Line) {
   if (FGPS && FGPS->isVisible() && EchoToMonitor && FGPS->MemoGPS)
     FGPS->MemoGPS->appendPlainText(QString::fromLatin1(Line.data(), static_cast<qsizetype>(Line.size())));
 
-  gnss::TakeHDT(Line, GyroHeading);
+  bool gaveHeading = false;
+  gnss::TakeHDT(Line, GyroHeading, &gaveHeading);
   gnss::TakeRMCSpeed(Line, SpeedKnots);
   gnss::TakeVTGSpeed(Line, SpeedKnots);
 
@@ -249,16 +258,34 @@ void TFNav::ZGPS1NewCommand(QObject* Sender, const std::string& Line) {
   // position, also when the position repeats the last one; a GGA that is not
   // whole (cut short, or a fix without its time or position) neither dates
   // nor judges it, so the last whole fix stays current; nor does an epoch
-  // older than the newest one taken, which the component does not decode.
+  // delivered late, which the component does not decode either.
   const uint32_t now = platform::TickCount();
-  if (road.epochs.Take(Line, now) &&
+  bool gavePosition = false;
+  if (road.epochs.Take(Line) &&
       gnss::TakeGGA(Line, OffsetCValue, NoValidPosition, RTKAntennaHeight, RTKTide) && !NoValidPosition) {
     uint32_t epoch = 0;
     if (nmea::GGATimeOfDay(Line, epoch))
       road.positionAge.Stamp(now, epoch);
     else
       road.positionAge.Stamp(now);
+    gavePosition = gnss::ScanGGA(Line).quality > 0;
   }
+  // Lines that arrive but give no position (no GGA, or none with a fix), or
+  // no heading while the gyro is in use (no HDT), are told.
+  const auto tell = [&](survey::LineYield& yield, bool gave, const char* what, const char* missing) {
+    switch (yield.Line(Line, gave, now)) {
+      case survey::LineYield::Tell::GivesNothing:
+        SurveyReport(std::string("The GPS lines arrive but give no ") + what + " (" + missing +
+                     "): " + yield.FirstLine());
+        break;
+      case survey::LineYield::Tell::GivesAgain:
+        SurveyReport(std::string("The GPS lines give ") + what + "s again.");
+        break;
+      case survey::LineYield::Tell::None: break;
+    }
+  };
+  tell(road.positionYield, gavePosition, "position", "no GGA with a fix");
+  if (FGPS && Checked(FGPS->GyroEnabled)) tell(road.headingYield, gaveHeading, "gyro heading", "no HDT with a heading");
 
   const int quality = ZGPS1 ? ZGPS1->GetFixQuality() : 0;
   if (quality != ShownFixQuality) {

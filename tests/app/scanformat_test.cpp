@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,7 +34,7 @@ TEST(SurveyScanFormat, ScansLikeSscanf) {
       {"%*[^,],%*[^,],%lf,%lf", "12:00,4.2,1487.5,9.1", {1487.5, 9.1}},
       {"%*[a-z]%lf", "abc-2.5", {-2.5}},
       {"%*[]x]%lf", "]x]7", {7}},
-      {"%*[^,],%lf", ",5", {}},  // a set must take at least one character
+      {"%*[^,],%lf", "a,5", {5}},
       // %*c takes characters without skipping blanks
       {"%*3c%lf", " ab9", {9}},
       // %d stores an integer, %*d and %*u skip one
@@ -60,6 +61,68 @@ TEST(SurveyScanFormat, ScansLikeSscanf) {
     std::vector<double> values{99, 99};
     const int n = Format(c.format).Scan(c.input, values);
     EXPECT_EQ(n, static_cast<int>(c.expected.size())) << c.format << " on " << c.input;
+    EXPECT_EQ(values, c.expected) << c.format << " on " << c.input;
+  }
+}
+
+// NMEA leaves a field empty when it has no value: a field the format skips
+// may be empty, and the fields after it are still read. Where sscanf reads on,
+// these scans are the same as sscanf's (the rows of ScansLikeSscanf).
+TEST(SurveyScanFormat, SkippedFieldsMayBeEmpty) {
+  const std::vector<ScanCase> cases = {
+      // a skipped number at an empty field
+      {"%*6s,%*lf,%*1s,%lf", "$SDDBT,,f,13.40,M,,F*hh", {13.40}},
+      {"%*6s,%*lf,%*1s,%lf", "$SDDBT,,,13.40,M,,F", {13.40}},
+      {"%*6s,%*lf,%*1s,%lf", "$SDDBT,40.5,f,,M,,F", {}},  // the depth itself is empty
+      {"%*d,%lf", ",2.5", {2.5}},
+      {"%*lf,%*lf,%lf", "1,,3", {3}},
+      {"%*lf,%lf", "x,3", {}},  // a field that is not empty must still be a number
+      // a skipped text at an empty field, and one whose width an empty field moved on
+      {"%*6s,%*lf,%*1s,%lf", "$SDDBT,40.5,,12.3,M,6.7,F", {12.3}},
+      {"%*8s,%lf", "$SDXDR,,5.12,M,XDHI", {5.12}},
+      {"%*8s,%*lf,%*8s,%lf", "$SDXDR,D,7.50,,XDHI,D,8.25,M,XDLO", {8.25}},
+      {"%*8s,%*lf,%*8s,%lf", "$SDXDR,D,7.50,M,XDHI,,8.25,M,XDLO", {8.25}},
+      {"%*8s,%*lf,%*8s,%lf", "$SDXDR,,,,XDHI,D,8.25,M,XDLO", {8.25}},
+      {"%*s,%lf", ",5", {5}},
+      {"%*[^,],%lf", ",5", {5}},
+      {"%*s %lf", "a,,b 3", {3}},  // no comma follows the skip: sscanf's way
+      // the GGA scan with empty satellites and HDOP
+      {"%*6s,%lf,%*lf,%*1s,%*lf,%*1s,%d,%*d,%*lf,%lf,%*1s,%lf",
+       "$GPGGA,120000.00,4100.0000,N,02900.0000,E,4,,,12.5,M,36.1,M,,", {120000, 4, 12.5, 36.1}},
+      // a stored value at an empty field has none: the scan stops there
+      {"%*8s,%lf,%*8s,%lf", "$SDXDR,D,,M,XDHI,D,4.5,M,XDLO", {}},
+      {"%*8s,%lf,%*8s,%lf", "$SDXDR,D,5.12,M,XDHI,D,,M,XDLO", {5.12}},
+  };
+  for (const ScanCase& c : cases) {
+    std::vector<double> values{99, 99};
+    const int n = Format(c.format).Scan(c.input, values);
+    EXPECT_EQ(n, static_cast<int>(c.expected.size())) << c.format << " on " << c.input;
+    EXPECT_EQ(values, c.expected) << c.format << " on " << c.input;
+  }
+}
+
+// ScanFields reads on past a stored value whose field is empty and says which
+// values it had; a line that ends before a value does not reach it.
+TEST(SurveyScanFormat, ScanFieldsNotesEmptyValues) {
+  using Values = std::vector<std::optional<double>>;
+  const struct {
+    const char* format;
+    const char* input;
+    Values expected;
+  } cases[] = {
+      {"%*8s,%lf,%*8s,%lf", "$SDXDR,D,5.12,M,XDHI,D,4.5,M,XDLO", {5.12, 4.5}},
+      {"%*8s,%lf,%*8s,%lf", "$SDXDR,D,,M,XDHI,D,4.5,M,XDLO", {std::nullopt, 4.5}},
+      {"%*8s,%lf,%*8s,%lf", "$SDXDR,D,5.12,M,XDHI,D,,M,XDLO", {5.12, std::nullopt}},
+      {"%*8s,%lf,%*8s,%lf", "$SDXDR,D,,M,XDHI,D,,M,XDLO", {std::nullopt, std::nullopt}},
+      {"%*8s,%lf,%lf", "$PQSMT01,7.25,", {7.25, std::nullopt}},
+      {"%*8s,%lf,%lf", "$PQSMT01,7.25,*1F", {7.25, std::nullopt}},
+      {"%*8s,%lf,%lf", "$PQSMT01,7.25", {7.25}},  // cut short: the battery is not reached
+      {"%*8s,%lf,%lf", "$PQSMT01,x,7.25", {}},
+  };
+  for (const auto& c : cases) {
+    Values values{1.0};
+    EXPECT_EQ(Format(c.format).ScanFields(c.input, values), static_cast<int>(c.expected.size()))
+        << c.format << " on " << c.input;
     EXPECT_EQ(values, c.expected) << c.format << " on " << c.input;
   }
 }

@@ -128,15 +128,21 @@ TEST(Nmea, WholeSentences) {
       {"$GPGGA,123519,4807.038,N,01131.000,E,x,08,0.9,545.4,M,46.9,M,,", "GGA", false},
       {"$GPGGA,,,,,,0,,,,,,,,", "GGA", true},
       {"$GPGGA,123519,4807.038,N,01131.000,E,0,08,0.9,545.4,M,46.9,M,,", "GGA", true},
-      // Depth sentences: DBT with its three depths.
+      // Depth sentences: DBT with its three depths, DPT with its depth and
+      // offset (an empty field is a field).
       {"$SDDBT,40.4,f,12.3,M,6.7,F", "DBT", true},
       {"$SDDBT,40.4,f,1", "DBT", false},
+      {"$SDDPT,12.3,0.5", "DPT", true},
+      {"$SDDPT,12.3,0.5,100.0*4C", "DPT", true},
+      {"$SDDPT,12.3,", "DPT", true},
+      {"$SDDPT,1", "DPT", false},
+      {"$SDDPT,12.3*56", "DPT", false},
   };
   for (const auto& r : rows) EXPECT_EQ(nmea::IsWholeSentence(r.line, r.type), r.whole) << r.line << " " << r.type;
 }
 
 // The time of a GGA in milliseconds of the day; a leap second's 23:59:60 is
-// the midnight that follows.
+// the day's own last second, after 23:59:59.
 TEST(Nmea, GGATimeOfDay) {
   const struct {
     const char* line;
@@ -146,7 +152,9 @@ TEST(Nmea, GGATimeOfDay) {
       {"$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47", true, 45319000},
       {"$GPGGA,000000.00,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,", true, 0},
       {"$GPGGA,235959.95,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,", true, 86399950},
-      {"$GPGGA,235960.00,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,", true, 0},
+      {"$GPGGA,235960.00,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,", true, 86400000},
+      {"$GPGGA,235960.90,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,", true, 86400900},
+      {"$GPGGA,120060.00,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,", false, 0},  // no leap second
       {"$GPGGA,,,,,,0,,,,,,,,", false, 0},
       {"$GPGGA,1235,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,", false, 0},
       {"$GPGGA,250000,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,", false, 0},
@@ -161,29 +169,66 @@ TEST(Nmea, GGATimeOfDay) {
   }
 }
 
-// Epochs are taken in the order the receiver made them: an older one is not
-// taken while the newest binds; across midnight the new day is newer; after
-// the hold a receiver whose clock was set back is followed.
+// The difference between two epochs, across midnight and a leap second.
+TEST(Nmea, EpochDifference) {
+  const struct {
+    uint32_t from, to;
+    int32_t d;
+  } rows[] = {
+      {45319000, 45319200, 200},     {45319200, 45319000, -200},  {86399800, 200, 400},
+      {200, 86399800, -400},         {86399900, 86400000, 100},   {86400900, 0, 100},
+      {0, 86400900, -100},           {86400900, 86399900, -1000}, {43200200, 300, -43199900},
+      {45319000, 45319000 - 18000, -18000},
+  };
+  for (const auto& r : rows) EXPECT_EQ(nmea::EpochDifference(r.from, r.to), r.d) << r.from << " -> " << r.to;
+}
+
+// Epochs are taken in the order the receiver made them: one a few of the
+// receiver's intervals behind the newest is late and not taken; one further
+// behind is a new time base, taken at once and ordered from.
 TEST(Nmea, EpochOrder) {
   const auto gga = [](const char* time) {
     return std::string("$GPGGA,") + time + ",4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,";
   };
   nmea::EpochOrder order;
-  EXPECT_TRUE(order.Take(gga("120000.00"), 0));
-  EXPECT_TRUE(order.Take(gga("120000.00"), 100));  // the same epoch again (another talker)
-  EXPECT_TRUE(order.Take(gga("120000.20"), 200));
-  EXPECT_FALSE(order.Take(gga("120000.10"), 300));
-  EXPECT_FALSE(order.Take(gga("000000.30"), 300));  // just under 12 h behind
-  EXPECT_TRUE(order.Take("$HEHDT,274.07,T", 300));  // other lines are no epochs
-  EXPECT_TRUE(order.Take("$GPGGA,,,,,,0,,,,,,,,", 300));
-  EXPECT_TRUE(order.Take("$GPGGA,000012.00,,,,,0,00,,,M,,M,,", 300));  // no fix: its clock may be unset
-  EXPECT_TRUE(order.Take(gga("235959.80"), 400));  // 12 h ahead
-  EXPECT_TRUE(order.Take(gga("000000.20"), 500));  // midnight
-  EXPECT_FALSE(order.Take(gga("235959.90"), 600));
-  EXPECT_FALSE(order.Take(gga("000000.10"), 500 + nmea::EpochOrder::kHoldMs));
-  EXPECT_TRUE(order.Take(gga("000000.10"), 501 + nmea::EpochOrder::kHoldMs));  // clock set back: followed
+  EXPECT_EQ(order.IntervalMs(), 1000u);  // not known yet
+  EXPECT_TRUE(order.Take(gga("120000.00")));
+  EXPECT_TRUE(order.Take(gga("120000.00")));  // the same epoch again (another talker)
+  EXPECT_TRUE(order.Take(gga("120000.20")));
+  EXPECT_TRUE(order.Take(gga("120000.40")));
+  EXPECT_EQ(order.IntervalMs(), 200u);
+  EXPECT_FALSE(order.Take(gga("120000.20")));  // late: one interval behind
+  EXPECT_FALSE(order.Take(gga("115959.80")));  // three behind
+  EXPECT_TRUE(order.Take("$HEHDT,274.07,T"));  // other lines are no epochs
+  EXPECT_TRUE(order.Take("$GPGGA,,,,,,0,,,,,,,,"));
+  EXPECT_TRUE(order.Take("$GPGGA,000012.00,,,,,0,00,,,M,,M,,"));  // no fix: its clock may be unset
+  EXPECT_TRUE(order.Take(gga("115959.60")));  // four behind: a new time base
+  EXPECT_FALSE(order.Take(gga("115959.40")));  // ordered from it
+  EXPECT_TRUE(order.Take(gga("115959.80")));
+  EXPECT_TRUE(order.Take(gga("115941.80")));  // 18 s back: GPS time to UTC
+  EXPECT_TRUE(order.Take(gga("115942.00")));
+  EXPECT_TRUE(order.Take(gga("235959.80")));  // 12 h ahead
+  EXPECT_TRUE(order.Take(gga("000000.20")));  // midnight
+  EXPECT_FALSE(order.Take(gga("235959.80")));
   order.Reset();
-  EXPECT_TRUE(order.Take(gga("000000.00"), 502 + nmea::EpochOrder::kHoldMs));
+  EXPECT_EQ(order.IntervalMs(), 1000u);
+  EXPECT_TRUE(order.Take(gga("000000.00")));
+}
+
+// A leap second at 10 Hz: 23:59:60.0 to .9 follow 23:59:59.9 and precede the
+// next day's 00:00:00.0; every epoch is taken, in order.
+TEST(Nmea, EpochOrderThroughALeapSecond) {
+  nmea::EpochOrder order;
+  std::vector<std::string> times;
+  for (int s : {58, 59, 60})
+    for (int t = 0; t < 10; ++t) times.push_back("2359" + std::to_string(s) + "." + std::to_string(t));
+  for (int s : {0, 1})
+    for (int t = 0; t < 10; ++t) times.push_back("00000" + std::to_string(s) + "." + std::to_string(t));
+  for (const std::string& t : times) {
+    EXPECT_TRUE(order.Take("$GPGGA," + t + ",4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,")) << t;
+  }
+  EXPECT_EQ(order.IntervalMs(), 100u);
+  EXPECT_FALSE(order.Take("$GPGGA,000001.7,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,"));
 }
 
 TEST(SerialText, LinesAreTakenAndTrimmed) {

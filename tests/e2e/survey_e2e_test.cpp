@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <clocale>
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <regex>
 #include <string>
@@ -18,6 +19,7 @@
 #include "tests/e2e/vncclient.h"
 #include "tests/platform/ptypair.h"
 #include "tests/support/programrunner.h"
+#include "tests/support/tempenv.h"
 
 namespace {
 
@@ -379,6 +381,76 @@ TEST_F(SurveyE2E, FixesWithoutAPositionAndABurstOfHeldBackEpochs) {
   ASSERT_TRUE(run.WaitFor([&] { return LogFile(" QDM_GNSS_V3.log").find(Epoch(59)) != std::string::npos; }));
   ASSERT_TRUE(sound());
   EXPECT_NEAR(lastRecord()[1].toDouble(), 0.59 / 60, 1e-12);
+}
+
+// The lines of a real log (file in tests/data) whose address ends in the type.
+std::vector<std::string> LogSentences(const std::string& file, const std::string& type) {
+  std::vector<std::string> out;
+  const QStringList lines = QString::fromStdString(ReadFile(QString::fromStdString(TestData(file)))).split('\n');
+  for (QString line : lines) {
+    line = line.trimmed();
+    if (line.startsWith('$') && line.section(',', 0, 0).endsWith(QString::fromStdString(type)))
+      out.push_back(line.toStdString());
+  }
+  return out;
+}
+
+// The sentence with the given fields emptied and its checksum made anew.
+std::string Emptied(const std::string& sentence, std::initializer_list<int> fields) {
+  QStringList f = QString::fromStdString(sentence.substr(1, sentence.find('*') - 1)).split(',');
+  for (int i : fields) f[i].clear();
+  return Sentence(f.join(',').toStdString());
+}
+
+// A real sounder's depths (SignalK's plaka.log, Apache-2.0) through the real
+// program with the DBT type's own format: sent as a sounder that measures in
+// metres only sends them, with an empty feet field, every one is recorded.
+// Then the sounder gives its depth in feet only and the receiver (gpsd's
+// saab-r4.log, BSD-2-Clause) sends RMC but no GGA: the survey looks alive,
+// and the events log tells each once, with the first line that gave nothing.
+TEST_F(SurveyE2E, EmptyFieldsAreReadAndLinesThatGiveNothingAreTold) {
+  ASSERT_TRUE(gnss.Ok() && sounder.Ok());
+  run.WriteSettings(Settings(gnss.DevicePath(), sounder.DevicePath(), "NMEA DBT", "%*6s,%*lf,%*1s,%lf"));
+  ASSERT_TRUE(StartOnScreen()) << run.Output().toStdString();
+  CancelOffsetsAndPressRealtime();
+  if (HasFatalFailure()) return;
+
+  const std::vector<std::string> dbt = LogSentences("plaka-first1500.log", "DBT");
+  const std::vector<std::string> rmc = LogSentences("saab-r4.log", "RMC");
+  ASSERT_GE(dbt.size(), 60u);
+  ASSERT_GE(rmc.size(), 40u);
+  const QString coordinates = Day() + "LOG/" + QDate::currentDate().toString("yyyy-MM-dd") + " Coordinates.csv";
+  const auto records = [&] { return QString::fromStdString(ReadFile(coordinates)).count("NMEA DBT"); };
+  std::string metresOnly;
+  for (int i = 0; i < 30; ++i) metresOnly += Emptied(dbt[i], {1});
+  ASSERT_TRUE(sounder.Send(metresOnly));
+  ASSERT_TRUE(run.WaitFor([&] { return records() == 30; })) << ReadFile(coordinates);
+  const QStringList lines = QString::fromStdString(ReadFile(coordinates)).trimmed().split('\n');
+  for (int i = 0; i < 30; ++i) {
+    const QStringList r = lines[i + 1].trimmed().split(',');
+    ASSERT_EQ(r.size(), 18);
+    EXPECT_DOUBLE_EQ(r[9].toDouble(), QString::fromStdString(dbt[i]).section(',', 3, 3).toDouble()) << dbt[i];
+  }
+
+  // 6 s of lines that give nothing, 10 of each a second.
+  const std::string firstFeetOnly = Emptied(dbt[30], {3, 5});
+  for (int i = 0; i < 60; ++i) {
+    ASSERT_TRUE(sounder.Send(Emptied(dbt[30 + i % 30], {3, 5})));
+    ASSERT_TRUE(gnss.Send(rmc[i % rmc.size()] + "\r\n"));
+    QThread::msleep(100);
+  }
+  const auto told = [&](const std::string& text) {
+    const std::string events = LogFile(" Events.log");
+    size_t n = 0;
+    for (size_t p = events.find("\t" + text); p != std::string::npos; p = events.find("\t" + text, p + 1)) ++n;
+    return n;
+  };
+  const std::string noDepth = "The echo sounder's lines arrive but give no depth by the type NMEA DBT and the format "
+                              "\"%*6s,%*lf,%*1s,%lf\": " + firstFeetOnly.substr(0, firstFeetOnly.size() - 2);
+  const std::string noPosition = "The GPS lines arrive but give no position (no GGA with a fix): " + rmc[0];
+  ASSERT_TRUE(run.WaitFor([&] { return told(noDepth) == 1 && told(noPosition) == 1; })) << LogFile(" Events.log");
+  EXPECT_EQ(records(), 30);
+  EXPECT_EQ(told("The echo sounder's lines give depths again."), 0u);
 }
 
 // A receiver and a sounder that end their lines with a carriage return alone:

@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint32_t ms = 0;
   nmea::GGATimeOfDay(line, ms);
   nmea::EpochOrder order;
-  order.Take(line, 0);
-  order.Take(line, 1);
+  order.Take(line);
+  order.Take(line);
   return 0;
 }

@@ -20,14 +20,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bool cutShort = false;
   nmea::NavValues values;
   nmea::EpochOrder epochs;
-  uint32_t tick = 0;
   for (size_t at = 0; at < size; at += chunk) {
     serialtext::AppendChunk(buffer, reinterpret_cast<const char*>(data) + at, std::min(chunk, size - at));
     while (sentences ? serialtext::TakeSentence(buffer, line, cutShort) : serialtext::TakeLine(buffer, line)) {
       if (line.empty() || cutShort) continue;
       serialtext::RawLogEntry(line, true, now);
       serialtext::TrimLine(line);
-      if (line[0] == '$' && epochs.Take(line, tick += 50)) nmea::DecodeSentence(line, values);
+      if (line[0] == '$' && epochs.Take(line)) nmea::DecodeSentence(line, values);
     }
     serialtext::BoundRest(buffer);
   }

@@ -7,8 +7,11 @@
 #include <utility>
 #include <vector>
 
+#include "app/formats.h"
 #include "app/helpers.h"
 #include "app/textfile.h"
+#include "devices/nmea.h"
+#include "platform/clock.h"
 #include "runtime/depthintake.h"
 #include "runtime/surveyrecord.h"
 #include "tests/support/tempenv.h"
@@ -149,7 +152,11 @@ TEST(SurveyDepthIntake, RecognitionTable) {
       {"Quarix XDR LO", "%*8s,%*lf,%*8s,%lf", "$SDXDR,D,7.50,M,XDHI,D,0,M,XDLO", true, 0, 0, false},  // depth 0
       {"Quarix XDR LO", "%*8s,%*lf,%*8s,%lf", "$SDXDR,D,7.50,M,XDHI", false, 0, 0, false},
       {"Quarix XDR H/L", "%*8s,%lf,%*8s,%lf", "$SDXDR,D,7.50,M,XDHI,D,8.25,M,XDLO", true, 7.5, 8.25, true},
-      {"Quarix XDR H/L", "%*8s,%lf,%*8s,%lf", "$SDXDR,D,7.50,M,XDHI,D,,M,XDLO", false, 0, 0, false},  // partial
+      {"Quarix XDR H/L", "%*8s,%lf,%*8s,%lf", "$SDXDR,D,7.50,M,XDHI,D,,M,XDLO", true, 7.5, 0, true},  // high only
+      {"Quarix XDR H/L", "%*8s,%lf,%*8s,%lf", "$SDXDR,D,,M,XDHI,D,8.25,M,XDLO", true, 0, 8.25, true},  // low only
+      {"Quarix XDR H/L", "%*8s,%lf,%*8s,%lf", "$SDXDR,D,,M,XDHI,D,,M,XDLO", false, 0, 0, false},
+      {"Quarix XDR H/L", "%*8s,%lf,%*8s,%lf", "$SDXDR,D,7.50,M,XDHI,D", false, 0, 0, false},
+      {"NMEA DPT", "%*6s,%lf", "$SDDPT,1", false, 0, 0, false},  // cut short: 1 of 12.34
       {"ODC HI", "%*42s,%lf", odc + ",12.30", true, 12.3, 0, true},
       {"ODC HI", "%*42s,%lf", "$PODC,A," + std::string(34, '0') + ",12.30", false, 0, 0, false},
       {"OTHER", "depth %lf", "depth 3.5", true, 3.5, 0, true},
@@ -185,6 +192,145 @@ TEST(SurveyDepthIntake, RecognitionTable) {
   }
 }
 
+// The tick clock of a test, restored to the real one at its end.
+struct TestTicks {
+  uint32_t now = 1000;
+  TestTicks() { platform::SetTickSource([this] { return now; }); }
+  ~TestTicks() { platform::SetTickSource({}); }
+};
+
+std::string Joined(const std::vector<std::string>& texts) {
+  std::string all;
+  for (const std::string& t : texts) all += t + "\n";
+  return all;
+}
+
+// Every sounder type with its default format, and each field of its line
+// emptied in turn (NMEA leaves a field empty that has no value): the depth is
+// taken when the fields the type reads hold their values, whatever the empty
+// fields around them; a dual-frequency line gives the depth that was measured;
+// an empty battery field leaves the battery shown as it was. Lines that give
+// no depth are told once, when they have given none for a while, with the
+// first of them, and so is a frequency that gives none.
+TEST(SurveyDepthIntake, EachFieldEmptiedInTurn) {
+  const std::string odc = "$PODC,B," + std::string(34, '0') + ",12.30";
+  struct Type {
+    const char* type;
+    const char* format;  // the type's default
+    std::string line;
+    int high, low, battery;  // the fields of the depths and the battery value, -1: none
+    std::vector<int> tags;   // fields the line is recognised by
+    double rawHi, rawLo;
+  };
+  const std::vector<Type> types = {
+      {"Quarix SMT", "%*8s,%lf,%lf", "$PQSMT01,7.25,12.60", 1, -1, 2, {}, 7.25, 0},
+      {"NMEA DPT", "%*6s,%lf", "$SDDPT,12.34,0.5,100.0", 1, -1, -1, {}, 12.34, 0},
+      {"NMEA DBT", "%*6s,%*lf,%*1s,%lf", "$SDDBT,40.5,f,12.3,M,6.7,F", 3, -1, -1, {}, 12.3, 0},
+      {"Quarix XDR HI", "%*8s,%lf", "$SDXDR,D,7.50,M,XDHI", 2, -1, -1, {4}, 7.5, 0},
+      {"Quarix XDR LO", "%*8s,%*lf,%*8s,%lf", "$SDXDR,D,7.50,M,XDHI,D,8.25,M,XDLO", -1, 6, -1, {4, 8}, 0, 8.25},
+      {"Quarix XDR H/L", "%*8s,%lf,%*8s,%lf", "$SDXDR,D,7.50,M,XDHI,D,8.25,M,XDLO", 2, 6, -1, {4, 8}, 7.5, 8.25},
+      {"ODC HI", "%*42s,%lf", odc, 3, -1, -1, {1}, 12.3, 0},
+  };
+  for (const Type& t : types) {
+    const std::vector<std::string> fields = nmea::SplitFields(t.line);
+    for (int i = 1; i < static_cast<int>(fields.size()); ++i) {
+      std::string line = fields[0];
+      for (int j = 1; j < static_cast<int>(fields.size()); ++j) line += "," + (j == i ? std::string() : fields[j]);
+      SCOPED_TRACE(std::string(t.type) + ": " + line);
+      const bool recognised = std::find(t.tags.begin(), t.tags.end(), i) == t.tags.end();
+      const bool high = recognised && t.high >= 0 && i != t.high;
+      const bool low = recognised && t.low >= 0 && i != t.low;
+
+      TempEnv env;
+      TestTicks ticks;
+      DepthIntake intake;
+      DepthLineInput in = Input(t.type, t.format, line);
+      in.svValue = 1500;
+      DepthLineResult r = intake.TakeLine(in);
+      EXPECT_EQ(r.taken, high || low);
+      EXPECT_EQ(r.rawHi, high ? t.rawHi : 0);
+      EXPECT_EQ(r.rawLo, low ? t.rawLo : 0);
+      EXPECT_EQ(r.labelHi, high ? FormatFixed(t.rawHi + 0.5, 2) : "--.-");
+      if (t.low >= 0) {
+        EXPECT_EQ(r.labelLo, low ? FormatFixed(t.rawLo + 0.5, 2) : "--.-");
+      }
+      EXPECT_EQ(r.recorded, high || low);
+      EXPECT_EQ(r.battery, high && t.battery >= 0 && i != t.battery);
+      EXPECT_TRUE(r.reports.empty()) << Joined(r.reports);
+
+      // The same line for a while longer: told once, when its kind has given
+      // nothing for LineYield::kNothingMs.
+      std::vector<std::string> told;
+      for (int n = 0; n < 60; ++n) {
+        ticks.now += 100;
+        r = intake.TakeLine(in);
+        told.insert(told.end(), r.reports.begin(), r.reports.end());
+      }
+      if (!high && !low) {
+        ASSERT_EQ(told.size(), 1u) << Joined(told);
+        EXPECT_EQ(told[0], std::string("The echo sounder's lines arrive but give no depth by the type ") + t.type +
+                               " and the format \"" + t.format + "\": " + line);
+      } else if (t.high >= 0 && t.low >= 0 && high != low) {
+        ASSERT_EQ(told.size(), 1u) << Joined(told);
+        EXPECT_EQ(told[0], std::string("The echo sounder's ") + (high ? "low" : "high") +
+                               " frequency gives no depth; its soundings are recorded with the " +
+                               (high ? "high" : "low") + " frequency alone: " + line);
+      } else {
+        EXPECT_TRUE(told.empty()) << Joined(told);
+      }
+    }
+  }
+}
+
+// A dual-frequency sounding whose one frequency lost the bottom is recorded by
+// the other: the missing one's columns are empty, as for a sounder that never
+// gives that frequency; the simple XYZ line carries the measured elevation.
+// When the lost frequency comes back, that is told once too.
+TEST(SurveyDepthIntake, DualFrequencyRecordsTheFrequencyThatWasMeasured) {
+  TempEnv env;
+  TestTicks ticks;
+  DepthIntake intake;
+  const std::string format = "%*8s,%lf,%*8s,%lf";
+  DepthLineResult r = intake.TakeLine(Input("Quarix XDR H/L", format, "$SDXDR,D,5.12,M,XDHI,D,,M,XDLO"));
+  EXPECT_TRUE(r.taken);
+  EXPECT_DOUBLE_EQ(r.depth, 5.12 * 1480 / 1500 + 0.5);
+  EXPECT_EQ(r.trueLo, 0);
+  r = intake.TakeLine(Input("Quarix XDR H/L", format, "$SDXDR,D,,M,XDHI,D,8.25,M,XDLO"));
+  EXPECT_DOUBLE_EQ(r.depth, 8.25 * 1480 / 1500 + 0.5);
+  EXPECT_EQ(r.trueHi, 0);
+  EXPECT_EQ(r.labelHi, "--.-");
+  EXPECT_EQ(r.labelLo, "8.64");
+  EXPECT_EQ(Read(env, CoordinatesFileName),
+            kHeader +
+                "2026-01-30 143512345,0,9,500000.00,1000.00,-4.55,,5.55,,5.12,,Quarix XDR H/L,1480.00,0.50,4,48.60,"
+                "1.00,47.10\r\n"
+                "2026-01-30 143512345,0,9,500000.00,1000.00,,-7.64,,8.64,,8.25,Quarix XDR H/L,1480.00,0.50,4,48.60,"
+                "1.00,47.10\r\n");
+  EXPECT_EQ(Read(env, DayXYZFolder + "2026-01-30 Simple XYZ.csv"),
+            "Easting,Northing,Elevation\r\n500000.00,1000.00,-4.55\r\n500000.00,1000.00,-7.64\r\n");
+
+  std::vector<std::string> told;
+  for (int n = 0; n < 80; ++n) {
+    ticks.now += 100;
+    r = intake.TakeLine(Input("Quarix XDR H/L", format,
+                              n < 70 ? "$SDXDR,D,5.12,M,XDHI,D,,M,XDLO" : "$SDXDR,D,5.12,M,XDHI,D,8.25,M,XDLO"));
+    told.insert(told.end(), r.reports.begin(), r.reports.end());
+  }
+  EXPECT_EQ(told, (std::vector<std::string>{
+                      "The echo sounder's low frequency gives no depth; its soundings are recorded with the high "
+                      "frequency alone: $SDXDR,D,5.12,M,XDHI,D,,M,XDLO",
+                      "The echo sounder's low frequency gives depths again."}));
+  // Once per survey start: a new start tells it again.
+  intake.Restart();
+  told.clear();
+  for (int n = 0; n < 60; ++n) {
+    ticks.now += 100;
+    r = intake.TakeLine(Input("Quarix XDR H/L", format, "$SDXDR,D,5.12,M,XDHI,D,,M,XDLO"));
+    told.insert(told.end(), r.reports.begin(), r.reports.end());
+  }
+  EXPECT_EQ(told.size(), 1u) << Joined(told);
+}
+
 TEST(SurveyDepthIntake, SmtBatteryAndLowDepthAlarm) {
   TempEnv env;
   DepthIntake intake;
@@ -211,14 +357,17 @@ TEST(SurveyDepthIntake, SmtBatteryAndLowDepthAlarm) {
 TEST(SurveyDepthIntake, UnknownTypeEndsTheLine) {
   TempEnv env;
   DepthIntake intake;
-  const DepthLineResult r = intake.TakeLine(Input("nmea dpt", "%*6s,%lf", "$SDDPT,12.34"));
+  const DepthLineResult r = intake.TakeLine(Input("nmea dpt", "%*6s,%lf", "$SDDPT,12.34,0.5"));
   EXPECT_FALSE(r.knownType);
   EXPECT_FALSE(r.taken);
   EXPECT_FALSE(QFile::exists(QString::fromStdString(CoordinatesFileName)));
 }
 
+// Told once with its reason; the lines that then give no depth are not told
+// a second time.
 TEST(SurveyDepthIntake, UnsafeFormatTakesNoDepthAndIsReportedOnce) {
   TempEnv env;
+  TestTicks ticks;
   DepthIntake intake;
   for (const char* format : {"%*6s,%s", "%*6s,%lf%n", "%*6s,%lf,%lf"}) {
     DepthLineResult r = intake.TakeLine(Input("NMEA DPT", format, "$SDDPT,12.34,0.5*56"));
@@ -226,15 +375,18 @@ TEST(SurveyDepthIntake, UnsafeFormatTakesNoDepthAndIsReportedOnce) {
     ASSERT_EQ(r.reports.size(), 1u) << format;
     EXPECT_NE(r.reports[0].find(format), std::string::npos);
     EXPECT_NE(r.reports[0].find("No depth is taken"), std::string::npos);
-    r = intake.TakeLine(Input("NMEA DPT", format, "$SDDPT,12.34,0.5*56"));
-    EXPECT_TRUE(r.reports.empty()) << format;
+    for (int n = 0; n < 60; ++n) {
+      ticks.now += 100;
+      r = intake.TakeLine(Input("NMEA DPT", format, "$SDDPT,12.34,0.5*56"));
+      EXPECT_TRUE(r.reports.empty()) << format << ": " << Joined(r.reports);
+    }
   }
 }
 
 TEST(SurveyDepthIntake, BadDraftUsesLastValidValueAndRecordsIt) {
   TempEnv env;
   DepthIntake intake;
-  DepthLineInput in = Input("NMEA DPT", "%*6s,%lf", "$SDDPT,15.00");
+  DepthLineInput in = Input("NMEA DPT", "%*6s,%lf", "$SDDPT,15.00,0.5");
   in.svValue = 1500;
   in.draftText = "";  // first start: nothing saved yet
   DepthLineResult r = intake.TakeLine(in);
@@ -294,26 +446,26 @@ TEST(SurveyDepthIntake, SoundVelocityColumn) {
 TEST(SurveyDepthIntake, ProfileCorrectionUsesTheColumnLine) {
   TempEnv env;
   DepthIntake intake;
-  DepthLineInput in = Input("NMEA DPT", "%*6s,%lf", "$SDDPT,12.5");
+  DepthLineInput in = Input("NMEA DPT", "%*6s,%lf", "$SDDPT,12.5,0.5");
   in.useSVP = true;
   in.svValue = 1500;
   for (int i = 0; i <= 20; ++i) in.svColumn.push_back(std::to_string(1400 + i) + ".00");
   DepthLineResult r = intake.TakeLine(in);
   EXPECT_DOUBLE_EQ(r.svUsed, 1413);  // line trunc(12.5 + 0.5) = 13
   EXPECT_DOUBLE_EQ(r.trueHi, 12.5 * 1413 / 1500 + 0.5);
-  in.line = "$SDDPT,12.49";
+  in.line = "$SDDPT,12.49,0.5";
   r = intake.TakeLine(in);
   EXPECT_DOUBLE_EQ(r.svUsed, 1412);
   EXPECT_TRUE(r.reports.empty());
   // Deeper than the column: its last line, reported once, never an error per line.
-  in.line = "$SDDPT,40";
+  in.line = "$SDDPT,40,0.5";
   r = intake.TakeLine(in);
   EXPECT_DOUBLE_EQ(r.svUsed, 1420);
   EXPECT_EQ(r.reports.size(), 1u);
   r = intake.TakeLine(in);
   EXPECT_TRUE(r.reports.empty());
   // A negative raw depth takes no depth.
-  in.line = "$SDDPT,-1";
+  in.line = "$SDDPT,-1,0.5";
   r = intake.TakeLine(in);
   EXPECT_FALSE(r.taken);
   EXPECT_FALSE(r.recorded);
@@ -327,13 +479,13 @@ TEST(SurveyRecord, AlternativeNamesWhenTheRecordCannotBeOpened) {
   // read-only file would not stop a test run as root).
   ASSERT_TRUE(QDir().mkpath(QString::fromStdString(CoordinatesFileName)));
   DepthIntake intake;
-  DepthLineResult r = intake.TakeLine(Input("NMEA DPT", "%*6s,%lf", "$SDDPT,12.34"));
+  DepthLineResult r = intake.TakeLine(Input("NMEA DPT", "%*6s,%lf", "$SDDPT,12.34,0.5"));
   EXPECT_TRUE(r.recorded);
   const std::string alt1 = DayLogFolder + "2026-01-30 Coordinates_1.csv";
   EXPECT_EQ(Read(env, alt1).substr(0, kHeader.size()), kHeader);
   ASSERT_TRUE(QFile::remove(QString::fromStdString(alt1)));
   ASSERT_TRUE(QDir().mkpath(QString::fromStdString(alt1)));
-  r = intake.TakeLine(Input("NMEA DPT", "%*6s,%lf", "$SDDPT,12.34"));
+  r = intake.TakeLine(Input("NMEA DPT", "%*6s,%lf", "$SDDPT,12.34,0.5"));
   EXPECT_TRUE(r.recorded);
   EXPECT_NE(Read(env, DayLogFolder + "2026-01-30 Coordinates_2.csv").find("NMEA DPT"), std::string::npos);
   EXPECT_EQ(survey::AlternativeFileName("/a.b/c", 3), "/a.b/c_3");
@@ -344,13 +496,13 @@ TEST(SurveyRecord, MissingLogFolderIsMadeAgain) {
   TempEnv env;
   ASSERT_FALSE(QDir(QString::fromStdString(DayLogFolder)).exists());
   DepthIntake intake;
-  DepthLineResult r = intake.TakeLine(Input("NMEA DPT", "%*6s,%lf", "$SDDPT,12.34"));
+  DepthLineResult r = intake.TakeLine(Input("NMEA DPT", "%*6s,%lf", "$SDDPT,12.34,0.5"));
   EXPECT_TRUE(r.recorded);
   EXPECT_TRUE(r.reports.empty());
   EXPECT_NE(Read(env, DayXYZFolder + "2026-01-30 Simple XYZ.csv").find("500000.00"), std::string::npos);
   // Removed while the survey runs: made again for the next line.
   QDir(QString::fromStdString(DayFolder)).removeRecursively();
-  r = intake.TakeLine(Input("NMEA DPT", "%*6s,%lf", "$SDDPT,12.34"));
+  r = intake.TakeLine(Input("NMEA DPT", "%*6s,%lf", "$SDDPT,12.34,0.5"));
   EXPECT_TRUE(r.recorded);
   EXPECT_EQ(Read(env, CoordinatesFileName).substr(0, kHeader.size()), kHeader);
 }
@@ -365,16 +517,16 @@ TEST(SurveyRecord, UnwritableFolderIsReportedOnce) {
   ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
   blocker.close();
   DepthIntake intake;
-  DepthLineResult r = intake.TakeLine(Input("NMEA DPT", "%*6s,%lf", "$SDDPT,12.34"));
+  DepthLineResult r = intake.TakeLine(Input("NMEA DPT", "%*6s,%lf", "$SDDPT,12.34,0.5"));
   EXPECT_FALSE(r.recorded);
   EXPECT_TRUE(r.taken);  // the depth is still shown
   ASSERT_EQ(r.reports.size(), 1u);
   EXPECT_NE(r.reports[0].find(CoordinatesFileName), std::string::npos);
-  r = intake.TakeLine(Input("NMEA DPT", "%*6s,%lf", "$SDDPT,12.34"));
+  r = intake.TakeLine(Input("NMEA DPT", "%*6s,%lf", "$SDDPT,12.34,0.5"));
   EXPECT_TRUE(r.reports.empty());
   // Once the folder can be made again the records resume, and a later failure is told again.
   QFile::remove(QString::fromStdString(dayFolder));
-  r = intake.TakeLine(Input("NMEA DPT", "%*6s,%lf", "$SDDPT,12.34"));
+  r = intake.TakeLine(Input("NMEA DPT", "%*6s,%lf", "$SDDPT,12.34,0.5"));
   EXPECT_TRUE(r.recorded);
 }
 

@@ -515,10 +515,11 @@ TEST_F(SurveyRoadWindow, SentenceTypesShowTheirFramesAndBattery) {
   EXPECT_FALSE(fRealtime->DepthFrameLo->isHidden());  // first line of the run
   EXPECT_EQ(fRealtime->lDepthHi->text(), "7.90");
   EXPECT_EQ(fRealtime->lDepthLo->text(), "8.64");
-  // A partial scan takes no depth and records nothing.
+  // A line whose low frequency lost the bottom is a sounding of the high one.
   Sounder("$SDXDR,D,7.50,M,XDHI,D,,M,XDLO");
-  EXPECT_EQ(fRealtime->lDepthHi->text(), "--.-");
-  EXPECT_EQ(Count(env.ReadFile(CoordinatesFileName), "\n"), 2u);
+  EXPECT_EQ(fRealtime->lDepthHi->text(), "7.90");
+  EXPECT_EQ(fRealtime->lDepthLo->text(), "--.-");
+  EXPECT_EQ(Count(env.ReadFile(CoordinatesFileName), "\n"), 3u);
 
   FGPS->cSBESMessage->setCurrentText("Quarix SMT");
   FGPS->eSBESFormat->setText("%*8s,%lf,%lf");
@@ -537,7 +538,7 @@ TEST_F(SurveyRoadWindow, SentenceTypesShowTheirFramesAndBattery) {
   Sounder("$SDDPT,9.0,0.5*5B");
   EXPECT_EQ(fRealtime->lDepthHi->text(), "5.43");
   EXPECT_NEAR(TrueDepthHi, 5.0 * 1480 / 1500 + 0.5, 1e-12);
-  EXPECT_EQ(Count(env.ReadFile(CoordinatesFileName), "\n"), 4u);
+  EXPECT_EQ(Count(env.ReadFile(CoordinatesFileName), "\n"), 5u);
 }
 
 TEST_F(SurveyRoadWindow, UnsafeScanFormatTakesNoDepthAndIsToldOnce) {
@@ -1247,8 +1248,8 @@ TEST_F(SurveyRoadPorts, AFixWithoutItsTimeOrPositionLeavesTheLastWholeFixCurrent
 // A receiver that falls silent and then delivers the epochs it held back in
 // one burst: once the burst has been delivered, no sounding carries an epoch
 // older than the newest one delivered before it (one epoch of slack); during
-// the silence the soundings carry no position, and an epoch older than the
-// newest one taken, delivered later, moves nothing.
+// the silence the soundings carry no position, and an epoch a few intervals
+// older than the newest one taken, delivered later, moves nothing.
 TEST_F(SurveyRoadPorts, EpochsHeldBackAndDeliveredInOneBurstGiveTheNewestPosition) {
   uint32_t now = 100000;
   platform::SetTickSource([&now] { return now; });
@@ -1303,13 +1304,126 @@ TEST_F(SurveyRoadPorts, EpochsHeldBackAndDeliveredInOneBurstGiveTheNewestPositio
   }
   EXPECT_EQ(carried, 6);
 
-  // An older epoch delivered after the newest moves and dates nothing.
+  // An epoch a few intervals older, delivered after the newest, moves and
+  // dates nothing (one much older is a new time base: EpochOrder).
   now += 100;
-  ASSERT_TRUE(Feed(gnss, FNav->ZGPS1, epoch(30) + Nmea("HEHDT,99.0,T") + "\r\n", [] { return GyroHeading == 99; }));
+  ASSERT_TRUE(Feed(gnss, FNav->ZGPS1, epoch(57) + Nmea("HEHDT,99.0,T") + "\r\n", [] { return GyroHeading == 99; }));
   EXPECT_NEAR(FNav->ZGPS1->GetLatitude(), latitudeOf(59), 1e-9);
   EXPECT_EQ(epochOfRecord(sounding()), 59);
   now += 2000;  // and does not keep the newest one current beyond its age
   EXPECT_EQ(epochOfRecord(sounding()), -1);
+}
+
+// A 10 Hz receiver whose clock steps: it changes from GPS time to UTC (18 s
+// back), is set 2 s back, passes midnight and a leap second, and holds back
+// epochs that it then sends in one burst, one of them again late. Each
+// sounding carries the newest position the receiver sent before it; only an
+// epoch a few intervals older than the newest one is not taken.
+TEST_F(SurveyRoadPorts, EachSoundingGetsTheNewestPositionWhateverTheReceiversClockDoes) {
+  uint32_t now = 100000;
+  platform::SetTickSource([&now] { return now; });
+  ASSERT_TRUE(StartSurveyOnPorts());
+
+  // Epoch k: a GGA of time hhmmss.t whose latitude tells k.
+  const auto latitudeOf = [](int k) { return 0.001 + 0.0001 * k; };
+  const auto epochOfRecord = [&](const QStringList& r) {
+    return r.size() < 2 || r[1].isEmpty() ? -1 : int(std::lround((r[1].toDouble() - 0.001) / 0.0001));
+  };
+  const auto gga = [&](int k, int h, int m, int sec, int tenth) {
+    char time[16];
+    std::snprintf(time, sizeof time, "%02d%02d%02d.%d", h, m, sec, tenth);
+    return GGA(latitudeOf(k), 9.001, 4, time) + "\r\n";
+  };
+  int marker = 0;
+  int k = 0;
+  int newest = -1;
+  const auto sounding = [&]() {
+    now += 20;
+    NewDepthAvailable = false;
+    EXPECT_TRUE(Feed(sounder, FNav->ZSENSOR, "$SDDPT,12.34,0.5*56\r\n", [] { return NewDepthAvailable; }));
+    return epochOfRecord(LastRecord());
+  };
+  // Epochs sent one by one, each followed by a sounding; late: not taken.
+  const auto send = [&](const std::string& lines, bool late = false) {
+    now += 80;
+    const double heading = ++marker;
+    EXPECT_TRUE(Feed(gnss, FNav->ZGPS1, lines + Nmea("HEHDT," + std::to_string(marker) + ".0,T") + "\r\n",
+                     [heading] { return GyroHeading == heading; }));
+    if (!late) newest = k;
+    ++k;
+    EXPECT_EQ(sounding(), newest) << lines;
+  };
+  // Seconds of the day as h, m, s for the GGA times.
+  const auto at = [&](int secondOfDay, int tenth, bool late = false) {
+    send(gga(k, secondOfDay / 3600, secondOfDay / 60 % 60, secondOfDay % 60, tenth), late);
+  };
+
+  int t = 12 * 3600;
+  for (int i = 0; i < 20; ++i) at(t + i / 10, i % 10);  // 12:00:00.0 .. 12:00:01.9
+  t = t + 2 - 18;                                        // GPS time to UTC: 18 s back
+  for (int i = 0; i < 20; ++i) at(t + i / 10, i % 10);
+  t = t + 2 - 2;                                         // set 2 s back
+  for (int i = 0; i < 20; ++i) at(t + i / 10, i % 10);
+  at(t + 1, 8, true);                                    // two intervals late
+  at(t + 2, 0);
+  // Midnight.
+  t = 23 * 3600 + 59 * 60 + 59;
+  for (int i = 5; i < 10; ++i) at(t, i);
+  for (int i = 0; i < 10; ++i) at(0, i);
+  // Midnight with a leap second: 23:59:59.5 .. 23:59:60.9, 00:00:00.0 .. 00:00:00.9.
+  for (int i = 5; i < 10; ++i) at(t, i);
+  for (int i = 0; i < 10; ++i) send(gga(k, 23, 59, 60, i));
+  for (int i = 0; i < 10; ++i) at(0, i);
+  // A burst of ten held-back epochs in one write, then one of them again.
+  std::string burst;
+  for (int i = 0; i < 10; ++i) burst += gga(k++, 0, 0, 1, i);
+  --k;
+  send(burst);
+  send(gga(k, 0, 0, 1, 7), true);
+  EXPECT_EQ(newest, k - 2);
+}
+
+// Lines that arrive but give nothing are told once per survey start, with the
+// first of them, and once when they give again: a sounder that sends its DBT
+// depth in feet only, a receiver that sends RMC but no GGA, and no HDT while
+// the gyro is in use.
+TEST_F(SurveyRoadWindow, LinesThatGiveNoDepthOrNoPositionAreToldOnce) {
+  uint32_t now = 100000;
+  platform::SetTickSource([&now] { return now; });
+  StartSurveyWindows();
+  FGPS->cSBESMessage->setCurrentText("NMEA DBT");
+  FGPS->eSBESFormat->setText("%*6s,%*lf,%*1s,%lf");
+  const std::string feetOnly = Nmea("SDDBT,40.5,f,,M,,F");
+  const std::string rmc = Nmea("GPRMC,120000.00,A,0000.0600,N,00900.0600,E,5.0,90.0,300126,,,A");
+  for (int i = 0; i < 100; ++i) {  // 10 s at 10 Hz
+    now += 100;
+    Gnss(rmc);
+    Sounder(feetOnly);
+  }
+  const std::string noDepth = "The echo sounder's lines arrive but give no depth by the type NMEA DBT and the format "
+                              "\"%*6s,%*lf,%*1s,%lf\": " + feetOnly;
+  const std::string noPosition = "The GPS lines arrive but give no position (no GGA with a fix): " + rmc;
+  const std::string noHeading = "The GPS lines arrive but give no gyro heading (no HDT with a heading): " + rmc;
+  ASSERT_TRUE(FGPS->GyroEnabled->isChecked());
+  EXPECT_EQ(Count(EventsLog(), "\t" + noHeading), 1u) << EventsLog();
+  EXPECT_EQ(Count(EventsLog(), "\t" + noDepth), 1u) << EventsLog();
+  EXPECT_EQ(Count(EventsLog(), "\t" + noPosition), 1u) << EventsLog();
+  EXPECT_TRUE(FMsg->Msg->toPlainText().contains(QString::fromStdString(noDepth)));
+  EXPECT_EQ(Count(env.ReadFile(CoordinatesFileName), "\n"), 1u);  // the header alone
+
+  for (int i = 0; i < 20; ++i) {
+    now += 100;
+    Gnss(GGA(0.001, 9.001, 4, "120010.00"));
+    Gnss(Nmea("HEHDT,274.07,T"));
+    Sounder(Nmea("SDDBT,40.5,f,12.3,M,6.7,F"));
+    Gnss(rmc);
+    Sounder(feetOnly);
+  }
+  EXPECT_EQ(Count(EventsLog(), "\tThe echo sounder's lines give depths again."), 1u) << EventsLog();
+  EXPECT_EQ(Count(EventsLog(), "\tThe GPS lines give positions again."), 1u) << EventsLog();
+  EXPECT_EQ(Count(EventsLog(), "\tThe GPS lines give gyro headings again."), 1u) << EventsLog();
+  EXPECT_EQ(Count(EventsLog(), noDepth), 1u);
+  EXPECT_EQ(Count(EventsLog(), noPosition), 1u);
 }
 
 // Each sounder type records and shows the depths it gives: a sounding of the
