@@ -543,13 +543,39 @@ UnusableBox TFGPS::FillPortTab(bool sensor) {
   return UnusablePortBox(t);
 }
 
+void TFGPS::TellUnusableBox(bool sensor, const UnusableBox& bad, const std::string& english,
+                            const std::string& shown) {
+  LogEvent(english);
+  prompts::ShowMessage(QString::fromStdString(shown));
+  QComboBox* const gps[] = {BaudRate, DataWidth, StopBits, Delay, NMEALog, LogTime};
+  QComboBox* const sbes[] = {SBaudRate, SDataWidth, SStopBits, SDelay, SNMEALog, SLogTime};
+  const char* const labels[] = {"Baud Rate", "Data Width", "Stop Bits", "Delay", "NMEA Log", "Log Time"};
+  for (std::size_t i = 0; i < std::size(labels); ++i) {
+    if (bad.label != labels[i]) continue;
+    PageControl1->setCurrentWidget(sensor ? SensorTabSheet : GPSTabSheet);
+    (sensor ? sbes : gps)[i]->setFocus();
+  }
+}
+
 namespace {
 // What the surveyor hears of a port tab whose settings were not applied.
-void TellPortNotSet(const std::string& device, const UnusableBox& bad) {
-  const std::string message = "The " + device + " port settings were not applied: \"" + bad.label + "\" holds \"" +
-                              bad.text + "\", which is not a valid value.";
-  LogEvent(message);
-  prompts::ShowMessage(QString::fromStdString(message));
+std::string PortNotSetText(bool sensor, const UnusableBox& bad, const TypedTextTranslator& tr) {
+  const std::string text = tr ? tr("The %1 port settings were not applied: \"%2\" holds \"%3\", which is not a "
+                                   "valid value.")
+                              : "The %1 port settings were not applied: \"%2\" holds \"%3\", which is not a "
+                                "valid value.";
+  return QString::fromStdString(text)
+      .arg(sensor ? "SBES" : "GPS", QString::fromStdString(tr ? tr(bad.label) : bad.label),
+           QString::fromStdString(bad.text))
+      .toStdString();
+}
+
+std::string LockRefusedText(bool sensor, const UnusableBox& bad, const TypedTextTranslator& tr) {
+  const auto t = [&tr](const std::string& s) { return QString::fromStdString(tr ? tr(s) : s); };
+  return t("The settings were not saved and locked: \"%1\" of the tab \"%2\" holds \"%3\", which is not a valid "
+           "value.")
+      .arg(t(bad.label), t(sensor ? "Sensor (SBES) Settings" : "GPS Settings"), QString::fromStdString(bad.text))
+      .toStdString();
 }
 }  // namespace
 
@@ -557,7 +583,8 @@ void TellPortNotSet(const std::string& device, const UnusableBox& bad) {
 // is told: the port keeps the settings it had.
 void TFGPS::GPSSetClick() {
   if (const UnusableBox bad = FillPortTab(false); !bad.label.empty()) {
-    TellPortNotSet("GPS", bad);
+    TellUnusableBox(false, bad, PortNotSetText(false, bad, nullptr),
+                    PortNotSetText(false, bad, InCurrentLanguage));
     return;
   }
   if (TQuarixSerialGPS* device = settingslinks::GnssDevice())
@@ -566,7 +593,7 @@ void TFGPS::GPSSetClick() {
 
 void TFGPS::SensorSetClick() {
   if (const UnusableBox bad = FillPortTab(true); !bad.label.empty()) {
-    TellPortNotSet("SBES", bad);
+    TellUnusableBox(true, bad, PortNotSetText(true, bad, nullptr), PortNotSetText(true, bad, InCurrentLanguage));
     return;
   }
   if (TQuarixSerialGPS* device = settingslinks::SounderDevice())
@@ -830,11 +857,8 @@ void TFGPS::SaveAndLock() {
       const QSignalBlocker quiet(LockStateCheck1);
       LockStateCheck1->setChecked(false);
     }
-    const std::string message = "The settings were not saved and locked: \"" + bad.label + "\" of the tab \"" +
-                                (sensor ? "Sensor (SBES) Settings" : "GPS Settings") + "\" holds \"" + bad.text +
-                                "\", which is not a valid value.";
-    LogEvent(message);
-    prompts::ShowMessage(QString::fromStdString(message));
+    TellUnusableBox(sensor, bad, LockRefusedText(sensor, bad, nullptr),
+                    LockRefusedText(sensor, bad, InCurrentLanguage));
     return;
   }
   IniFile ini;

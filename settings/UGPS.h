@@ -138,6 +138,11 @@ class TFGPS : public QWidget {
   // Puts the default into each empty box of the tab, so that the dialog
   // shows what the port gets; then the box the port cannot take, if any.
   devicesettings::UnusableBox FillPortTab(bool sensor);
+  // Tells a box of a port tab that the port cannot take: the English text
+  // goes to the events log, the surveyor sees it in the interface language
+  // with the box's tab shown and the focus on the box.
+  void TellUnusableBox(bool sensor, const devicesettings::UnusableBox& bad, const std::string& english,
+                       const std::string& shown);
   void SetGeodeticControls(const devicesettings::GeodeticTexts& g);
   void SetGlobalSettingControls(const devicesettings::DisplayTexts& d);
   void SetSettingsTabsEnabled(bool enabled);

@@ -28,6 +28,7 @@
 #include "runtime/RealtimeData.h"
 #include "runtime/unavigation.h"
 #include "tests/support/tempenv.h"
+#include "ui/QuarixTranslation.h"
 
 namespace {
 
@@ -516,6 +517,26 @@ TEST_F(SettingsWindows, LockSavesDefaultsOfEmptyBoxesAndRefusesAnUnusableOne) {
   EXPECT_NE(EventsLog().find(refused), std::string::npos);
   EXPECT_EQ(Settings().find("[LOCK SETTINGS]"), std::string::npos);
   EXPECT_NE(Settings().find("Delay          =\r\n"), std::string::npos) << "nothing saved";
+  EXPECT_EQ(g->PageControl1->currentWidget(), g->SensorTabSheet) << "the box's tab is shown";
+
+  // The surveyor reads it in the interface language; the events log keeps English.
+  Translation = new TQuarixTranslation();
+  Translation->CurrentLanguage = "tr";
+  Translation->Dictionary = {
+      {"The settings were not saved and locked: \"%1\" of the tab \"%2\" holds \"%3\", which is not a valid value.",
+       "Ayarlar kaydedilmedi ve kilitlenmedi: \"%2\" sekmesindeki \"%1\" kutusunda \"%3\" ge\xC3\xA7" "erli bir "
+       "de\xC4\x9F" "er de\xC4\x9Fil."},
+      {"Delay", "Gecikme"},
+      {"Sensor (SBES) Settings", "Sens\xC3\xB6r (SBES) Ayarlar\xC4\xB1"}};
+  prompts::CurrentScript().shown.clear();
+  g->LockStateCheck1->setChecked(true);
+  EXPECT_FALSE(g->LockStateCheck1->isChecked());
+  ASSERT_EQ(prompts::CurrentScript().shown.size(), 1u);
+  EXPECT_EQ(S(prompts::CurrentScript().shown[0]),
+            "Ayarlar kaydedilmedi ve kilitlenmedi: \"Sens\xC3\xB6r (SBES) Ayarlar\xC4\xB1\" sekmesindeki "
+            "\"Gecikme\" kutusunda \"soon\" ge\xC3\xA7" "erli bir de\xC4\x9F" "er de\xC4\x9Fil.");
+  EXPECT_NE(EventsLog().find(refused), std::string::npos);
+  delete std::exchange(Translation, nullptr);
 
   g->SDelay->setCurrentText("");
   g->LockStateCheck1->setChecked(true);
