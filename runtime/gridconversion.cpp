@@ -4,6 +4,7 @@
 #include <span>
 
 #include "app/formats.h"
+#include "app/typednumber.h"
 #include "app/scanformat.h"
 #include "geodesy/geodetic.h"
 #include "geodesy/lambert.h"
@@ -22,7 +23,7 @@ class Numbers {
   explicit Numbers(std::string& unusable) : unusable_(unusable) {}
   double operator()(const std::string& text, const char* name) {
     double v = 0;
-    if (TryStrToFloat(text, v)) return v;
+    if (ReadTypedNumber(text, v)) return v;  // as the parameters' edits take it
     Fail(std::string("the ") + name + " \"" + text.substr(0, 40) + "\" is not a number");
     return 0;
   }
