@@ -443,26 +443,19 @@ bool TQuarixCanvasModel::DrawWithinBounds(TCanvas* Canvas,
   std::vector<TPaintBudget> taken;
   bool measured = false;
   if (Repaint) {
-    // Drawn as they come, each one's share noted; only when a bound gave way
-    // are the shapes after it measured and the picture painted again.
-    taken.reserve(count);
+    // Drawn as they come, with nothing noted per shape: only when a bound
+    // gave way are the shapes measured, newest first, and the picture
+    // painted again.
     bool gaveWay = false;
     for (const std::vector<uint32_t>* list : Lists) {
       for (uint32_t i : *list) {
-        if (gaveWay) {
-          taken.push_back({-1, -1, -1});
-          continue;
-        }
-        const TPaintBudget before = Canvas->Left();
         DrawOne(*this, Canvas, i);
-        taken.push_back(before - Canvas->Left());
-        if (Canvas->GaveWay() != gave) {
-          taken.back() = {-1, -1, -1};
-          gaveWay = true;
-        }
+        if ((gaveWay = Canvas->GaveWay() != gave)) break;
       }
+      if (gaveWay) break;
     }
     if (!gaveWay) return false;
+    taken.assign(count, {-1, -1, -1});
   } else {
     // Under the most that the shapes' boxes allow, nothing gives way.
     const int W = std::max(1, ControlWidth()), H = std::max(1, ControlHeight());
