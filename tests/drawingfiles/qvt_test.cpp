@@ -621,11 +621,26 @@ TEST_F(Qvt, CarriageReturnsAreReadLikeLineFeedsButStayInTexts) {
 // The read is linear in the records
 
 // Heap allocations of this process: calls and bytes asked for; the bytes
-// held now, and the most held since the test last set it.
+// held now, and the most held since the test last set it. ThreadSanitizer
+// brings its own operator new, so under it nothing is counted and the tests
+// that count are skipped.
 std::atomic<unsigned long long> allocations{0}, allocatedBytes{0}, heldBytes{0}, peakHeldBytes{0};
+#if defined(__SANITIZE_THREAD__)
+#define QVT_TEST_UNDER_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define QVT_TEST_UNDER_TSAN 1
+#endif
+#endif
+#ifdef QVT_TEST_UNDER_TSAN
+constexpr bool kCountsAllocations = false;
+#else
+constexpr bool kCountsAllocations = true;
+#endif
 
 }  // namespace
 
+#ifndef QVT_TEST_UNDER_TSAN
 void* operator new(std::size_t size) {
   allocations.fetch_add(1, std::memory_order_relaxed);
   allocatedBytes.fetch_add(size, std::memory_order_relaxed);
@@ -643,10 +658,12 @@ void operator delete(void* p) noexcept {
   std::free(p);
 }
 void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
+#endif
 
 namespace {
 
 TEST_F(Qvt, ReadingWorkGrowsInProportionToTheRecords) {
+  if (!kCountsAllocations) GTEST_SKIP() << "allocations are not counted under ThreadSanitizer";
   // Each record kind the reader builds, in drawings of 1, 2 and 4 times a
   // size, saved packed as the program saves them: the allocations a read
   // makes, and the bytes they ask for, grow with the records and no faster.
@@ -724,6 +741,7 @@ MeasuredRead ReadMeasured(const std::string& file) {
 }
 
 TEST_F(Qvt, TheReaderNeverHoldsMoreThanItCountedSoTheMemoryBoundHolds) {
+  if (!kCountsAllocations) GTEST_SKIP() << "allocations are not counted under ThreadSanitizer";
   // Drawings made to make the reader allocate: a polyline of millions of
   // vertices (its vertex list grows as it is read), one whose count
   // promises ten times the lines it has, a text of megabytes on one line
