@@ -840,11 +840,17 @@ class QvtDamaged : public Qvt {
     if (!statm || std::fscanf(statm, "%ld", &pages) != 1) std::_Exit(2);
     std::fclose(statm);
     const rlim_t room = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (64 << 20);
-    const rlimit limit{room, room};
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(3);
+    const rlim_t hard = limit.rlim_max;
+    limit.rlim_cur = room;
     if (::setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(3);
     errno = 0;
     const int rc = c.CadLoad(file, -1, -1, mode);
     const int why = errno;
+    // The map's state is compared with the room given back.
+    limit.rlim_cur = hard;
+    if (::setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(3);
     const bool same = State(c) == before;
     std::fprintf(stderr, "rc %d errno %d same %d\n", rc, why, same ? 1 : 0);
     std::_Exit(rc == 0 && why == ENOMEM && same ? 0 : 1);
@@ -1035,8 +1041,8 @@ TEST_F(QvtDamaged, MoreThanFiveMillionShapesSavedReadBackWhole) {
 }
 
 TEST_F(QvtDamaged, RunningOutOfMemoryPartWayLeavesTheMapAsItWas) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "AddressSanitizer reserves the address space that this test limits";
+#if defined(__SANITIZE_ADDRESS__) || defined(QVT_TEST_UNDER_TSAN)
+  GTEST_SKIP() << "the sanitizer reserves the address space that this test limits";
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
   GTEST_SKIP() << "AddressSanitizer reserves the address space that this test limits";
