@@ -330,16 +330,17 @@ std::vector<std::string> ReportLines(const std::string& buffer, const Scan& s, c
     add("");
     add("VESSEL POSITION (sent to VRS)");
     add(std::string(29, '-'));
-    if (!v.known) add("  None known yet - no GGA report sent");
-  }
-  if (s.positionValid && v.known) {
-    add("  Latitude:  " + FormatFixed(v.latitude, 8) + " deg");
-    add("  Longitude: " + FormatFixed(v.longitude, 8) + " deg");
-    add("  Altitude:  " + FormatFixed(v.altitude, 1) + " m");
-    add(std::string("  Manual Position: ") + (v.manual ? "Yes" : "No"));
-    add("  GGA Lat: " + ntrip::GGALatitude(v.latitude) + (v.latitude >= 0 ? " N" : " S"));
-    add("  GGA Lon: " + ntrip::GGALongitude(v.longitude) + (v.longitude >= 0 ? " E" : " W"));
-    if (v.latitude != 0 || v.longitude != 0) {
+    if (!v.known) {
+      add("  None known yet - no GGA report sent");
+    } else {
+      add("  Latitude:  " + FormatFixed(v.latitude, 8) + " deg");
+      add("  Longitude: " + FormatFixed(v.longitude, 8) + " deg");
+      add("  Altitude:  " + FormatFixed(v.altitude, 1) + " m");
+      add(std::string("  Manual Position: ") + (v.manual ? "Yes" : "No"));
+      add("  GGA Lat: " + ntrip::GGALatitude(v.latitude) + (v.latitude >= 0 ? " N" : " S"));
+      add("  GGA Lon: " + ntrip::GGALongitude(v.longitude) + (v.longitude >= 0 ? " E" : " W"));
+    }
+    if (v.known && (v.latitude != 0 || v.longitude != 0)) {
       double distance = 0, bearing = 0;
       DistanceBearing(v.latitude, v.longitude, s.latitude, s.longitude, distance, bearing);
       add("");
@@ -363,9 +364,6 @@ std::vector<std::string> ReportLines(const std::string& buffer, const Scan& s, c
       add("");
       add("(Vessel position not available - cannot calculate distance)");
     }
-  } else if (s.positionValid) {
-    add("");
-    add("(Vessel position not available - cannot calculate distance)");
   }
   add("");
   add("RTCM MESSAGES RECEIVED");
