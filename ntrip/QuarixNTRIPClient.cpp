@@ -53,7 +53,8 @@ TQuarixNTRIPClient::TQuarixNTRIPClient(QObject* owner)
 TQuarixNTRIPClient::~TQuarixNTRIPClient() { Disconnect(); }
 
 void TQuarixNTRIPClient::Connect() {
-  const bool keep = AutoReconnect, lost = lost_;
+  const bool keep = AutoReconnect;
+  const platform::FailureRun lost = lost_;
   if (Connected || Worker) {
     Disconnect();
     AutoReconnect = keep;
@@ -105,7 +106,7 @@ void TQuarixNTRIPClient::Disconnect() {
   Status = 0;
   // Asked for: a loss not yet over is no longer waited on.
   flowing_ = false;
-  lost_ = false;
+  lost_.Reset();
   Log("Disconnected");
 }
 
@@ -211,8 +212,7 @@ void TQuarixNTRIPClient::HandleStatus(int code, const std::string& message) {
   // The corrections are told lost once, and back once, with how long they were off.
   if (ends && flowing_) {
     flowing_ = false;
-    if (!lost_) {
-      lost_ = true;
+    if (lost_.Failed()) {
       lostTick_ = lastDataTick_;
       const std::string text = "Corrections lost (" + message + ")" +
                                (AutoReconnect ? " - reconnecting automatically" : std::string());
@@ -221,8 +221,7 @@ void TQuarixNTRIPClient::HandleStatus(int code, const std::string& message) {
   }
   if (code == 3 && !flowing_) {
     flowing_ = true;
-    if (lost_) {
-      lost_ = false;
+    if (lost_.Succeeded()) {
       const std::string text =
           "Corrections are back after " + DurationText(platform::TickCount() - lostTick_) + " without them";
       if (OnCorrectionsLost) OnCorrectionsLost(this, false, text);

@@ -143,7 +143,7 @@ class TQuarixNTRIPClient : public QObject {
   std::atomic<long> postedBytes_{0};   // bytes of received blocks not yet handed over
   std::atomic<uint32_t> lastDataTick_{0};  // when correction bytes last arrived
   bool flowing_ = false;     // corrections flowed on the current connection
-  bool lost_ = false;        // they stopped and have not flowed again since
+  platform::FailureRun lost_; // they stopped and have not flowed again since
   uint32_t lostTick_ = 0;    // when they last arrived before they stopped
   void FreeWorker();
   friend class TNTRIPWorkerThread;
