@@ -314,6 +314,7 @@ void TfrmNTRIPSettings::btnConnectClick(QObject*) {
   // The caster is told a typed position, or the receiver's; the edits show the
   // receiver's last one (or a stored one) only for display. Text that is no
   // position stands in for nothing: no report goes out until there is one.
+  // Nor does 0, 0, the edits' text before anything was typed or stored.
   bool typed = false;
   {
     std::lock_guard<std::mutex> lock(Client->PositionMutex);
@@ -321,7 +322,7 @@ void TfrmNTRIPSettings::btnConnectClick(QObject*) {
     if (Client->UseManualPosition) {
       double latitude = 0, longitude = 0;
       typed = ReadTypedNumber(Text(edtLatitude), latitude) && ReadTypedNumber(Text(edtLongitude), longitude) &&
-              std::fabs(latitude) <= 90 && std::fabs(longitude) <= 180;
+              std::fabs(latitude) <= 90 && std::fabs(longitude) <= 180 && (latitude != 0 || longitude != 0);
       Client->Latitude = typed ? latitude : 0;
       Client->Longitude = typed ? longitude : 0;
       Client->PositionKnown = typed;

@@ -640,29 +640,32 @@ TEST_F(NtripWindow, CorrectionsLostAndBackAreToldAndTheButtonStopsTheSeries) {
 
 // No GGA report carries a position nobody gave: connecting "From GPS" before
 // the receiver gave one (the edits hold the stored "0.0"), or "Manual" with
-// text that is no position, sends none; a position from the receiver then
-// goes out at once.
+// text that is no position or with the edits' untouched "0.0", sends none; a
+// position from the receiver then goes out at once.
 TEST_F(NtripWindow, NoGGAReportWithoutAPositionFromTheReceiverOrTheSurveyor) {
   FakeCaster caster({{{"ICY 200 OK\r\n"}, false}});
   Create();
   auto* w = frmNTRIPSettings;
   ASSERT_EQ(w->edtLatitude->text(), "0.0");
   w->rbManual->setChecked(true);
-  w->edtLatitude->setText("95");  // a number, but no latitude
-  ConnectTo(caster);
-  EXPECT_TRUE(Logged("Position 95, 0.0 is no position - no GGA report is sent to the caster"));
-  ASSERT_TRUE(PumpUntil([&] { return w->Client->Connected.load(); }));
-  w->btnConnectClick();
+  for (const char* latitude : {"95", "0.0"}) {  // a number, but no latitude; the first start's text
+    w->edtLatitude->setText(latitude);
+    ConnectTo(caster);
+    EXPECT_TRUE(
+        Logged("Position " + std::string(latitude) + ", 0.0 is no position - no GGA report is sent to the caster"));
+    ASSERT_TRUE(PumpUntil([&] { return w->Client->Connected.load(); }));
+    w->btnConnectClick();
+  }
   w->rbFromGPS->setChecked(true);
   w->btnConnectClick();
   EXPECT_TRUE(Logged("Position: from GPS - no GGA report until the receiver gives one"));
-  ASSERT_TRUE(PumpUntil([&] { return caster.Connections() == 2 && w->Client->Connected; }));
+  ASSERT_TRUE(PumpUntil([&] { return caster.Connections() == 3 && w->Client->Connected; }));
   PumpUntil([] { return false; }, 600);
-  EXPECT_EQ(caster.Received(0).find("GPGGA"), std::string::npos);
-  EXPECT_EQ(caster.Received(1).find("GPGGA"), std::string::npos);
+  for (int connection = 0; connection < 3; ++connection)
+    EXPECT_EQ(caster.Received(connection).find("GPGGA"), std::string::npos) << connection;
   w->SetGPSPosition(41.5, -0.25, 12.5);
-  ASSERT_TRUE(PumpUntil([&] { return caster.Received(1).find("\r\n$GPGGA,") != std::string::npos; }, 5000));
-  EXPECT_NE(caster.Received(1).find(",4130.0000,N,00015.0000,W,"), std::string::npos) << caster.Received(1);
+  ASSERT_TRUE(PumpUntil([&] { return caster.Received(2).find("\r\n$GPGGA,") != std::string::npos; }, 5000));
+  EXPECT_NE(caster.Received(2).find(",4130.0000,N,00015.0000,W,"), std::string::npos) << caster.Received(2);
   w->btnConnectClick();
 }
 
