@@ -560,6 +560,9 @@ void TNTRIPWorkerThread::Execute() {
   char buffer[4096];
   std::string header, sourceTable;
   bool headerComplete = false, inSourceTable = false;
+  // An ICY status line that came alone: header lines may still follow it in
+  // the next reads, and are no correction data.
+  bool icyLinesMayFollow = false;
   // An answer in chunks: only the chunks' content is correction data.
   bool chunked = false;
   ntrip::ChunkDecoder chunks;
@@ -640,6 +643,20 @@ void TNTRIPWorkerThread::Execute() {
         }
         continue;
       }
+      if (icyLinesMayFollow) {
+        header.append(buffer, std::size_t(n));
+        const ntrip::ResponseCheck again = ntrip::CheckResponse(header, mountPoint_);
+        if (again.kind == ntrip::ResponseCheck::Incomplete && header.size() <= ntrip::kHeaderLimit) continue;
+        if (again.kind != ntrip::ResponseCheck::Accepted) {
+          ReportStatus(4, "Unknown server response");
+          break;
+        }
+        icyLinesMayFollow = false;
+        header.clear();
+        if (!again.rest.empty() && !takeData(again.rest.data(), again.rest.size())) break;
+        reportIfDue();
+        continue;
+      }
       if (!takeData(buffer, std::size_t(n))) break;
       reportIfDue();
       continue;
@@ -676,7 +693,8 @@ void TNTRIPWorkerThread::Execute() {
     chunked = check.chunked;
     ggaOwed = !SendGGA();
     lastGGA = Clock::now();
-    header.clear();
+    icyLinesMayFollow = check.rest.empty() && header.ends_with("ICY 200 OK\r\n");
+    if (!icyLinesMayFollow) header.clear();
     if (!check.rest.empty() && !takeData(check.rest.data(), check.rest.size())) break;
   }
   CloseSocket();

@@ -232,6 +232,9 @@ TEST(NtripClient, WhereTheCorrectionDataBegins) {
   const Case cases[] = {
       {{"ICY 200 OK\r\n\r\nAB"}, 0, "AB", "HTTP/1.0"},
       {{"ICY 200 OK\r\nServer: x\r\n\r\nAB"}, 0, "AB", "HTTP/1.0"},
+      // The status line read alone: the header lines of the next reads are no data.
+      {{"ICY 200 OK\r\n", "Server: x\r\n", "\r\nAB"}, 0, "AB", "HTTP/1.0"},
+      {{"ICY 200 OK\r\n", "AB"}, 0, "AB", "HTTP/1.0"},
       {{"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nAB\r\n", "3;x=y\r\nCDE\r\n0\r\n\r\n"}, 1, "ABCDE",
        "HTTP/1.1"},
       {{"HTTP/1.1 200 OK\r\nNtrip-Version: Ntrip/2.0\r\n\r\nAB"}, 1, "AB", "Ntrip-Version: Ntrip/2.0\r\n"},
