@@ -161,21 +161,21 @@ bool TfRunline1::ReadEdits(double& spacing, double& length, QLineEdit** refused,
   return true;
 }
 
-bool TfRunline1::GenerateRunlines() {
-  if (RoutePoints.size() < 2) return true;
+void TfRunline1::GenerateRunlines() {
+  if (RoutePoints.size() < 2) return;
   double spacing = 0, length = 0;
   std::string message;
   if (!ReadEdits(spacing, length, nullptr, &message)) {
     // No runlines for a number the edit does not hold; the status says why.
     ClearRunlines();
     SetStatus(QString::fromStdString(message), kRed);
-    return false;
+    return;
   }
   AppendEventLog(runlines::GenerationLogText(StoredNumberText(eSpacing->text().toStdString()),
                                              StoredNumberText(eLength->text().toStdString())),
                  EventsLogFileName());
   TQuarixCanvas* map = Map();
-  if (!map) return true;
+  if (!map) return;
   const runlines::Generation g =
       runlines::Generate(*map, RoutePoints, spacing, length, rbPerpendicular->isChecked());
   RunlineLayer = g.Layer;
@@ -184,7 +184,6 @@ bool TfRunline1::GenerateRunlines() {
   else
     ShowRouteStatus();
   map->repaint();
-  return true;
 }
 
 void TfRunline1::ClearRunlines() {

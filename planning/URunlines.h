@@ -37,9 +37,8 @@ class TfRunline1 : public QWidget {
   // Takes the points as the route and, with 2 or more, generates the runlines.
   void SetRoute(const std::vector<std::pair<double, double>>& points);
   // Rebuilds the runline layer from the route. A spacing or length the edits
-  // do not hold as a number above 0 lays no runlines: false, the status tells
-  // why.
-  bool GenerateRunlines();
+  // do not hold as a number above 0 lays no runlines; the status tells why.
+  void GenerateRunlines();
   // Empties the runline layer.
   void ClearRunlines();
 

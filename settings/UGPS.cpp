@@ -558,23 +558,23 @@ void TFGPS::TellUnusableBox(bool sensor, const UnusableBox& bad, const std::stri
 }
 
 namespace {
+// A fixed English text in the language of tr (English without one).
+QString InLanguage(const TypedTextTranslator& tr, const std::string& text) {
+  return QString::fromStdString(tr ? tr(text) : text);
+}
+
 // What the surveyor hears of a port tab whose settings were not applied.
 std::string PortNotSetText(bool sensor, const UnusableBox& bad, const TypedTextTranslator& tr) {
-  const std::string text = tr ? tr("The %1 port settings were not applied: \"%2\" holds \"%3\", which is not a "
-                                   "valid value.")
-                              : "The %1 port settings were not applied: \"%2\" holds \"%3\", which is not a "
-                                "valid value.";
-  return QString::fromStdString(text)
-      .arg(sensor ? "SBES" : "GPS", QString::fromStdString(tr ? tr(bad.label) : bad.label),
-           QString::fromStdString(bad.text))
+  return InLanguage(tr, "The %1 port settings were not applied: \"%2\" holds \"%3\", which is not a valid value.")
+      .arg(sensor ? "SBES" : "GPS", InLanguage(tr, bad.label), QString::fromStdString(bad.text))
       .toStdString();
 }
 
 std::string LockRefusedText(bool sensor, const UnusableBox& bad, const TypedTextTranslator& tr) {
-  const auto t = [&tr](const std::string& s) { return QString::fromStdString(tr ? tr(s) : s); };
-  return t("The settings were not saved and locked: \"%1\" of the tab \"%2\" holds \"%3\", which is not a valid "
-           "value.")
-      .arg(t(bad.label), t(sensor ? "Sensor (SBES) Settings" : "GPS Settings"), QString::fromStdString(bad.text))
+  return InLanguage(tr, "The settings were not saved and locked: \"%1\" of the tab \"%2\" holds \"%3\", which is "
+                        "not a valid value.")
+      .arg(InLanguage(tr, bad.label), InLanguage(tr, sensor ? "Sensor (SBES) Settings" : "GPS Settings"),
+           QString::fromStdString(bad.text))
       .toStdString();
 }
 }  // namespace

@@ -10,13 +10,16 @@
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
 #include <QShowEvent>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include "app/formats.h"
 #include "app/placement.h"
 #include "app/settingsfile.h"
+#include "app/typednumber.h"
 #include "settings/devicesettings_links.h"
 #include "platform/prompts.h"
+#include "ui/QuarixTranslation.h"
 
 TNavset* Navset = nullptr;
 
@@ -132,6 +135,7 @@ TNavset::TNavset(QWidget* parent) : QWidget(parent) {
   connect(TrackWidth, &QLineEdit::textChanged, this, [this] { TrackWidthChange(); });
   connect(TrackDistance, &QLineEdit::textChanged, this, [this] { TrackDistanceChange(); });
   connect(edDepthAlert1, &QLineEdit::textChanged, this, [this] { edDepthAlert1Change(); });
+  connect(edDepthAlert1, &QLineEdit::editingFinished, this, [this] { edDepthAlert1Exit(); });
   connect(eVesselUpdateRate, &QLineEdit::textChanged, this, [this] { eVesselUpdateRateChange(); });
 
   adjustSize();
@@ -244,6 +248,20 @@ void TNavset::TrackDistanceChange() {
 
 void TNavset::edDepthAlert1Change() {
   if (edDepthAlert1->text().isEmpty()) edDepthAlert1->setText("0");
+}
+
+void TNavset::edDepthAlert1Exit() {
+  const std::string text = Text(edDepthAlert1);
+  double v = 0;
+  if (ReadTypedNumber(text, v)) {
+    const std::string stored = StoredNumberText(text);
+    if (stored != text) edDepthAlert1->setText(Q(stored));
+    return;
+  }
+  // The message box takes the focus: the edit is not left a second time.
+  const QSignalBlocker quiet(edDepthAlert1);
+  prompts::ShowMessage(Q(NotANumberMessage("Shallow Water", text, InCurrentLanguage)));
+  edDepthAlert1->setFocus();
 }
 
 void TNavset::eVesselUpdateRateChange() {

@@ -40,6 +40,10 @@ class TNavset : public QWidget {
   void TrackWidthChange();
   void TrackDistanceChange();
   void edDepthAlert1Change();
+  // Leaving the depth alert: a decimal comma is taken and shown as the
+  // period that is stored; a text that is no number is refused with a
+  // message and the focus back on the edit.
+  void edDepthAlert1Exit();
   void eVesselUpdateRateChange();
 
   // The stored controls as plain values.

@@ -713,6 +713,35 @@ TEST_F(SettingsWindows, NavigationSettingsEditsRefillWhenCleared) {
   EXPECT_EQ(Navset->TrackWidth->validator()->validate(tooLong, pos), QValidator::Invalid);
 }
 
+// The depth alert as typed: a decimal comma is taken and shown with the
+// period; a text that is no number is refused with a message when the edit
+// is left, never kept in silence.
+TEST_F(SettingsWindows, NavigationSettingsDepthAlertIsTakenOrRefused) {
+  Navset = new TNavset();
+  struct Case {
+    const char* typed;
+    const char* shown;    // the edit's text afterwards
+    const char* refusal;  // the message; empty when taken
+  } cases[] = {
+      {"0,5", "0.5", ""},
+      {" 2.5 ", "2.5", ""},
+      {"abc", "abc", "Shallow Water: \"abc\" is not a number."},
+      {"1.510,5", "1.510,5", "Shallow Water: \"1.510,5\" is not a number."},
+  };
+  for (const Case& c : cases) {
+    prompts::CurrentScript().shown.clear();
+    Navset->edDepthAlert1->setText(c.typed);
+    emit Navset->edDepthAlert1->editingFinished();
+    EXPECT_EQ(Navset->edDepthAlert1->text(), c.shown) << c.typed;
+    if (*c.refusal) {
+      ASSERT_EQ(prompts::CurrentScript().shown.size(), 1u) << c.typed;
+      EXPECT_EQ(prompts::CurrentScript().shown[0], c.refusal);
+    } else {
+      EXPECT_TRUE(prompts::CurrentScript().shown.empty()) << c.typed;
+    }
+  }
+}
+
 TEST_F(SettingsWindows, NavigationSettingsIgnoreStoredWidthsTheEditsWouldReject) {
   WriteSettings("[NAVIGATION_SETTINGS]\r\nTrackWidth=ab\r\nVesselWidth=4\r\n");
   Navset = new TNavset();
