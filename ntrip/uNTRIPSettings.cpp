@@ -19,6 +19,7 @@
 #include "app/settingsfile.h"
 #include "app/stacking.h"
 #include "app/textfile.h"
+#include "app/numberedit.h"
 #include "app/typednumber.h"
 #include "ntrip/QuarixNTRIPClient.h"
 #include "ntrip/ntripprotocol.h"
@@ -295,13 +296,8 @@ void TfrmNTRIPSettings::btnConnectClick(QObject*) {
     // A manual position is sent as typed or not at all, never as 0; it is
     // shown and stored with the period.
     for (const auto& [edit, name] : {std::pair{edtLatitude, "Latitude (deg)"}, {edtLongitude, "Longitude (deg)"}}) {
-      double v = 0;
-      if (ReadTypedNumber(Text(edit), v)) {
-        edit->setText(Q(StoredNumberText(Text(edit))));
-        continue;
-      }
-      prompts::ShowMessage(Q(NotANumberMessage(name, Text(edit), InCurrentLanguage)));
-      edit->setFocus();
+      if (ShowStoredNumber(edit)) continue;
+      RefuseTypedText(edit, NotANumberMessage(name, Text(edit), InCurrentLanguage));
       return;
     }
   }

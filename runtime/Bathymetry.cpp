@@ -23,6 +23,7 @@
 #include "app/settingsfile.h"
 #include "app/stacking.h"
 #include "app/textfile.h"
+#include "app/numberedit.h"
 #include "app/typednumber.h"
 #include "ntrip/uNTRIPSettings.h"
 #include "planning/USoundVelocity.h"
@@ -325,18 +326,10 @@ void TOffsets::bNTRIPShowClick(QObject*) {
 // must still let the user move between them or cancel); the Realtime press
 // checks every number anyway.
 void TOffsets::CheckNumber(QLineEdit* edit) {
-  double v = 0;
   const std::string text = edit->text().toStdString();
-  if (text.empty()) return;
-  if (ReadTypedNumber(text, v)) {
-    // A decimal comma is taken, and shown as the period that is stored.
-    const std::string stored = StoredNumberText(text);
-    if (stored != text) edit->setText(Q(stored));
-    return;
-  }
+  if (text.empty() || ShowStoredNumber(edit)) return;
   inExit_ = true;
-  prompts::ShowMessage(Q(offsets::ConversionErrorText(text, English())));
-  edit->setFocus();
+  RefuseTypedText(edit, offsets::ConversionErrorText(text, English()));
   inExit_ = false;
 }
 

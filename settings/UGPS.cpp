@@ -22,6 +22,7 @@
 #include "app/displaysettings.h"
 #include "app/helpers.h"
 #include "app/settingsfile.h"
+#include "app/numberedit.h"
 #include "app/typednumber.h"
 #include "platform/prompts.h"
 #include "ui/QuarixTranslation.h"
@@ -816,22 +817,14 @@ bool TFGPS::CheckNumberEdit(QLineEdit* edit, bool emptyTaken) {
   const std::string text = Text(edit);
   const bool integer = edit == edDepthLabelFontSize || edit == edEventLabelFontSize || edit == eScreenshotInterval ||
                        edit == edOverlayFontSize;
-  double v = 0;
-  int n = 0;
-  // A decimal comma is taken and shown as the stored period.
-  if ((emptyTaken && TrimBlanks(text).empty()) || (integer ? ReadTypedInteger(text, n) : ReadTypedNumber(text, v))) {
-    const std::string stored = StoredNumberText(text);
-    if (stored != text) edit->setText(Q(stored));
-    return true;
-  }
+  if ((emptyTaken && TrimBlanks(text).empty()) || ShowStoredNumber(edit, integer)) return true;
   if (checkingNumber_) return false;
   checkingNumber_ = true;
-  prompts::ShowMessage(Q(NotANumberMessage(edit->accessibleName().toStdString(), text, InCurrentLanguage)));
   if (QWidget* tab = edit->parentWidget()) {
     while (tab->parentWidget() && PageControl1->indexOf(tab) < 0) tab = tab->parentWidget();
     if (PageControl1->indexOf(tab) >= 0) PageControl1->setCurrentWidget(tab);
   }
-  edit->setFocus();
+  RefuseTypedText(edit, NotANumberMessage(edit->accessibleName().toStdString(), text, InCurrentLanguage));
   checkingNumber_ = false;
   return false;
 }

@@ -16,6 +16,7 @@
 #include "app/formats.h"
 #include "app/placement.h"
 #include "app/settingsfile.h"
+#include "app/numberedit.h"
 #include "app/typednumber.h"
 #include "settings/devicesettings_links.h"
 #include "platform/prompts.h"
@@ -251,17 +252,8 @@ void TNavset::edDepthAlert1Change() {
 }
 
 void TNavset::edDepthAlert1Exit() {
-  const std::string text = Text(edDepthAlert1);
-  double v = 0;
-  if (ReadTypedNumber(text, v)) {
-    const std::string stored = StoredNumberText(text);
-    if (stored != text) edDepthAlert1->setText(Q(stored));
-    return;
-  }
-  // The message box takes the focus: the edit is not left a second time.
-  const QSignalBlocker quiet(edDepthAlert1);
-  prompts::ShowMessage(Q(NotANumberMessage("Shallow Water", text, InCurrentLanguage)));
-  edDepthAlert1->setFocus();
+  if (ShowStoredNumber(edDepthAlert1)) return;
+  RefuseTypedText(edDepthAlert1, NotANumberMessage("Shallow Water", Text(edDepthAlert1), InCurrentLanguage));
 }
 
 void TNavset::eVesselUpdateRateChange() {
