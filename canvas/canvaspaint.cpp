@@ -408,15 +408,7 @@ TPaintBudget MostTaken(const TQShape& s, const TQuarixCanvasModel& m, int W, int
 
 // Draws one shape in the colour that shows on the background.
 void DrawOne(const TQuarixCanvasModel& m, TCanvas* Canvas, uint32_t i) {
-  const double ww = m.WorldRight - m.WorldLeft, wh = m.WorldTop - m.WorldBottom;
-  if (ww == 0 || wh == 0 || !std::isfinite(ww) || !std::isfinite(wh) || i >= m.Shapes.size()) return;
-  TQShape* s = m.Shapes[i];
-  const TColor c = s->PenFg;
-  const TColor k = m.GetContrastColor(c);
-  if (k != c) s->PenFg = k;
-  s->Draw(Canvas, m.WorldLeft, m.WorldRight, m.WorldTop, m.WorldBottom, std::max(1, m.ControlWidth()),
-          std::max(1, m.ControlHeight()));
-  s->PenFg = c;
+  DrawInContrast(m, Canvas, &i, &i + 1, SIZE_MAX);
 }
 
 }  // namespace
