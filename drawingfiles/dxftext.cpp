@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 
+#include "app/formats.h"
 #include "app/utf8.h"
 
 namespace dxf {
@@ -448,9 +449,7 @@ std::string StripMTextFormatting(const std::string& Text) {
 }
 
 int DxfCodePage(std::string_view Name) {
-  std::string upper(Name);
-  for (char& c : upper)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  const std::string upper = AsciiUpper(std::string(Name));
   if (upper.compare(0, 5, "ANSI_") != 0) return 0;
   const int page = ParseInt(std::string_view(upper).substr(5));
   if (std::to_string(page) != upper.substr(5)) return 0;
