@@ -369,6 +369,12 @@ std::string StripMTextFormatting(const std::string& Text) {
   std::string out;
   out.reserve(Text.size());
   const std::size_t size = Text.size();
+  // A code's argument ends at a ';': past the last one no code has one, so
+  // a text of many codes without it costs no search from each of them.
+  const std::size_t lastSemicolon = Text.rfind(';');
+  auto argumentEnd = [&](std::size_t from) {
+    return lastSemicolon == std::string::npos || from > lastSemicolon ? std::string::npos : Text.find(';', from);
+  };
   for (std::size_t i = 0; i < size;) {
     const char c = Text[i];
     if (c == '{' || c == '}') {  // a group of formatting
@@ -421,13 +427,13 @@ std::string StripMTextFormatting(const std::string& Text) {
         }
         break;
       case 'A': case 'C': case 'c': case 'F': case 'f': case 'H': case 'Q': case 'T': case 'W': case 'p': {
-        const std::size_t end = Text.find(';', i + 2);
+        const std::size_t end = argumentEnd(i + 2);
         if (end == std::string::npos) break;  // no argument: the characters stay
         i = end + 1;
         continue;
       }
       case 'S': {
-        const std::size_t end = Text.find(';', i + 2);
+        const std::size_t end = argumentEnd(i + 2);
         if (end == std::string::npos) break;
         std::string stack = Text.substr(i + 2, end - i - 2);
         const std::size_t sep = stack.find_first_of("/#^");
