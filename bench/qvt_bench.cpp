@@ -16,7 +16,9 @@
 #include <time.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <random>
@@ -107,17 +109,13 @@ void Run(const char* name, const std::function<void(TQuarixCanvasModel&)>& fill,
   std::printf("  save %.3f s on %u cores, single-thread deflate %.3f s: ratio %.2f (target <= 0.35 on 8 cores)\n",
               save, qvt::SaveThreads(), deflate, save / deflate);
   // What the save wrote reads back as the same text.
-  std::string written;
-  if (FILE* f = std::fopen(file.c_str(), "rb")) {
-    char buf[1 << 16];
-    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) written.append(buf, n);
-    std::fclose(f);
-  }
+  std::error_code ec;
+  const std::uintmax_t written = std::filesystem::file_size(file, ec);
   TQuarixCanvasModel back;
   const bool equal = back.CadLoad(file, -1, -1, 0) == 1 &&
                      qvt::BuildDrawingText(back, created) == qvt::BuildDrawingText(source, created);
   std::printf("  read back %s (file %.1f MB, single-stream %.1f MB)\n", equal ? "equal" : "NOT EQUAL",
-              written.size() / 1e6, packed.size() / 1e6);
+              ec ? 0.0 : written / 1e6, packed.size() / 1e6);
 }
 
 // CPU time of this thread, in seconds: unlike the wall clock it does not

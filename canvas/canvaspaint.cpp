@@ -408,15 +408,7 @@ TPaintBudget MostTaken(const TQShape& s, const TQuarixCanvasModel& m, int W, int
 
 // Draws one shape in the colour that shows on the background.
 void DrawOne(const TQuarixCanvasModel& m, TCanvas* Canvas, uint32_t i) {
-  const double ww = m.WorldRight - m.WorldLeft, wh = m.WorldTop - m.WorldBottom;
-  if (ww == 0 || wh == 0 || !std::isfinite(ww) || !std::isfinite(wh) || i >= m.Shapes.size()) return;
-  TQShape* s = m.Shapes[i];
-  const TColor c = s->PenFg;
-  const TColor k = m.GetContrastColor(c);
-  if (k != c) s->PenFg = k;
-  s->Draw(Canvas, m.WorldLeft, m.WorldRight, m.WorldTop, m.WorldBottom, std::max(1, m.ControlWidth()),
-          std::max(1, m.ControlHeight()));
-  s->PenFg = c;
+  DrawInContrast(m, Canvas, &i, &i + 1, SIZE_MAX);
 }
 
 }  // namespace
@@ -439,9 +431,6 @@ bool TQuarixCanvasModel::DrawWithinBounds(TCanvas* Canvas,
     return Canvas->GaveWay() != gave;
   }
   const TPaintBudget left = Canvas->Left();
-  // What each shape took, by its place in the lists; -1 for those not drawn.
-  std::vector<TPaintBudget> taken;
-  bool measured = false;
   if (Repaint) {
     // Drawn as they come, with nothing noted per shape: only when a bound
     // gave way are the shapes measured, newest first, and the picture
@@ -455,7 +444,6 @@ bool TQuarixCanvasModel::DrawWithinBounds(TCanvas* Canvas,
       if (gaveWay) break;
     }
     if (!gaveWay) return false;
-    taken.assign(count, {-1, -1, -1});
   } else {
     // Under the most that the shapes' boxes allow, nothing gives way.
     const int W = std::max(1, ControlWidth()), H = std::max(1, ControlHeight());
@@ -472,19 +460,15 @@ bool TQuarixCanvasModel::DrawWithinBounds(TCanvas* Canvas,
       drawFrom(0);
       return Canvas->GaveWay() != gave;
     }
-    taken.assign(count, {-1, -1, -1});
   }
-  // Newest first (the highest index of all lists): what each takes, noted
-  // or measured, until one more would pass a bound. The newest is drawn
-  // whatever it takes.
+  // Newest first (the highest index of all lists): what each takes,
+  // measured against the bounds as they were before the shapes, until one
+  // more would pass a bound. The newest is drawn whatever it takes.
   uint32_t keepFrom = 0;
-  std::vector<std::size_t> ends, offsets;  // per list: shapes not yet counted, its first place
-  std::size_t offset = 0;
-  for (const std::vector<uint32_t>* list : Lists) {
-    offsets.push_back(offset);
-    ends.push_back(list->size());
-    offset += list->size();
-  }
+  std::vector<std::size_t> ends;  // per list: shapes not yet counted
+  for (const std::vector<uint32_t>* list : Lists) ends.push_back(list->size());
+  Canvas->RestoreLeft(left);
+  Canvas->SetMeasuring(true);
   TPaintBudget sum;
   bool newest = true;
   for (;;) {
@@ -500,26 +484,16 @@ bool TQuarixCanvasModel::DrawWithinBounds(TCanvas* Canvas,
     }
     if (from == ends.size()) break;  // all of them fit
     --ends[from];
-    TPaintBudget cost = taken[offsets[from] + ends[from]];
-    if (cost.Thin < 0) {
-      if (!measured) {
-        // Measured against the bounds as they were before the shapes.
-        Canvas->RestoreLeft(left);
-        Canvas->SetMeasuring(true);
-      }
-      measured = true;
-      const TPaintBudget before = Canvas->Left();
-      DrawOne(*this, Canvas, index);
-      cost = before - Canvas->Left();
-    }
-    sum += cost;
+    const TPaintBudget before = Canvas->Left();
+    DrawOne(*this, Canvas, index);
+    sum += before - Canvas->Left();
     if (!newest && !sum.Within(left)) {
       keepFrom = index + 1;
       break;
     }
     newest = false;
   }
-  if (measured) Canvas->SetMeasuring(false);
+  Canvas->SetMeasuring(false);
   if (Repaint) {
     if (keepFrom == 0) return true;  // the newest alone passed a bound: drawn as it could be
     Canvas->RestoreLeft(left);

@@ -75,7 +75,11 @@ int TQuarixCanvasModel::CadLoad(const std::string& FileName, int, int, int Mode)
       bytes.resize(before + more);
       whole = more < wanted;
       judged = bytes;
-      comments = qvt::LeadingCommentBytes(judged, whole);
+      // Judged on from the start of the line where the last look ended, not
+      // from the file's start again.
+      const std::size_t lf = judged.substr(0, comments).rfind('\n');
+      const std::size_t from = lf == std::string_view::npos ? 0 : lf + 1;
+      comments = from + qvt::LeadingCommentBytes(judged.substr(from), whole);
     }
     if (const int why = qvt::DrawingStartProblem(judged.substr(comments), whole)) {
       errno = why;

@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "app/formats.h"
 #include "app/textfile.h"
 #include "drawingfiles/dxfreader.h"
 #include "drawingfiles/dxftext.h"
@@ -124,9 +125,7 @@ class TCanvasDxfImport : public dxf::TDxfHandler {
 
   void SetHeader(const dxf::TDxfHeader& h) override {
     codePage_ = dxf::DxfTextCodePage(h.Version, h.CodePage);
-    std::string upper = h.CodePage;
-    for (char& c : upper)
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    const std::string upper = AsciiUpper(h.CodePage);
     if (codePage_ == 0 && !upper.empty() && upper != "UTF-8" && upper != "UTF8" &&
         dxf::DxfTextCodePage(h.Version, "ANSI_1252") != 0 && upper != "ANSI_1252")
       unknownPage_ = h.CodePage.substr(0, 64);

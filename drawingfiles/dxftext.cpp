@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 
+#include "app/formats.h"
 #include "app/utf8.h"
 
 namespace dxf {
@@ -368,6 +369,12 @@ std::string StripMTextFormatting(const std::string& Text) {
   std::string out;
   out.reserve(Text.size());
   const std::size_t size = Text.size();
+  // A code's argument ends at a ';': past the last one no code has one, so
+  // a text of many codes without it costs no search from each of them.
+  const std::size_t lastSemicolon = Text.rfind(';');
+  auto argumentEnd = [&](std::size_t from) {
+    return lastSemicolon == std::string::npos || from > lastSemicolon ? std::string::npos : Text.find(';', from);
+  };
   for (std::size_t i = 0; i < size;) {
     const char c = Text[i];
     if (c == '{' || c == '}') {  // a group of formatting
@@ -420,13 +427,13 @@ std::string StripMTextFormatting(const std::string& Text) {
         }
         break;
       case 'A': case 'C': case 'c': case 'F': case 'f': case 'H': case 'Q': case 'T': case 'W': case 'p': {
-        const std::size_t end = Text.find(';', i + 2);
+        const std::size_t end = argumentEnd(i + 2);
         if (end == std::string::npos) break;  // no argument: the characters stay
         i = end + 1;
         continue;
       }
       case 'S': {
-        const std::size_t end = Text.find(';', i + 2);
+        const std::size_t end = argumentEnd(i + 2);
         if (end == std::string::npos) break;
         std::string stack = Text.substr(i + 2, end - i - 2);
         const std::size_t sep = stack.find_first_of("/#^");
@@ -448,9 +455,7 @@ std::string StripMTextFormatting(const std::string& Text) {
 }
 
 int DxfCodePage(std::string_view Name) {
-  std::string upper(Name);
-  for (char& c : upper)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  const std::string upper = AsciiUpper(std::string(Name));
   if (upper.compare(0, 5, "ANSI_") != 0) return 0;
   const int page = ParseInt(std::string_view(upper).substr(5));
   if (std::to_string(page) != upper.substr(5)) return 0;

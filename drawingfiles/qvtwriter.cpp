@@ -262,9 +262,10 @@ class StringSink : public TextSink {
 // window bits, memory level 8, default strategy; "QVT1" in front.
 class Deflater : public TextSink {
  public:
-  explicit Deflater(std::string& bytes, int level = Z_DEFAULT_COMPRESSION) : bytes_(bytes) {
+  explicit Deflater(std::string& bytes) : bytes_(bytes) {
     bytes_.assign(kMagic, 4);
-    if (deflateInit2(&zs_, level, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw std::bad_alloc();
+    if (deflateInit2(&zs_, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+      throw std::bad_alloc();
   }
   ~Deflater() override { deflateEnd(&zs_); }
   Deflater(const Deflater&) = delete;
@@ -272,8 +273,6 @@ class Deflater : public TextSink {
 
   void Take(const char* data, std::size_t size) override { Run(data, size, Z_NO_FLUSH); }
   bool Finish() { return Run(nullptr, 0, Z_FINISH) == Z_STREAM_END; }
-  // The text taken in so far.
-  unsigned long long TextBytes() const { return zs_.total_in; }
 
  private:
   int Run(const char* data, std::size_t size, int flush) {

@@ -6,15 +6,19 @@
 #include <atomic>
 #include <cstdlib>
 #include <new>
+#include <utility>
+#include <vector>
 
 #include "canvas/QuarixCanvas.h"
 
 namespace {
 std::atomic<unsigned long long> allocations{0};
+std::atomic<unsigned long long> allocatedBytes{0};
 }  // namespace
 
 void* operator new(std::size_t size) {
   allocations.fetch_add(1, std::memory_order_relaxed);
+  allocatedBytes.fetch_add(size, std::memory_order_relaxed);
   if (void* p = std::malloc(size ? size : 1)) return p;
   throw std::bad_alloc();
 }
@@ -49,9 +53,13 @@ void Fill(TQuarixCanvas& c, int n) {
   }
 }
 
+struct Taken {
+  unsigned long long allocations = 0, bytes = 0;
+};
+
 // The allocations of one rebuild of the back buffer with the view moved (as
 // when the map follows the vessel), after two that filled the caches.
-unsigned long long RebuildAllocations(TQuarixCanvas& c) {
+Taken RebuildTaken(TQuarixCanvas& c) {
   QImage frame;
   double shift = 0;
   auto rebuild = [&] {
@@ -61,10 +69,12 @@ unsigned long long RebuildAllocations(TQuarixCanvas& c) {
   };
   rebuild();
   rebuild();
-  const unsigned long long before = allocations.load();
+  const unsigned long long before = allocations.load(), beforeBytes = allocatedBytes.load();
   rebuild();
-  return allocations.load() - before;
+  return {allocations.load() - before, allocatedBytes.load() - beforeBytes};
 }
+
+unsigned long long RebuildAllocations(TQuarixCanvas& c) { return RebuildTaken(c).allocations; }
 
 TEST(PaintAllocations, ARebuildAllocatesNothingPerShape) {
   unsigned long long counts[2] = {0, 0};
@@ -78,6 +88,28 @@ TEST(PaintAllocations, ARebuildAllocatesNothingPerShape) {
   // Four times the shapes: the same allocations, give or take what the
   // larger lists of the plan take.
   EXPECT_LE(counts[1], counts[0] + 16) << counts[0] << " for 2000 shapes, " << counts[1] << " for 8000";
+}
+
+// A rebuild past a paint's bounds (an old thin zig-zag that spends the thin
+// lines' budget alone, so the oldest shapes give way) takes no room per
+// shape either, beyond what the plan's lists take.
+TEST(PaintAllocations, ARebuildPastTheBoundsTakesNoRoomPerShape) {
+  Taken taken[2];
+  for (int k = 0; k < 2; ++k) {
+    TQuarixCanvas c;
+    c.resize(600, 400);
+    c.ShapeIndexEnabled = false;
+    std::vector<std::pair<double, double>> zigzag;
+    for (int i = 0; i <= 200000; ++i) zigzag.emplace_back(5 + i * 590.0 / 200000, i % 2 ? 395 : 5);
+    c.DrawPolyline(zigzag, 0, false);
+    Fill(c, k == 0 ? 2000 : 8000);
+    taken[k] = RebuildTaken(c);
+    EXPECT_TRUE(c.PaintLimited());
+  }
+  // 6000 shapes more: at most a few index lists of them more.
+  EXPECT_LE(taken[1].bytes, taken[0].bytes + 6000 * 16)
+      << taken[0].bytes << " bytes for 2000 shapes, " << taken[1].bytes << " for 8000";
+  EXPECT_LE(taken[1].allocations, taken[0].allocations + 16);
 }
 
 }  // namespace

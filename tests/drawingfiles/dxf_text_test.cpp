@@ -76,6 +76,9 @@ TEST(DxfText, MTextFormatCodesAreStripped) {
       {"a^Ib^Jc^Md ^ e", "a b c d ^e"},
       {"45%%d %%p0.5 %%c20 100%%% %%uunder%%u", "45\xC2\xB0 \xC2\xB1" "0.5 \xE2\x8C\x80" "20 100% under"},
       {"\\H2.5x no semicolon", "\\H2.5x no semicolon"},
+      // An argument runs to the next semicolon, none past the last one.
+      {"\\Hx \\C1;red", "red"},
+      {"\\C1;a\\H2 b", "a\\H2 b"},
       {"Buoy\\~1", "Buoy 1"},  // non-breaking space
       {"\\U+03BB \\U+03bb\\U+00e9", "\xCE\xBB \xCE\xBB\xC3\xA9"},
       {"a\\\\U+03BB", "a\\U+03BB"},  // an escaped backslash: no escape
@@ -89,6 +92,11 @@ TEST(DxfText, MTextFormatCodesAreStripped) {
       {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(dxf::StripMTextFormatting(c.in), c.out) << c.in;
+  // The longest text an MTEXT keeps, all codes that wait for a semicolon
+  // that never comes, after one that has its own: the characters stay.
+  std::string codes;
+  while (codes.size() < 64 * 1024) codes += "\\A";
+  EXPECT_EQ(dxf::StripMTextFormatting("\\C1;" + codes), codes);
 }
 
 // A TEXT value knows only the special characters and the escapes of

@@ -1140,6 +1140,28 @@ TEST(QvtStart, ADrawingBehindLongCommentsIsRead) {
   EXPECT_EQ(map.Shapes.size(), 1u);
 }
 
+// Comments of some megabytes, with a comment line longer than a look at the
+// start and blank lines between them, are judged on where each look ended:
+// the drawing behind them is read, a point list behind them is not.
+TEST(QvtStart, ManyMegabytesOfCommentsAreJudgedOnWhereTheLastLookEnded) {
+  TempEnv env;
+  std::string comments = "# " + std::string(3 * qvt::kStartBytes + 17, 'c') + "\n";
+  while (comments.size() < 4u << 20) comments += "# sounding of the outer harbour\n  \t\n\n";
+  const std::string file = env.Home() + "commented.qvt";
+  ASSERT_TRUE(WriteFileAtomically(file, comments + "LINE 0 0 10 20 1 255 2\n"));
+  TQuarixCanvasModel map;
+  ASSERT_EQ(map.CadLoad(file, -1, -1, 0), 1) << std::strerror(errno);
+  ASSERT_EQ(map.Shapes.size(), 1u);
+
+  std::string list = comments;
+  while (list.size() < comments.size() + 2 * qvt::kStartBytes) list += "500000 4500000 3.5\n";
+  ASSERT_TRUE(WriteFileAtomically(file, list + "LINE 0 0 1 1 0 0 1\n"));
+  errno = 0;
+  EXPECT_EQ(map.CadLoad(file, -1, -1, 0), 0);
+  EXPECT_EQ(errno, ENOMSG);
+  EXPECT_EQ(map.Shapes.size(), 1u);
+}
+
 // A large file that is no drawing (a sparse file of some gigabytes: a point
 // list, a packed file without a zlib stream, zeros) is refused by its first
 // bytes: no more than those are read, and the map stays as it was.
