@@ -1,6 +1,7 @@
 #include "app/textfile.h"
 
 #include "platform/interrupted.h"
+#include "platform/termination.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -115,14 +116,22 @@ bool WriteSyncedAndClose(int fd, const std::string& bytes, mode_t perms) {
   const char* p = bytes.data();
   size_t left = bytes.size();
   int err = 0;
+  // Written in pieces, each a sign of progress to a closing's deadline (a
+  // large drawing on a slow stick takes longer than the deadline); under a
+  // termination request each piece is put on the disk as it goes, so that
+  // the final sync is short too.
+  constexpr size_t kPiece = size_t{8} << 20;
   while (left > 0 && err == 0) {
-    const ssize_t n = platform::RetryInterrupted([&] { return ::write(fd, p, left); });
+    const size_t piece = std::min(left, kPiece);
+    const ssize_t n = platform::RetryInterrupted([&] { return ::write(fd, p, piece); });
     if (n <= 0) {
       err = n < 0 ? errno : ENOSPC;
       break;
     }
     p += n;
     left -= static_cast<size_t>(n);
+    if (platform::TerminationRequested()) platform::RetryInterrupted([&] { return ::fdatasync(fd); });
+    platform::TerminationProgress();
   }
   // The content is on the disk before a name points at it, so a power cut
   // leaves the old file or the new one, never an empty one.
