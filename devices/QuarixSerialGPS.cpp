@@ -276,8 +276,9 @@ void TQuarixSerialGPS::TellBadSentences(const std::string& text) {
   if (!text.empty() && OnBadSentences) OnBadSentences(this, PortName(Port) + ": " + text);
 }
 
-// A GGA older than the newest one decoded is an epoch delivered late: it
-// neither moves the position nor sets the fix quality.
+// A GGA a few of the receiver's intervals older than the newest one decoded
+// is an epoch delivered late (nmea::EpochOrder): it neither moves the position
+// nor sets the fix quality.
 void TQuarixSerialGPS::DecodeNMEA(const std::string& line) {
   if (!Epochs.Take(line)) return;
   nmea::NavValues values{Latitude, Longitude, Altitude, Speed, Course, FixQuality, Satellites};

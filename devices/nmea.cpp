@@ -221,7 +221,11 @@ bool IsWholeSentence(const std::string& line, const char* type) {
   if (t != type) return false;
   // Its fields counted by their commas, before the checksum, without splitting.
   const std::string_view body = Body(line);
-  if (std::size_t(std::count(body.begin(), body.end(), ',')) + 1 < WholeFieldCount(t)) return false;
+  const std::size_t fields = std::size_t(std::count(body.begin(), body.end(), ',')) + 1;
+  // A DPT without its offset field, which some sounders leave out, is whole
+  // when its checksum holds: it ended where the sounder ended it.
+  const bool checkedDPT = t == "DPT" && fields >= 2 && SentenceChecksum(line) == Checksum::Good;
+  if (fields < WholeFieldCount(t) && !checkedDPT) return false;
   return t != "GGA" || IsWholeGGAReport(body);
 }
 

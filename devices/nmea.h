@@ -48,10 +48,12 @@ bool IsSentence(const std::string& line, const char* type);
 // its type has, up to those its readers read (GGA 10, up to its altitude; RMC
 // and VTG 8, up to their speed; HDT 3, up to its "T"; the depth sentences DPT
 // 3, its depth and offset, and DBT 7, up to its fathoms), the address and
-// empty fields counting. A device that loses the end of a sentence in an
-// overrun may still end it normally, without a checksum (for example
-// "$GPGGA,120000.20,5100.6" or "$SDDPT,1" of 12.3 m): such a sentence is no
-// position, no fix, no speed, no heading and no depth.
+// empty fields counting. Some sounders leave DPT's offset field out: a DPT
+// with its depth alone is whole when its checksum holds ("$SDDPT,12.3*65"),
+// which shows where the sounder ended it. A device that loses the end of a
+// sentence in an overrun may still end it normally, without a checksum (for
+// example "$GPGGA,120000.20,5100.6" or "$SDDPT,1" of 12.3 m): such a sentence
+// is no position, no fix, no speed, no heading and no depth.
 //
 // A GGA is whole only with its fix report complete: a fix quality that is a
 // number, and with a quality other than 0 also its UTC time, a latitude with

@@ -4,8 +4,9 @@
 // sound velocity and draft and writes the survey records.
 //
 // Message types (exact names), the sentence a line must be (its address ends
-// in the type's letters, and it is whole: DPT with its 3 fields, DBT with its
-// 7, see nmea::IsWholeSentence) and what else it must contain
+// in the type's letters, and it is whole: DPT with its 3 fields or its depth
+// and a checksum that holds, DBT with its 7, see nmea::IsWholeSentence) and
+// what else it must contain
 // (case-sensitive, anywhere in the line):
 //   "Quarix SMT"      any line   "SMT"            high depth, battery   2 values
 //   "NMEA DPT"        DPT                         high depth            1

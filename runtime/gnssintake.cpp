@@ -72,9 +72,10 @@ GGAScan ScanGGA(const std::string& line) {
 }
 
 bool TakeGGA(const std::string& line, double offsetC, bool& noValidPosition, double& rtkAntennaHeight,
-             double& rtkTide) {
+             double& rtkTide, int* fixQuality) {
   if (!nmea::IsWholeSentence(line, "GGA")) return false;
   const GGAScan s = ScanGGA(line);
+  if (fixQuality) *fixQuality = s.quality;
   // The time is the first value: it was read when anything was. An empty
   // time field does not scan; 000000.00 is midnight, a time like any other.
   // A GGA without a position (a receiver without a fix leaves it empty)

@@ -63,9 +63,10 @@ GGAScan ScanGGA(const std::string& line);
 // rtkAntennaHeight - offsetC; otherwise both keep their values.
 // True when the line is a whole GGA; any other line changes nothing: a GGA
 // that reports a fix but lacks its time, latitude or longitude neither judges
-// the position nor sets the RTK values.
+// the position nor sets the RTK values. fixQuality, when given, receives the
+// fix quality of a whole GGA (0 when it did not read).
 bool TakeGGA(const std::string& line, double offsetC, bool& noValidPosition, double& rtkAntennaHeight,
-             double& rtkTide);
+             double& rtkTide, int* fixQuality = nullptr);
 
 // The offsets dialog's edits as the receiver line handler copies them while
 // the dialog is hidden. A text that is not a number keeps the last valid

@@ -261,14 +261,16 @@ void TFNav::ZGPS1NewCommand(QObject* Sender, const std::string& Line) {
   // delivered late, which the component does not decode either.
   const uint32_t now = platform::TickCount();
   bool gavePosition = false;
+  int ggaQuality = 0;
   if (road.epochs.Take(Line) &&
-      gnss::TakeGGA(Line, OffsetCValue, NoValidPosition, RTKAntennaHeight, RTKTide) && !NoValidPosition) {
+      gnss::TakeGGA(Line, OffsetCValue, NoValidPosition, RTKAntennaHeight, RTKTide, &ggaQuality) &&
+      !NoValidPosition) {
     uint32_t epoch = 0;
     if (nmea::GGATimeOfDay(Line, epoch))
       road.positionAge.Stamp(now, epoch);
     else
       road.positionAge.Stamp(now);
-    gavePosition = gnss::ScanGGA(Line).quality > 0;
+    gavePosition = ggaQuality > 0;
   }
   // Lines that arrive but give no position (no GGA, or none with a fix), or
   // no heading while the gyro is in use (no HDT), are told.

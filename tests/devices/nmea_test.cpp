@@ -137,6 +137,9 @@ TEST(Nmea, WholeSentences) {
       {"$SDDPT,12.3,", "DPT", true},
       {"$SDDPT,1", "DPT", false},
       {"$SDDPT,12.3*56", "DPT", false},
+      // A DPT without its offset field, ended by a checksum that holds.
+      {"$SDDPT,12.3*65", "DPT", true},
+      {"$SDDPT*65", "DPT", false},
   };
   for (const auto& r : rows) EXPECT_EQ(nmea::IsWholeSentence(r.line, r.type), r.whole) << r.line << " " << r.type;
 }

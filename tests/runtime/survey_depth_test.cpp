@@ -157,6 +157,7 @@ TEST(SurveyDepthIntake, RecognitionTable) {
       {"Quarix XDR H/L", "%*8s,%lf,%*8s,%lf", "$SDXDR,D,,M,XDHI,D,,M,XDLO", false, 0, 0, false},
       {"Quarix XDR H/L", "%*8s,%lf,%*8s,%lf", "$SDXDR,D,7.50,M,XDHI,D", false, 0, 0, false},
       {"NMEA DPT", "%*6s,%lf", "$SDDPT,1", false, 0, 0, false},  // cut short: 1 of 12.34
+      {"NMEA DPT", "%*6s,%lf", "$SDDPT,12.34*51", true, 12.34, 0, true},  // no offset field, checked
       {"ODC HI", "%*42s,%lf", odc + ",12.30", true, 12.3, 0, true},
       {"ODC HI", "%*42s,%lf", "$PODC,A," + std::string(34, '0') + ",12.30", false, 0, 0, false},
       {"OTHER", "depth %lf", "depth 3.5", true, 3.5, 0, true},

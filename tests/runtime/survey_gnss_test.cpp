@@ -180,6 +180,13 @@ TEST(SurveyGnssIntake, AGGAThatIsNotWholeJudgesNothing) {
   EXPECT_TRUE(gnss::TakeGGA("$GPGGA,120000.00,4100.0000,N,02900.0000,E,4,12,0.8,12.5", 0, noValid, antenna, tide));
   EXPECT_FALSE(noValid);
   EXPECT_EQ(antenna, 12.5);
+  // The fix quality it read, for a caller that also judges it.
+  int quality = -1;
+  EXPECT_TRUE(gnss::TakeGGA("$GPGGA,120000.00,4100.0000,N,02900.0000,E,4,12,0.8,12.5", 0, noValid, antenna, tide,
+                            &quality));
+  EXPECT_EQ(quality, 4);
+  EXPECT_TRUE(gnss::TakeGGA("$GPGGA,120000.20,,,,,0,00,,,M,,M,,", 0, noValid, antenna, tide, &quality));
+  EXPECT_EQ(quality, 0);
 }
 
 TEST(SurveyGnssIntake, OffsetsCopyKeepsLastValidValues) {
