@@ -1117,49 +1117,34 @@ TEST(QvtStart, CommentLinesAtTheStartAreNotJudged) {
   for (const auto& c : cases) EXPECT_EQ(qvt::LeadingCommentBytes(c.start, c.whole), c.bytes) << c.start;
 }
 
-// A plain drawing with 84 KB of comment lines before its first record is
-// read as its reader reads it; a point list behind as many comments is not.
+// A plain drawing behind comment lines (84 KB of them; or some megabytes,
+// with a comment line longer than a look at the start and blank lines
+// between them, judged on where each look ended) is read as its reader reads
+// it; a point list behind as many comments is not.
 TEST(QvtStart, ADrawingBehindLongCommentsIsRead) {
   TempEnv env;
-  std::string comments;
-  while (comments.size() < 84 * 1024) comments += "# survey of the harbour basin, made by hand\n";
-  const std::string file = env.Home() + "commented.qvt";
-  ASSERT_TRUE(WriteFileAtomically(file, comments + "LAYER 1 Quay\nLINE 0 0 10 20 1 255 2\n"));
-  TQuarixCanvasModel map;
-  ASSERT_EQ(map.CadLoad(file, -1, -1, 0), 1) << std::strerror(errno);
-  ASSERT_EQ(map.Shapes.size(), 1u);
-  EXPECT_EQ(map.Shapes[0]->PenFg, 255u);
-  EXPECT_GE(map.LayerFindByName("Quay"), 0);
+  std::string shortComments;
+  while (shortComments.size() < 84 * 1024) shortComments += "# survey of the harbour basin, made by hand\n";
+  std::string longComments = "# " + std::string(3 * qvt::kStartBytes + 17, 'c') + "\n";
+  while (longComments.size() < 4u << 20) longComments += "# sounding of the outer harbour\n  \t\n\n";
+  for (const std::string& comments : {shortComments, longComments}) {
+    SCOPED_TRACE(comments.size());
+    const std::string file = env.Home() + "commented.qvt";
+    ASSERT_TRUE(WriteFileAtomically(file, comments + "LAYER 1 Quay\nLINE 0 0 10 20 1 255 2\n"));
+    TQuarixCanvasModel map;
+    ASSERT_EQ(map.CadLoad(file, -1, -1, 0), 1) << std::strerror(errno);
+    ASSERT_EQ(map.Shapes.size(), 1u);
+    EXPECT_EQ(map.Shapes[0]->PenFg, 255u);
+    EXPECT_GE(map.LayerFindByName("Quay"), 0);
 
-  std::string list = comments;
-  while (list.size() < comments.size() + 2 * qvt::kStartBytes) list += "500000 4500000 3.5\n";
-  ASSERT_TRUE(WriteFileAtomically(file, list + "LINE 0 0 1 1 0 0 1\n"));
-  errno = 0;
-  EXPECT_EQ(map.CadLoad(file, -1, -1, 0), 0);
-  EXPECT_EQ(errno, ENOMSG);
-  EXPECT_EQ(map.Shapes.size(), 1u);
-}
-
-// Comments of some megabytes, with a comment line longer than a look at the
-// start and blank lines between them, are judged on where each look ended:
-// the drawing behind them is read, a point list behind them is not.
-TEST(QvtStart, ManyMegabytesOfCommentsAreJudgedOnWhereTheLastLookEnded) {
-  TempEnv env;
-  std::string comments = "# " + std::string(3 * qvt::kStartBytes + 17, 'c') + "\n";
-  while (comments.size() < 4u << 20) comments += "# sounding of the outer harbour\n  \t\n\n";
-  const std::string file = env.Home() + "commented.qvt";
-  ASSERT_TRUE(WriteFileAtomically(file, comments + "LINE 0 0 10 20 1 255 2\n"));
-  TQuarixCanvasModel map;
-  ASSERT_EQ(map.CadLoad(file, -1, -1, 0), 1) << std::strerror(errno);
-  ASSERT_EQ(map.Shapes.size(), 1u);
-
-  std::string list = comments;
-  while (list.size() < comments.size() + 2 * qvt::kStartBytes) list += "500000 4500000 3.5\n";
-  ASSERT_TRUE(WriteFileAtomically(file, list + "LINE 0 0 1 1 0 0 1\n"));
-  errno = 0;
-  EXPECT_EQ(map.CadLoad(file, -1, -1, 0), 0);
-  EXPECT_EQ(errno, ENOMSG);
-  EXPECT_EQ(map.Shapes.size(), 1u);
+    std::string list = comments;
+    while (list.size() < comments.size() + 2 * qvt::kStartBytes) list += "500000 4500000 3.5\n";
+    ASSERT_TRUE(WriteFileAtomically(file, list + "LINE 0 0 1 1 0 0 1\n"));
+    errno = 0;
+    EXPECT_EQ(map.CadLoad(file, -1, -1, 0), 0);
+    EXPECT_EQ(errno, ENOMSG);
+    EXPECT_EQ(map.Shapes.size(), 1u);
+  }
 }
 
 // A large file that is no drawing (a sparse file of some gigabytes: a point
