@@ -28,16 +28,23 @@
 #include "runtime/unavigation.h"
 #include "ui/uTheme.h"
 
+namespace {
+// The NTRIP window centres itself on the main window. It is made at start and,
+// when there is none, again by the main window's NTRIP command, owned by it.
+TfrmNTRIPSettings* MakeNtripWindow(QWidget* owner) {
+  return new TfrmNTRIPSettings(windowlinks::MainWindowArea(), owner);
+}
+}  // namespace
+
 // The order carries dependencies: each window's constructor may read the
 // windows created before it (the device settings read the main window's map).
 // The windows below the main window reach it only through what they are
 // handed here.
 void CreateForms() {
-  settingslinks::Connect(windowlinks::Settings());
-  FNav = new TFNav();
-  Navset = new TNavset();
+  FNav = new TFNav(MakeNtripWindow);
+  Navset = new TNavset(windowlinks::NavSettings());
   FShape = new TFShape();
-  FGPS = new TFGPS();
+  FGPS = new TFGPS(windowlinks::DeviceSettings());
   fRealtime = new TfRealtime();
   FMsg = new TFMsg();
   Offsets = new TOffsets();
@@ -49,7 +56,7 @@ void CreateForms() {
   fTheme = new TfTheme(windowlinks::MainMap, windowlinks::MainWindowArea());
   fJoystick = new TfJoystick();
   fSVPGraph = new TfSVPGraph();
-  frmNTRIPSettings = new TfrmNTRIPSettings(windowlinks::MainWindowArea());
+  frmNTRIPSettings = MakeNtripWindow(nullptr);
   fRTCMParsing = new TfRTCMParsing();
   // In every window Tab follows the reading order of the fields, and a window
   // shown again comes back where it was left.

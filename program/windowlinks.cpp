@@ -1,5 +1,8 @@
 #include "program/windowlinks.h"
 
+#include <QTimer>
+
+#include "devices/QuarixSerialGPS.h"
 #include "runtime/Bathymetry.h"
 #include "runtime/RealtimeData.h"
 #include "runtime/unavigation.h"
@@ -33,13 +36,23 @@ SoundVelocityLinks SoundVelocity() {
   return links;
 }
 
-settingslinks::MainWindowLinks Settings() {
-  settingslinks::MainWindowLinks links;
+settingslinks::DeviceSettingsLinks DeviceSettings() {
+  settingslinks::DeviceSettingsLinks links;
   links.map = MainMap;
-  links.gnssDevice = []() { return FNav ? FNav->ZGPS1 : nullptr; };
-  links.sounderDevice = []() { return FNav ? FNav->ZSENSOR : nullptr; };
-  links.screenshotTimer = []() { return FNav ? FNav->tScreenshot : nullptr; };
-  links.mapTimer = []() { return FNav ? FNav->tMap : nullptr; };
+  links.setGnssPort = [](const devicesettings::PortTexts& texts, const std::string& logFileName) {
+    if (FNav && FNav->ZGPS1) devicesettings::ApplyPortTexts(texts, *FNav->ZGPS1, logFileName);
+  };
+  links.setSounderPort = [](const devicesettings::PortTexts& texts, const std::string& logFileName) {
+    if (FNav && FNav->ZSENSOR) devicesettings::ApplyPortTexts(texts, *FNav->ZSENSOR, logFileName);
+  };
+  links.startScreenshotTimer = [](int intervalMs) {
+    if (!FNav || !FNav->tScreenshot) return;
+    FNav->tScreenshot->setInterval(intervalMs);
+    FNav->tScreenshot->start();
+  };
+  links.stopScreenshotTimer = [] {
+    if (FNav && FNav->tScreenshot) FNav->tScreenshot->stop();
+  };
   links.setEchoToMonitor = [](bool echo) {
     if (FNav) FNav->EchoToMonitor = echo;
   };
@@ -49,6 +62,15 @@ settingslinks::MainWindowLinks Settings() {
       fRealtime->ShowLowFreqDepth();
     else
       fRealtime->HideLowFreqDepth();
+  };
+  return links;
+}
+
+settingslinks::NavSettingsLinks NavSettings() {
+  settingslinks::NavSettingsLinks links;
+  links.map = MainMap;
+  links.setMapTimerInterval = [](int intervalMs) {
+    if (FNav && FNav->tMap) FNav->tMap->setInterval(intervalMs);
   };
   return links;
 }

@@ -18,8 +18,11 @@ CentreArea MainWindowArea();
 CentreArea ShownMainWindowFrame();
 // The main window's File > Save and the offsets window's switch.
 SoundVelocityLinks SoundVelocity();
-// The main window's map, devices, timers and echo flag, and the realtime
+// The device settings window's: the map, and what it does to the main
+// window's devices, screenshot timer and echo flag and to the realtime
 // window's low-frequency box.
-settingslinks::MainWindowLinks Settings();
+settingslinks::DeviceSettingsLinks DeviceSettings();
+// The navigation settings window's: the map and the map timer's interval.
+settingslinks::NavSettingsLinks NavSettings();
 
 }  // namespace windowlinks

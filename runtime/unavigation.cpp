@@ -2,7 +2,7 @@
 // command that starts and stops the survey, the program and window commands, the
 // places of the windows that stay on top of it and of the on-screen keyboards,
 // and the keys it sees before its controls. What the other files of the unit
-// own is listed in runtime/unavigation_parts.h.
+// own is listed in runtime/unavigation_shared.h.
 #include "runtime/unavigation.h"
 
 #include <unistd.h>
@@ -64,7 +64,7 @@
 #include "runtime/mapcommands.h"
 #include "runtime/statuspanels.h"
 #include "runtime/uCanvas.h"
-#include "runtime/unavigation_parts.h"
+#include "runtime/unavigation_shared.h"
 #include "runtime/uJoystick.h"
 #include "runtime/windowlogic.h"
 #include "ui/QuarixKeyboard.h"
@@ -81,7 +81,7 @@ bool SounderDataSeen = false;
 bool SounderTimeoutReported = false;
 std::string LastFileName;
 
-using namespace navparts;
+using namespace navshared;
 
 std::function<void(int)> TFNav::ExitProcess = [](int status) { ::_exit(status); };
 
@@ -120,7 +120,7 @@ QRect MapOnScreen(const TFNav* main) {
 
 }  // namespace
 
-namespace navparts {
+namespace navshared {
 
 // Why a drawing file could not be read, from the errno its load left.
 std::string DrawingReadFailure(int err) {
@@ -158,7 +158,7 @@ void ShowStateCaption(QAbstractButton* button, const char* key) {
   if (button) button->setText(Q(Translation ? Translation->Translate(key) : std::string(key)));
 }
 
-}  // namespace navparts
+}  // namespace navshared
 
 // Every window that stays on top of the main window has a corner of the map
 // for its first place (a stored placement wins): the offsets and the tool
@@ -177,7 +177,8 @@ void TFNav::PlaceStayOnTopWindows() {
     if (window) SetDefaultPlace(window, [this] { return MapOnScreen(this); }, corner);
 }
 
-TFNav::TFNav(QWidget* parent) : QMainWindow(parent) {
+TFNav::TFNav(NtripWindowMaker makeNtripWindow, QWidget* parent)
+    : QMainWindow(parent), makeNtripWindow_(std::move(makeNtripWindow)) {
   setObjectName("FNav");
   HoldPlacements(false);  // held by a closing before an earlier start placed its windows
   setWindowTitle(kCaption);
@@ -671,8 +672,8 @@ void TFNav::themeSelection1Click(QObject* Sender) {
 }
 
 void TFNav::QuarixNTRIPClient1Click(QObject* Sender) {
-  if (!frmNTRIPSettings)
-    frmNTRIPSettings = new TfrmNTRIPSettings([this]() -> std::optional<QRect> { return geometry(); }, this);
+  if (!frmNTRIPSettings && makeNtripWindow_) frmNTRIPSettings = makeNtripWindow_(this);
+  if (!frmNTRIPSettings) return;
   if (ZGPS1->Active) {
     frmNTRIPSettings->SetGPSPort(ZGPS1->Handle, TQuarixSerialGPS::PortName(ZGPS1->Port));
     frmNTRIPSettings->SetGPSPosition(ZGPS1->GetLatitude(), ZGPS1->GetLongitude(), ZGPS1->GetAltitude());

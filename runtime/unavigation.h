@@ -28,6 +28,10 @@ class QMenu;
 class QMenuBar;
 class QTimer;
 class QToolBar;
+class TfrmNTRIPSettings;
+
+// Makes the NTRIP window, owned by owner (the application when nullptr).
+using NtripWindowMaker = std::function<TfrmNTRIPSettings*(QWidget* owner)>;
 class QToolButton;
 class TQuarixCanvas;
 class TQuarixCanvasModel;
@@ -76,7 +80,9 @@ extern double GridHeading;       // heading + grid convergence (1e-9 at start)
 class TFNav : public QMainWindow {
   Q_OBJECT
  public:
-  explicit TFNav(QWidget* parent = nullptr);
+  // The NTRIP command makes the NTRIP window with makeNtripWindow when there
+  // is none.
+  explicit TFNav(NtripWindowMaker makeNtripWindow = {}, QWidget* parent = nullptr);
   ~TFNav() override;
 
   // Main menu. The Tools menu is Settings1 and the Edit menu ools1.
@@ -316,6 +322,7 @@ class TFNav : public QMainWindow {
   void PlaceStayOnTopWindows();
   // Puts the shown keyboards at their places and above the other windows.
   void PlaceKeyboards();
+  NtripWindowMaker makeNtripWindow_;
   bool shown_ = false;
   bool placed_ = false;  // the first showing has put the windows at their places
   bool closing_ = false;

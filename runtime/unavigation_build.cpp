@@ -11,7 +11,7 @@
 
 #include "runtime/statuspanels.h"
 #include "runtime/unavigation.h"
-#include "runtime/unavigation_parts.h"
+#include "runtime/unavigation_shared.h"
 
 namespace {
 

@@ -35,11 +35,11 @@
 #include "runtime/longtask.h"
 #include "runtime/statuspanels.h"
 #include "runtime/unavigation.h"
-#include "runtime/unavigation_parts.h"
+#include "runtime/unavigation_shared.h"
 #include "runtime/windowlogic.h"
 #include "settings/UGPS.h"
 
-using namespace navparts;
+using namespace navshared;
 
 namespace {
 

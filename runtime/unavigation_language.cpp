@@ -28,14 +28,14 @@
 #include "runtime/statuspanels.h"
 #include "runtime/uCanvas.h"
 #include "runtime/unavigation.h"
-#include "runtime/unavigation_parts.h"
+#include "runtime/unavigation_shared.h"
 #include "settings/UGPS.h"
 #include "settings/unavset.h"
 #include "ui/QuarixTranslation.h"
 #include "ui/UTranslationEditor.h"
 #include "ui/uTheme.h"
 
-using namespace navparts;
+using namespace navshared;
 
 namespace {
 

@@ -26,9 +26,7 @@
 #include "app/typednumber.h"
 #include "platform/prompts.h"
 #include "ui/QuarixTranslation.h"
-#include "devices/QuarixSerialGPS.h"
 #include "devices/serialportmap.h"
-#include "settings/devicesettings_links.h"
 
 TFGPS* FGPS = nullptr;
 
@@ -94,7 +92,8 @@ int MemoLineCount(const QPlainTextEdit* memo) {
 
 }  // namespace
 
-TFGPS::TFGPS(QWidget* parent) : QWidget(parent) {
+TFGPS::TFGPS(settingslinks::DeviceSettingsLinks links, QWidget* parent)
+    : QWidget(parent), links_(std::move(links)) {
   setObjectName("FGPS");
   setWindowTitle("Settings");
   // A fixed dialog on top of the other windows, without title-bar buttons.
@@ -588,8 +587,7 @@ void TFGPS::GPSSetClick() {
                     PortNotSetText(false, bad, InCurrentLanguage));
     return;
   }
-  if (TQuarixSerialGPS* device = settingslinks::GnssDevice())
-    ApplyPortTexts(GpsPortTexts(), *device, GnssLogFileName());
+  links_.SetGnssPort(GpsPortTexts(), GnssLogFileName());
 }
 
 void TFGPS::SensorSetClick() {
@@ -597,8 +595,7 @@ void TFGPS::SensorSetClick() {
     TellUnusableBox(true, bad, PortNotSetText(true, bad, nullptr), PortNotSetText(true, bad, InCurrentLanguage));
     return;
   }
-  if (TQuarixSerialGPS* device = settingslinks::SounderDevice())
-    ApplyPortTexts(SensorPortTexts(), *device, SounderLogFileName());
+  links_.SetSounderPort(SensorPortTexts(), SounderLogFileName());
 }
 
 void TFGPS::cSBESMessageChange() {
@@ -608,11 +605,11 @@ void TFGPS::cSBESMessageChange() {
     sounderType_ = type->name;
     eSBESFormat->setText(QString::fromLatin1(type->format));
   }
-  settingslinks::ShowLowFreqDepth(type->lowFreq);
+  links_.ShowLowFreqDepth(type->lowFreq);
 }
 
 void TFGPS::ShowSounderTypeLayout() {
-  if (const SounderType* type = FindSounderType(Text(cSBESMessage))) settingslinks::ShowLowFreqDepth(type->lowFreq);
+  if (const SounderType* type = FindSounderType(Text(cSBESMessage))) links_.ShowLowFreqDepth(type->lowFreq);
 }
 
 // ---------------------------------------------------------------------------
@@ -639,19 +636,19 @@ void TFGPS::cLambert1Click() {
 
 void TFGPS::ApplyDisplaySettings() {
   StoreDisplayGlobals(DeriveDisplayValues(GlobalSettingTexts()));
-  settingslinks::CopyGridToMap(GridFromGlobals());
+  links_.CopyGridToMap(GridFromGlobals());
 }
 
 void TFGPS::cbGridVisibleClick() {
   GridVisible = cbGridVisible->isChecked();
-  settingslinks::SetMapGridVisible(GridVisible, cbGridColor->Selected());
-  settingslinks::RepaintMap();
+  links_.SetMapGridVisible(GridVisible, cbGridColor->Selected());
+  links_.RepaintMap();
 }
 
 void TFGPS::cbGridColorChange() {
   GridColor = cbGridColor->Selected();
-  settingslinks::SetMapGridColor(GridColor);
-  settingslinks::RepaintMap();
+  links_.SetMapGridColor(GridColor);
+  links_.RepaintMap();
 }
 
 void TFGPS::cbAutoGridClick() {
@@ -660,40 +657,40 @@ void TFGPS::cbAutoGridClick() {
   edGridSpacingY->setEnabled(!GridAutoSpacing);
   const MapGrid g = GridForMap(true, GridAutoSpacing, GridSpacingValue(Text(edGridSpacingX)),
                                GridSpacingValue(Text(edGridSpacingY)), GridColor);
-  settingslinks::SetMapGridSpacing(g.spacingX, g.spacingY);
-  settingslinks::RepaintMap();
+  links_.SetMapGridSpacing(g.spacingX, g.spacingY);
+  links_.RepaintMap();
 }
 
 void TFGPS::cbShowDepthLabelsClick() { ShowDepthLabels = cbShowDepthLabels->isChecked(); }
 
 void TFGPS::edEventLabelFontSizeChange() {
   EventLabelFontSize = EventFontSizeValue(Text(edEventLabelFontSize));
-  settingslinks::RepaintMap();
+  links_.RepaintMap();
 }
 
 void TFGPS::cbEventLabelColorChange() {
   EventLabelColor = cbEventLabelColor->Selected();
-  settingslinks::RepaintMap();
+  links_.RepaintMap();
 }
 
 void TFGPS::edOverlayFontSizeChange() {
   OverlayFontSize = OverlayFontSizeValue(Text(edOverlayFontSize));
-  settingslinks::RepaintMap();
+  links_.RepaintMap();
 }
 
 void TFGPS::cbOverlayDepthColorChange() {
   OverlayDepthColor = cbOverlayDepthColor->Selected();
-  settingslinks::RepaintMap();
+  links_.RepaintMap();
 }
 
 void TFGPS::cbOverlaySpeedColorChange() {
   OverlaySpeedColor = cbOverlaySpeedColor->Selected();
-  settingslinks::RepaintMap();
+  links_.RepaintMap();
 }
 
 void TFGPS::eScreenshotIntervalChange(QObject* Sender) {
   if (Sender != eScreenshotInterval) return;
-  settingslinks::SetScreenshotTimer(ScreenshotTimer(Text(eScreenshotInterval)));
+  links_.SetScreenshotTimer(ScreenshotTimer(Text(eScreenshotInterval)));
 }
 
 // ---------------------------------------------------------------------------
@@ -706,8 +703,8 @@ void TFGPS::ClearMemoWhenFull(QPlainTextEdit* memo) {
 
 void TFGPS::MemoGPSChange() { ClearMemoWhenFull(MemoGPS); }
 void TFGPS::MemoSensorChange() { ClearMemoWhenFull(MemoSensor); }
-void TFGPS::MemoGPSMouseDown() { settingslinks::SetEchoToMonitor(false); }
-void TFGPS::MemoGPSMouseUp() { settingslinks::SetEchoToMonitor(true); }
+void TFGPS::MemoGPSMouseDown() { links_.SetEchoToMonitor(false); }
+void TFGPS::MemoGPSMouseUp() { links_.SetEchoToMonitor(true); }
 
 bool TFGPS::eventFilter(QObject* watched, QEvent* event) {
   if (watched == MemoGPS->viewport() || watched == MemoSensor->viewport()) {
@@ -786,7 +783,7 @@ void TFGPS::FormShow() {
   }
   LockStateCheck1->setChecked(locked);  // a change saves and locks, or unlocks
   tGlobalSetting->setEnabled(!locked);
-  settingslinks::CopyGridToMap(GridFromGlobals());
+  links_.CopyGridToMap(GridFromGlobals());
 }
 
 void TFGPS::LockStateCheck1Click() {
@@ -861,7 +858,7 @@ void TFGPS::SaveAndLock() {
   for (const auto& line : SettingsSummary(s)) LogEvent(line);
   if (ReportWriteFailure(WriteDisplaySections(ini, s.display), ini)) return;
   ApplyDisplaySettings();
-  settingslinks::RepaintMap();
+  links_.RepaintMap();
   SetSettingsTabsEnabled(false);
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "settings/devicesettings.h"
+#include "settings/devicesettings_links.h"
 #include "settings/devicesettings_widgets.h"
 
 class QCheckBox;
@@ -20,7 +21,7 @@ class QTabWidget;
 class TFGPS : public QWidget {
   Q_OBJECT
  public:
-  explicit TFGPS(QWidget* parent = nullptr);
+  explicit TFGPS(settingslinks::DeviceSettingsLinks links = {}, QWidget* parent = nullptr);
 
   // Pages, the Close button and the lock box.
   QTabWidget* PageControl1 = nullptr;
@@ -129,6 +130,7 @@ class TFGPS : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  const settingslinks::DeviceSettingsLinks links_;
   void BuildGpsTab();
   void BuildSensorTab();
   void BuildParametersTab();

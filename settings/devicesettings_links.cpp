@@ -1,114 +1,101 @@
 #include "settings/devicesettings_links.h"
 
-#include <QTimer>
-
 #include "canvas/QuarixCanvas.h"
-#include "devices/QuarixSerialGPS.h"
 
 namespace settingslinks {
 
 namespace {
-MainWindowLinks& Links() {
-  static MainWindowLinks links;
-  return links;
+template <class... Args>
+void Run(const std::function<void(Args...)>& operation, Args... args) {
+  if (operation) operation(args...);
 }
-
-template <class T>
-T* Get(const std::function<T*()>& getter) {
-  return getter ? getter() : nullptr;
-}
-
-TQuarixCanvas* Map() { return Get(Links().map); }
 }  // namespace
 
-void Connect(MainWindowLinks links) { Links() = std::move(links); }
+TQuarixCanvas* MapLinks::Map() const { return map ? map() : nullptr; }
 
-TQuarixSerialGPS* GnssDevice() { return Get(Links().gnssDevice); }
-TQuarixSerialGPS* SounderDevice() { return Get(Links().sounderDevice); }
+bool MapLinks::MapExists() const { return Map() != nullptr; }
 
-void ShowLowFreqDepth(devicesettings::LowFreqBox action) {
-  if (!Links().showLowFreqDepth) return;
+void MapLinks::RepaintMap() const {
+  if (TQuarixCanvas* m = Map()) m->Refresh();
+}
+
+void MapLinks::RepaintMapNow() const {
+  if (TQuarixCanvas* m = Map()) {
+    m->Refresh();
+    m->repaint();
+  }
+}
+
+void DeviceSettingsLinks::SetGnssPort(const devicesettings::PortTexts& texts, const std::string& logFileName) const {
+  if (setGnssPort) setGnssPort(texts, logFileName);
+}
+
+void DeviceSettingsLinks::SetSounderPort(const devicesettings::PortTexts& texts,
+                                         const std::string& logFileName) const {
+  if (setSounderPort) setSounderPort(texts, logFileName);
+}
+
+void DeviceSettingsLinks::SetScreenshotTimer(const devicesettings::TimerSetting& timer) const {
+  if (timer.enabled)
+    Run(startScreenshotTimer, timer.intervalMs);
+  else if (stopScreenshotTimer)
+    stopScreenshotTimer();
+}
+
+void DeviceSettingsLinks::SetEchoToMonitor(bool echo) const { Run(setEchoToMonitor, echo); }
+
+void DeviceSettingsLinks::ShowLowFreqDepth(devicesettings::LowFreqBox action) const {
   switch (action) {
-    case devicesettings::LowFreqBox::Show: Links().showLowFreqDepth(true); break;
-    case devicesettings::LowFreqBox::Hide: Links().showLowFreqDepth(false); break;
+    case devicesettings::LowFreqBox::Show: Run(showLowFreqDepth, true); break;
+    case devicesettings::LowFreqBox::Hide: Run(showLowFreqDepth, false); break;
     case devicesettings::LowFreqBox::Unchanged: break;
   }
 }
 
-void CopyGridToMap(const devicesettings::MapGrid& grid) {
-  TQuarixCanvas* map = Map();
-  if (!map) return;
-  map->GridVisible = grid.visible;
-  map->GridSpacingX = grid.spacingX;
-  map->GridSpacingY = grid.spacingY;
-  map->GridColor = grid.color;
+void DeviceSettingsLinks::CopyGridToMap(const devicesettings::MapGrid& grid) const {
+  TQuarixCanvas* m = Map();
+  if (!m) return;
+  m->GridVisible = grid.visible;
+  m->GridSpacingX = grid.spacingX;
+  m->GridSpacingY = grid.spacingY;
+  m->GridColor = grid.color;
 }
 
-void SetMapGridVisible(bool visible, TColor color) {
-  if (TQuarixCanvas* map = Map()) {
-    map->GridVisible = visible;
-    map->GridColor = color;
+void DeviceSettingsLinks::SetMapGridVisible(bool visible, TColor color) const {
+  if (TQuarixCanvas* m = Map()) {
+    m->GridVisible = visible;
+    m->GridColor = color;
   }
 }
 
-void SetMapGridColor(TColor color) {
-  if (TQuarixCanvas* map = Map()) map->GridColor = color;
+void DeviceSettingsLinks::SetMapGridColor(TColor color) const {
+  if (TQuarixCanvas* m = Map()) m->GridColor = color;
 }
 
-void SetMapGridSpacing(double spacingX, double spacingY) {
-  if (TQuarixCanvas* map = Map()) {
-    map->GridSpacingX = spacingX;
-    map->GridSpacingY = spacingY;
+void DeviceSettingsLinks::SetMapGridSpacing(double spacingX, double spacingY) const {
+  if (TQuarixCanvas* m = Map()) {
+    m->GridSpacingX = spacingX;
+    m->GridSpacingY = spacingY;
   }
 }
 
-void RepaintMap() {
-  if (TQuarixCanvas* map = Map()) map->Refresh();
+void NavSettingsLinks::SetMapBackColor(TColor color) const {
+  if (TQuarixCanvas* m = Map()) m->SetBackColor(color);
 }
 
-void RepaintMapNow() {
-  if (TQuarixCanvas* map = Map()) {
-    map->Refresh();
-    map->repaint();
-  }
+int NavSettingsLinks::MapLayerByName(const std::string& name) const {
+  TQuarixCanvas* m = Map();
+  return m ? m->LayerFindByName(name) : -1;
 }
 
-void SetScreenshotTimer(const devicesettings::TimerSetting& timer) {
-  QTimer* screenshots = Get(Links().screenshotTimer);
-  if (!screenshots) return;
-  if (timer.enabled) {
-    screenshots->setInterval(timer.intervalMs);
-    screenshots->start();
-  } else {
-    screenshots->stop();
-  }
+void NavSettingsLinks::SetMapLayerPenWidth(int layer, int width) const {
+  if (TQuarixCanvas* m = Map()) m->SetLayerPenWidth(layer, width);
 }
 
-void SetEchoToMonitor(bool echo) {
-  if (Links().setEchoToMonitor) Links().setEchoToMonitor(echo);
+void NavSettingsLinks::SetMapLayerPenColor(int layer, TColor color) const {
+  if (TQuarixCanvas* m = Map()) m->SetLayerPenFg(layer, color);
 }
 
-bool MapExists() { return Map() != nullptr; }
-
-void SetMapBackColor(TColor color) {
-  if (TQuarixCanvas* map = Map()) map->SetBackColor(color);
-}
-
-int MapLayerByName(const std::string& name) {
-  TQuarixCanvas* map = Map();
-  return map ? map->LayerFindByName(name) : -1;
-}
-
-void SetMapLayerPenWidth(int layer, int width) {
-  if (TQuarixCanvas* map = Map()) map->SetLayerPenWidth(layer, width);
-}
-
-void SetMapLayerPenColor(int layer, TColor color) {
-  if (TQuarixCanvas* map = Map()) map->SetLayerPenFg(layer, color);
-}
-
-void SetMapTimerInterval(int intervalMs) {
-  if (QTimer* map = Get(Links().mapTimer)) map->setInterval(intervalMs);
-}
+void NavSettingsLinks::SetMapTimerInterval(int intervalMs) const { Run(setMapTimerInterval, intervalMs); }
 
 }  // namespace settingslinks

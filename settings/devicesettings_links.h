@@ -1,66 +1,76 @@
 #pragma once
-// What the two settings windows do to the main window, its map, its timers
-// and serial devices, and to the realtime window. Every call does nothing
-// while the window or object it needs does not exist.
+// What the two settings windows may do to the windows above them: the map
+// they draw on, and named operations on the main window's serial devices,
+// timers and echo flag and on the realtime window. The window set makes them
+// and hands them to each window's constructor; a getter not handed in gives
+// nullptr, an operation not handed in does nothing, and so does every call
+// below while the window or object it needs does not exist.
 #include <functional>
 #include <string>
 
 #include "app/color.h"
 #include "settings/devicesettings.h"
 
-class QTimer;
 class TQuarixCanvas;
-class TQuarixSerialGPS;
 
 namespace settingslinks {
 
-// What the settings windows need of the windows above them. The window set
-// hands it in before it creates the settings windows (their constructors
-// read the map already); a getter not handed in gives nullptr, a call-back
-// not handed in does nothing.
-struct MainWindowLinks {
-  std::function<TQuarixCanvas*()> map;              // the main window's map
-  std::function<TQuarixSerialGPS*()> gnssDevice;    // its GNSS receiver
-  std::function<TQuarixSerialGPS*()> sounderDevice; // its echo sounder
-  std::function<QTimer*()> screenshotTimer;
-  std::function<QTimer*()> mapTimer;                // the navigation loop's timer
-  std::function<void(bool echo)> setEchoToMonitor;  // its flag of that name
+// The main window's map (nullptr while there is none).
+using MapGetter = std::function<TQuarixCanvas*()>;
+
+struct MapLinks {
+  MapGetter map;
+
+  TQuarixCanvas* Map() const;
+  bool MapExists() const;
+  // Asks the map to repaint.
+  void RepaintMap() const;
+  // Repaints the map at once.
+  void RepaintMapNow() const;
+};
+
+// The device settings window's.
+struct DeviceSettingsLinks : MapLinks {
+  // Gives a port tab's texts to the receiver or the echo sounder as the
+  // settings its port opens with, the raw log going to logFileName.
+  std::function<void(const devicesettings::PortTexts& texts, const std::string& logFileName)> setGnssPort;
+  std::function<void(const devicesettings::PortTexts& texts, const std::string& logFileName)> setSounderPort;
+  // Starts the main window's screenshot timer at this interval (again, when
+  // it runs), or stops it.
+  std::function<void(int intervalMs)> startScreenshotTimer;
+  std::function<void()> stopScreenshotTimer;
+  // Sets the main window's flag that lets the intakes echo lines into the
+  // port monitors.
+  std::function<void(bool echo)> setEchoToMonitor;
   // Shows (true) or hides the realtime window's low-frequency depth box.
   std::function<void(bool shown)> showLowFreqDepth;
+
+  void SetGnssPort(const devicesettings::PortTexts& texts, const std::string& logFileName) const;
+  void SetSounderPort(const devicesettings::PortTexts& texts, const std::string& logFileName) const;
+  void SetScreenshotTimer(const devicesettings::TimerSetting& timer) const;
+  void SetEchoToMonitor(bool echo) const;
+  void ShowLowFreqDepth(devicesettings::LowFreqBox action) const;
+
+  // The map's grid members.
+  void CopyGridToMap(const devicesettings::MapGrid& grid) const;
+  void SetMapGridVisible(bool visible, TColor color) const;
+  void SetMapGridColor(TColor color) const;
+  void SetMapGridSpacing(double spacingX, double spacingY) const;
 };
-void Connect(MainWindowLinks links);
 
-// The main window's serial devices (nullptr while there is none).
-TQuarixSerialGPS* GnssDevice();
-TQuarixSerialGPS* SounderDevice();
+// The navigation settings window's: the map's background and layer pens,
+// the navigation loop's timer.
+struct NavSettingsLinks : MapLinks {
+  // Sets the interval of the main window's map timer (restarting it when it runs).
+  std::function<void(int intervalMs)> setMapTimerInterval;
 
-// The realtime window's low-frequency depth box.
-void ShowLowFreqDepth(devicesettings::LowFreqBox action);
-
-// The map's grid members.
-void CopyGridToMap(const devicesettings::MapGrid& grid);
-void SetMapGridVisible(bool visible, TColor color);
-void SetMapGridColor(TColor color);
-void SetMapGridSpacing(double spacingX, double spacingY);
-
-// Asks the map to repaint.
-void RepaintMap();
-// Repaints the map at once.
-void RepaintMapNow();
-
-// The main window's screenshot timer.
-void SetScreenshotTimer(const devicesettings::TimerSetting& timer);
-// The main window's flag that lets the intakes echo lines into the monitors.
-void SetEchoToMonitor(bool echo);
-
-// Navigation settings: the map's background and layer pens, the map timer.
-bool MapExists();
-void SetMapBackColor(TColor color);
-// Layer number of a name, -1 when there is no such layer (or no map).
-int MapLayerByName(const std::string& name);
-// Pen of a layer and of every shape on it.
-void SetMapLayerPenWidth(int layer, int width);
-void SetMapLayerPenColor(int layer, TColor color);
-void SetMapTimerInterval(int intervalMs);
+  void SetMapBackColor(TColor color) const;
+  // Layer number of a name, -1 when there is no such layer (or no map).
+  int MapLayerByName(const std::string& name) const;
+  // Pen of a layer and of every shape on it.
+  void SetMapLayerPenWidth(int layer, int width) const;
+  void SetMapLayerPenColor(int layer, TColor color) const;
+  void SetMapTimerInterval(int intervalMs) const;
+};
 
 }  // namespace settingslinks

@@ -18,7 +18,6 @@
 #include "app/settingsfile.h"
 #include "app/numberedit.h"
 #include "app/typednumber.h"
-#include "settings/devicesettings_links.h"
 #include "platform/prompts.h"
 #include "ui/QuarixTranslation.h"
 
@@ -53,7 +52,8 @@ const char* const kTrackLayers[] = {"track_fix", "track_float", "track_nofix"};
 
 }  // namespace
 
-TNavset::TNavset(QWidget* parent) : QWidget(parent) {
+TNavset::TNavset(settingslinks::NavSettingsLinks links, QWidget* parent)
+    : QWidget(parent), links_(std::move(links)) {
   setObjectName("Navset");
   setWindowTitle("Navigation Settings");
   // A small window on top of the others with only a close button.
@@ -205,13 +205,13 @@ void TNavset::closeEvent(QCloseEvent* event) {
   else event->ignore();
 }
 
-void TNavset::fcadColorChange() { settingslinks::SetMapBackColor(fcadColor->Selected()); }
+void TNavset::fcadColorChange() { links_.SetMapBackColor(fcadColor->Selected()); }
 
 void TNavset::VesselColorChange() {
-  const int layer = settingslinks::MapLayerByName(kVesselLayer);
+  const int layer = links_.MapLayerByName(kVesselLayer);
   if (layer < 0) return;
-  settingslinks::SetMapLayerPenColor(layer, VesselColor->Selected());
-  settingslinks::RepaintMapNow();
+  links_.SetMapLayerPenColor(layer, VesselColor->Selected());
+  links_.RepaintMapNow();
 }
 
 void TNavset::VesselWidthChange() {
@@ -219,13 +219,13 @@ void TNavset::VesselWidthChange() {
     VesselWidth->setText("2");  // runs this handler again
     return;
   }
-  if (!settingslinks::MapExists()) return;
-  const int layer = settingslinks::MapLayerByName(kVesselLayer);
+  if (!links_.MapExists()) return;
+  const int layer = links_.MapLayerByName(kVesselLayer);
   if (layer < 0) return;
   int width = 0;
   if (!WidthOf(VesselWidth, width)) return;
-  settingslinks::SetMapLayerPenWidth(layer, width);
-  settingslinks::RepaintMapNow();
+  links_.SetMapLayerPenWidth(layer, width);
+  links_.RepaintMapNow();
 }
 
 void TNavset::TrackWidthChange() {
@@ -233,14 +233,14 @@ void TNavset::TrackWidthChange() {
     TrackWidth->setText("2");  // runs this handler again
     return;
   }
-  if (!settingslinks::MapExists()) return;
+  if (!links_.MapExists()) return;
   int width = 0;
   if (!WidthOf(TrackWidth, width)) return;
   for (const char* name : kTrackLayers) {
-    const int layer = settingslinks::MapLayerByName(name);
-    if (layer >= 0) settingslinks::SetMapLayerPenWidth(layer, width);
+    const int layer = links_.MapLayerByName(name);
+    if (layer >= 0) links_.SetMapLayerPenWidth(layer, width);
   }
-  settingslinks::RepaintMapNow();
+  links_.RepaintMapNow();
 }
 
 void TNavset::TrackDistanceChange() {
@@ -262,5 +262,5 @@ void TNavset::eVesselUpdateRateChange() {
     ReportNotAnInteger(Text(eVesselUpdateRate));
     return;
   }
-  settingslinks::SetMapTimerInterval(interval);
+  links_.SetMapTimerInterval(interval);
 }

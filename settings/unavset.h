@@ -5,6 +5,7 @@
 // directly. Every showing loads NAVIGATION_SETTINGS, every close stores it.
 #include <QWidget>
 
+#include "settings/devicesettings_links.h"
 #include "settings/devicesettings_widgets.h"
 #include "settings/navsettings.h"
 
@@ -14,7 +15,7 @@ class QLineEdit;
 class TNavset : public QWidget {
   Q_OBJECT
  public:
-  explicit TNavset(QWidget* parent = nullptr);
+  explicit TNavset(settingslinks::NavSettingsLinks links = {}, QWidget* parent = nullptr);
 
   TColorBox* VesselColor = nullptr;
   QLineEdit* VesselWidth = nullptr;
@@ -53,6 +54,9 @@ class TNavset : public QWidget {
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+
+ private:
+  const settingslinks::NavSettingsLinks links_;
 };
 
 extern TNavset* Navset;

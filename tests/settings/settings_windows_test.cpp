@@ -41,7 +41,6 @@ class SettingsWindows : public ::testing::Test {
   void SetUp() override {
     prompts::CurrentScript() = prompts::Script();
     MakeDayFolders();
-    settingslinks::Connect(windowlinks::Settings());  // as the window set does
   }
   void TearDown() override {
     delete FGPS;
@@ -63,7 +62,7 @@ class SettingsWindows : public ::testing::Test {
     fRealtime = new TfRealtime();
   }
   TFGPS* CreateDeviceSettings() {
-    FGPS = new TFGPS();
+    FGPS = new TFGPS(windowlinks::DeviceSettings());  // as the window set does
     return FGPS;
   }
   bool SettingsTabsEnabled(TFGPS* g, bool expected) {
@@ -648,7 +647,7 @@ TEST_F(SettingsWindows, MemoMouseHoldsTheEcho) {
 // ---------------------------------------------------------------------------
 
 TEST_F(SettingsWindows, NavigationSettingsWithoutSettingsFile) {
-  Navset = new TNavset();
+  Navset = new TNavset(windowlinks::NavSettings());
   EXPECT_TRUE(Navset->isVisible());
   EXPECT_EQ(Navset->VesselWidth->text(), "3");
   EXPECT_EQ(Navset->TrackWidth->text(), "3");
@@ -664,7 +663,7 @@ TEST_F(SettingsWindows, NavigationSettingsWithoutSettingsFile) {
 }
 
 TEST_F(SettingsWindows, NavigationSettingsCloseStoresAndShowLoads) {
-  Navset = new TNavset();
+  Navset = new TNavset(windowlinks::NavSettings());
   Navset->VesselColor->SetSelected(clNavy);
   Navset->fcadColor->SetSelected(clWhite);
   Navset->TrackWidth->setText("5");
@@ -690,7 +689,7 @@ TEST_F(SettingsWindows, NavigationSettingsCloseStoresAndShowLoads) {
 }
 
 TEST_F(SettingsWindows, NavigationSettingsEditsRefillWhenCleared) {
-  Navset = new TNavset();
+  Navset = new TNavset(windowlinks::NavSettings());
   Navset->VesselWidth->setText("");
   EXPECT_EQ(Navset->VesselWidth->text(), "2");
   Navset->TrackWidth->setText("");
@@ -717,7 +716,7 @@ TEST_F(SettingsWindows, NavigationSettingsEditsRefillWhenCleared) {
 // period; a text that is no number is refused with a message when the edit
 // is left, never kept in silence.
 TEST_F(SettingsWindows, NavigationSettingsDepthAlertIsTakenOrRefused) {
-  Navset = new TNavset();
+  Navset = new TNavset(windowlinks::NavSettings());
   struct Case {
     const char* typed;
     const char* shown;    // the edit's text afterwards
@@ -744,7 +743,7 @@ TEST_F(SettingsWindows, NavigationSettingsDepthAlertIsTakenOrRefused) {
 
 TEST_F(SettingsWindows, NavigationSettingsIgnoreStoredWidthsTheEditsWouldReject) {
   WriteSettings("[NAVIGATION_SETTINGS]\r\nTrackWidth=ab\r\nVesselWidth=4\r\n");
-  Navset = new TNavset();
+  Navset = new TNavset(windowlinks::NavSettings());
   EXPECT_EQ(Navset->TrackWidth->text(), "3");
   EXPECT_EQ(Navset->VesselWidth->text(), "4");
   EXPECT_TRUE(prompts::CurrentScript().shown.empty());
@@ -761,7 +760,7 @@ TEST_F(SettingsWindows, NavigationSettingsOnTheMap) {
                 "VesselColor=65280\r\n");
   const TColor back = map->BackColor;
   const TColor vesselPen = map->GetLayerPenFg(vessel);
-  Navset = new TNavset();
+  Navset = new TNavset(windowlinks::NavSettings());
   EXPECT_EQ(map->GetLayerPenWidth(vessel), 6) << "loaded widths reach the layers";
   for (int layer : {fix, flt, nofix}) EXPECT_EQ(map->GetLayerPenWidth(layer), 4);
   EXPECT_EQ(map->BackColor, back) << "loading a colour box runs no handler";

@@ -10,7 +10,7 @@
 
 class QAbstractButton;
 
-namespace navparts {
+namespace navshared {
 
 inline constexpr const char* kCaption = "Quarix Depthmark";
 inline constexpr const char* kLastFileKey = "Last File Saved    ";  // padded as the program always wrote it
@@ -23,4 +23,4 @@ std::string DrawingReadFailure(int err);
 // A caption that a state gives a button, in the interface language.
 void ShowStateCaption(QAbstractButton* button, const char* key);
 
-}  // namespace navparts
+}  // namespace navshared
