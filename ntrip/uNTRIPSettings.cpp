@@ -83,8 +83,9 @@ platform::SerialHandle OpenOutputDevice(const std::string& device, const platfor
 
 }  // namespace
 
-TfrmNTRIPSettings::TfrmNTRIPSettings(CentreArea centreOn, QWidget* parent)
-    : QWidget(parent, Qt::Window), centreOn_(std::move(centreOn)) {
+TfrmNTRIPSettings::TfrmNTRIPSettings(CentreArea centreOn, std::function<TfRTCMParsing*()> makeReportWindow,
+                                     QWidget* parent)
+    : QWidget(parent, Qt::Window), centreOn_(std::move(centreOn)), makeReportWindow_(std::move(makeReportWindow)) {
   setObjectName("frmNTRIPSettings");
   setWindowTitle("Quarix NTRIP Client");
   setFixedSize(320, 498);
@@ -801,7 +802,8 @@ void TfrmNTRIPSettings::Button1Click(QObject*) {
     AddLog("No RTCM data to parse");
     return;
   }
-  if (!fRTCMParsing) fRTCMParsing = new TfRTCMParsing();
+  if (!fRTCMParsing && makeReportWindow_) fRTCMParsing = makeReportWindow_();
+  if (!fRTCMParsing) return;
   fRTCMParsing->ClearLines();
   ShowInFront(fRTCMParsing);
   const QDateTime now = platform::Now();

@@ -23,12 +23,15 @@ class QPushButton;
 class QRadioButton;
 class QTimer;
 class TQuarixNTRIPClient;
+class TfRTCMParsing;
 
 class TfrmNTRIPSettings : public QWidget {
   Q_OBJECT
  public:
-  // Each showing of the program's own puts it at the centre of centreOn.
-  explicit TfrmNTRIPSettings(CentreArea centreOn = {}, QWidget* parent = nullptr);
+  // Each showing of the program's own puts it at the centre of centreOn; the
+  // RTCM report makes its window with makeReportWindow when there is none.
+  explicit TfrmNTRIPSettings(CentreArea centreOn = {}, std::function<TfRTCMParsing*()> makeReportWindow = {},
+                             QWidget* parent = nullptr);
   ~TfrmNTRIPSettings() override;
 
   QLabel *lblProfile, *lblServer, *lblPort, *lblUsername, *lblPassword;
@@ -157,6 +160,7 @@ class TfrmNTRIPSettings : public QWidget {
  private:
   void LogBaseStationEvent(const std::string& stationText);
   CentreArea centreOn_;
+  std::function<TfRTCMParsing*()> makeReportWindow_;
 };
 
 extern TfrmNTRIPSettings* frmNTRIPSettings;

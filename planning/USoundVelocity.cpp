@@ -364,7 +364,8 @@ void TfSVP::bGraphClick(QObject* Sender) {
     prompts::ShowMessage("No data to graph. Please process SVP data first.");
     return;
   }
-  if (!fSVPGraph) fSVPGraph = new TfSVPGraph();
+  if (!fSVPGraph && links_.makeProfileGraph) fSVPGraph = links_.makeProfileGraph();
+  if (!fSVPGraph) return;
   fSVPGraph->LoadProfile(ListLines(mSortedAveragedSV));
   // This window stays on top: the editor must open above it, not behind it.
   fSVPGraph->winId();

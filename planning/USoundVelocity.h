@@ -13,6 +13,7 @@ class QFileDialog;
 class QGroupBox;
 class QLineEdit;
 class QMenu;
+class TfSVPGraph;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
@@ -26,6 +27,8 @@ struct SoundVelocityLinks {
   // The offsets window's switch between the profile (true) and its single
   // sound velocity (false).
   std::function<void(bool profileUsed)> showSoundVelocityUse;
+  // Makes the profile graph window when there is none.
+  std::function<TfSVPGraph*()> makeProfileGraph;
 };
 
 class TfSVP : public QWidget {

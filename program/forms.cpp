@@ -29,10 +29,16 @@
 #include "ui/uTheme.h"
 
 namespace {
-// The NTRIP window centres itself on the main window. It is made at start and,
-// when there is none, again by the main window's NTRIP command, owned by it.
+// The windows that are made again when they are gone are made here too: the
+// profile graph by the sound-velocity window's Graph, the RTCM report window by
+// the NTRIP window's report, and the NTRIP window, owned by the main window,
+// by its NTRIP command. The NTRIP window centres itself on the main window.
+TfSVPGraph* MakeProfileGraph() { return new TfSVPGraph(); }
+
+TfRTCMParsing* MakeRTCMReportWindow() { return new TfRTCMParsing(); }
+
 TfrmNTRIPSettings* MakeNtripWindow(QWidget* owner) {
-  return new TfrmNTRIPSettings(windowlinks::MainWindowArea(), owner);
+  return new TfrmNTRIPSettings(windowlinks::MainWindowArea(), MakeRTCMReportWindow, owner);
 }
 }  // namespace
 
@@ -49,15 +55,15 @@ void CreateForms() {
   FMsg = new TFMsg();
   Offsets = new TOffsets();
   formAbout = new TformAbout(windowlinks::ShownMainWindowFrame());
-  fSVP = new TfSVP(windowlinks::SoundVelocity());
+  fSVP = new TfSVP(windowlinks::SoundVelocity(MakeProfileGraph));
   fRunline1 = new TfRunline1(windowlinks::MainMap);
   fLatency = new TfLatency();
   fWaterfal = new TfWaterfal();
   fTheme = new TfTheme(windowlinks::MainMap, windowlinks::MainWindowArea());
   fJoystick = new TfJoystick();
-  fSVPGraph = new TfSVPGraph();
+  fSVPGraph = MakeProfileGraph();
   frmNTRIPSettings = MakeNtripWindow(nullptr);
-  fRTCMParsing = new TfRTCMParsing();
+  fRTCMParsing = MakeRTCMReportWindow();
   // In every window Tab follows the reading order of the fields, and a window
   // shown again comes back where it was left.
   for (QWidget* w : std::initializer_list<QWidget*>{FNav, Navset, FShape, FGPS, fRealtime, FMsg, Offsets, formAbout,

@@ -25,8 +25,9 @@ CentreArea ShownMainWindowFrame() {
   };
 }
 
-SoundVelocityLinks SoundVelocity() {
+SoundVelocityLinks SoundVelocity(std::function<TfSVPGraph*()> makeProfileGraph) {
   SoundVelocityLinks links;
+  links.makeProfileGraph = std::move(makeProfileGraph);
   links.saveDrawing = [] {
     if (FNav) FNav->Save1Click();
   };

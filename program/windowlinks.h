@@ -16,8 +16,9 @@ TQuarixCanvas* MainMap();
 CentreArea MainWindowArea();
 // The main window's frame, while it is shown.
 CentreArea ShownMainWindowFrame();
-// The main window's File > Save and the offsets window's switch.
-SoundVelocityLinks SoundVelocity();
+// The main window's File > Save, the offsets window's switch, and the
+// maker of the profile graph window.
+SoundVelocityLinks SoundVelocity(std::function<TfSVPGraph*()> makeProfileGraph = {});
 // The device settings window's: the map, and what it does to the main
 // window's devices, screenshot timer and echo flag and to the realtime
 // window's low-frequency box.

@@ -112,7 +112,9 @@ class NtripWindow : public ::testing::Test {
     delete fRTCMParsing;
     fRTCMParsing = nullptr;
   }
-  void Create() { frmNTRIPSettings = new TfrmNTRIPSettings(); }
+  void Create() {
+    frmNTRIPSettings = new TfrmNTRIPSettings({}, [] { return new TfRTCMParsing(); });  // as the window set does
+  }
   void Recreate() {
     delete frmNTRIPSettings;
     Create();
