@@ -13,14 +13,14 @@ class QFileDialog;
 class QGroupBox;
 class QLineEdit;
 class QMenu;
-class TfSVPGraph;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class QToolButton;
+class TfSVPGraph;
 
-// What the sound-velocity window asks of the windows above it; a call-back
-// not handed in is skipped.
+// What the sound-velocity window asks of the windows above it, and the maker
+// of its profile graph; a call-back not handed in is skipped.
 struct SoundVelocityLinks {
   // Saves the main window's drawing (its File > Save).
   std::function<void()> saveDrawing;

@@ -4,13 +4,6 @@
 
 namespace settingslinks {
 
-namespace {
-template <class... Args>
-void Run(const std::function<void(Args...)>& operation, Args... args) {
-  if (operation) operation(args...);
-}
-}  // namespace
-
 TQuarixCanvas* MapLinks::Map() const { return map ? map() : nullptr; }
 
 bool MapLinks::MapExists() const { return Map() != nullptr; }
@@ -36,18 +29,22 @@ void DeviceSettingsLinks::SetSounderPort(const devicesettings::PortTexts& texts,
 }
 
 void DeviceSettingsLinks::SetScreenshotTimer(const devicesettings::TimerSetting& timer) const {
-  if (timer.enabled)
-    Run(startScreenshotTimer, timer.intervalMs);
-  else if (stopScreenshotTimer)
+  if (timer.enabled) {
+    if (startScreenshotTimer) startScreenshotTimer(timer.intervalMs);
+  } else if (stopScreenshotTimer) {
     stopScreenshotTimer();
+  }
 }
 
-void DeviceSettingsLinks::SetEchoToMonitor(bool echo) const { Run(setEchoToMonitor, echo); }
+void DeviceSettingsLinks::SetEchoToMonitor(bool echo) const {
+  if (setEchoToMonitor) setEchoToMonitor(echo);
+}
 
 void DeviceSettingsLinks::ShowLowFreqDepth(devicesettings::LowFreqBox action) const {
+  if (!showLowFreqDepth) return;
   switch (action) {
-    case devicesettings::LowFreqBox::Show: Run(showLowFreqDepth, true); break;
-    case devicesettings::LowFreqBox::Hide: Run(showLowFreqDepth, false); break;
+    case devicesettings::LowFreqBox::Show: showLowFreqDepth(true); break;
+    case devicesettings::LowFreqBox::Hide: showLowFreqDepth(false); break;
     case devicesettings::LowFreqBox::Unchanged: break;
   }
 }
@@ -96,6 +93,8 @@ void NavSettingsLinks::SetMapLayerPenColor(int layer, TColor color) const {
   if (TQuarixCanvas* m = Map()) m->SetLayerPenFg(layer, color);
 }
 
-void NavSettingsLinks::SetMapTimerInterval(int intervalMs) const { Run(setMapTimerInterval, intervalMs); }
+void NavSettingsLinks::SetMapTimerInterval(int intervalMs) const {
+  if (setMapTimerInterval) setMapTimerInterval(intervalMs);
+}
 
 }  // namespace settingslinks
