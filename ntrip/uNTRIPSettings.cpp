@@ -410,10 +410,13 @@ void TfrmNTRIPSettings::NTRIPClientForwardLoss(QObject*, const CorrectionForward
 void TfrmNTRIPSettings::NTRIPClientStreamFormat(QObject*) {
   if (!Client || Client->StreamFormatName == ToldFormat) return;
   ToldFormat = Client->StreamFormatName;
-  AddLog(Client->StreamIsRtcm3
-             ? "Corrections are RTCM 3: forwarded to " + ForwardPortName() + " as whole frames whose CRC holds"
-             : "Corrections are " + ToldFormat + ", not RTCM 3: forwarded to " + ForwardPortName() +
-                   " as received (the reference station and the RTCM report read RTCM 3 only)");
+  const std::string text =
+      Client->StreamIsRtcm3
+          ? "Corrections are RTCM 3: forwarded to " + ForwardPortName() + " as whole frames whose CRC holds"
+          : "Corrections are " + ToldFormat + ", not RTCM 3: forwarded to " + ForwardPortName() +
+                " as received (the reference station and the RTCM report read RTCM 3 only)";
+  AddLog(text);
+  LogEvent("NTRIP: " + text);
   UpdateCaption();
 }
 

@@ -662,6 +662,22 @@ TEST_F(NtripClientWithStr2str, AWrongPasswordIs401AndNotTriedAgain) {
   EXPECT_TRUE(r.Logged("Automatic reconnection stopped: the caster refused the user name or password"));
 }
 
+// An RTCM 2 stream served by a real caster reaches the receiver's port byte
+// for byte, told as RTCM 2.
+TEST_F(NtripClientWithStr2str, AnRtcm2StreamReachesThePortByteForByte) {
+  r.client.Connect();
+  ASSERT_TRUE(PumpUntil([&] { return r.Count(2) == 1; }));
+  std::ifstream in(TestData("rtcm2/types-1-and-3.rtcm2"), std::ios::binary);
+  const std::string rtcm2((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(rtcm2.size(), 2000u);
+  caster.Send(rtcm2);
+  EXPECT_EQ(pty.ReadAvailable(rtcm2.size()), rtcm2);
+  ASSERT_TRUE(PumpUntil([&] { return !r.client.StreamFormatName.empty(); }));
+  EXPECT_EQ(r.client.StreamFormatName, "RTCM 2");
+  EXPECT_FALSE(r.client.StreamIsRtcm3);
+  r.client.Disconnect();
+}
+
 // A caster sending 1,000 bytes at a time while the user-interface thread is
 // held busy (an import, a screenshot): the blocks reach the receiver's port
 // all the same, and are handed to that thread, in order, once it is free.
