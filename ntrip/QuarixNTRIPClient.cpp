@@ -15,6 +15,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <system_error>
 
 #include "app/formats.h"
@@ -82,6 +83,9 @@ void TQuarixNTRIPClient::Connect() {
   }
   BytesReceived = 0;
   BytesSent = 0;
+  // The new connection's stream tells its own format.
+  StreamFormatName.clear();
+  StreamIsRtcm3 = true;
   ReconnectTimer->stop();
   Log("Connecting to " + CasterHost + ":" + std::to_string(CasterPort));
   Worker = new TNTRIPWorkerThread(this, RequestMode);

@@ -295,6 +295,28 @@ TEST(NtripClient, SourceTableOverSeveralReads) {
   EXPECT_EQ(caster.Received(0).rfind("GET / HTTP/1.0\r\n", 0), 0u);
 }
 
+// An NTRIP 2.0 caster answers a request for its table with a plain "200 OK"
+// and the table in chunks: the chunks' framing never reaches the table.
+TEST(NtripClient, AChunkedSourceTableIsTakenApart) {
+  const std::string table = "STR;A;Aa;RTCM 3.2;x;2;GPS;N;DEU;50;8;1;0\r\nSTR;B;Bb;CMR+;x\r\nENDSOURCETABLE\r\n";
+  std::string body;
+  for (std::size_t p = 0; p < table.size(); p += 25) {
+    const std::string piece = table.substr(p, 25);
+    char size[16];
+    std::snprintf(size, sizeof size, "%zx\r\n", piece.size());
+    body += size + piece + "\r\n";
+  }
+  body += "0\r\n\r\n";
+  FakeCaster caster({{{"HTTP/1.1 200 OK\r\nContent-Type: gnss/sourcetable\r\nTransfer-Encoding: chunked\r\n\r\n",
+                       body.substr(0, 40), body.substr(40)},
+                      false}});
+  Recorder r(caster.Port());
+  r.client.FetchSourceTable();
+  ASSERT_TRUE(PumpUntil([&] { return r.Count(0) == 1; }));
+  EXPECT_EQ(r.tables, (std::vector<std::vector<std::string>>{{"A", "B"}}));
+  EXPECT_EQ(r.client.MountPointFormat, (std::vector<std::string>{"RTCM 3.2", "CMR+"}));
+}
+
 TEST(NtripClient, Refusals) {
   struct Case { const char* answer; bool close; const char* status; const char* log; };
   const Case cases[] = {
