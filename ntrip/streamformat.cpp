@@ -83,7 +83,8 @@ StreamFormat::Kind StreamFormat::Feed(const char* data, std::size_t length) {
     if (piece.kind == rtcm3::Piece::Incomplete) break;
     scanned_ += piece.length;
   }
-  if (held_.size() >= kDecideBytes) DecideOther();
+  // CMR shows in two packets whose checksums hold; otherwise the bound decides.
+  if (held_.size() >= kDecideBytes || HoldsCmr(held_)) DecideOther();
   return kind_;
 }
 

@@ -13,7 +13,8 @@ class StreamFormat {
 
   // A stream with this many bytes and not one whole RTCM 3 frame is no RTCM 3
   // stream: three of the longest frames, so one that begins inside a frame,
-  // or with a false preamble, still shows a whole one well before.
+  // or with a false preamble, still shows a whole one well before. RTCM 2 and
+  // CMR show themselves sooner (below; two CMR packets one behind the other).
   static constexpr std::size_t kDecideBytes = 3 * 1029;
   // A run this long of bytes 0x40 to 0x7F is RTCM 2's six-of-eight coding:
   // RTCM 3 frames and NMEA text never give one.
