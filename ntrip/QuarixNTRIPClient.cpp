@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ctime>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -14,8 +15,10 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <system_error>
 
+#include "app/formats.h"
 #include "ntrip/ntripprotocol.h"
 #include "platform/clock.h"
 #include "platform/interrupted.h"
@@ -23,16 +26,30 @@
 // ---------------------------------------------------------------------------
 // Host lookup
 
-bool ntrip::SystemHostLookup(const std::string& host, in_addr& address) {
+bool ntrip::SystemHostLookup(const std::string& host, std::vector<sockaddr_storage>& addresses) {
   addrinfo hints{};
-  hints.ai_family = AF_INET;
+  hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
   hints.ai_protocol = IPPROTO_TCP;
   addrinfo* found = nullptr;
   if (::getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || !found) return false;
-  address = reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr;
+  for (const addrinfo* a = found; a; a = a->ai_next) {
+    if ((a->ai_family != AF_INET && a->ai_family != AF_INET6) || a->ai_addrlen > sizeof(sockaddr_storage)) continue;
+    sockaddr_storage address{};
+    std::memcpy(&address, a->ai_addr, a->ai_addrlen);
+    addresses.push_back(address);
+  }
   ::freeaddrinfo(found);
-  return true;
+  return !addresses.empty();
+}
+
+std::string ntrip::AddressText(const sockaddr_storage& address) {
+  char text[INET6_ADDRSTRLEN] = "";
+  if (address.ss_family == AF_INET)
+    ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in&>(address).sin_addr, text, sizeof text);
+  else if (address.ss_family == AF_INET6)
+    ::inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6&>(address).sin6_addr, text, sizeof text);
+  return text;
 }
 
 // ---------------------------------------------------------------------------
@@ -66,6 +83,9 @@ void TQuarixNTRIPClient::Connect() {
   }
   BytesReceived = 0;
   BytesSent = 0;
+  // The new connection's stream tells its own format.
+  StreamFormatName.clear();
+  StreamIsRtcm3 = true;
   ReconnectTimer->stop();
   Log("Connecting to " + CasterHost + ":" + std::to_string(CasterPort));
   Worker = new TNTRIPWorkerThread(this, RequestMode);
@@ -237,12 +257,19 @@ void TQuarixNTRIPClient::ParseSourceTable(const std::string& text) {
   ntrip::SourceTable table = ntrip::ParseSourceTable(text);
   MountPoints = std::move(table.mountPoints);
   MountPointNMEA = std::move(table.nmea);
+  MountPointFormat = std::move(table.formats);
   Log("Source table parsed: " + std::to_string(MountPoints.size()) + " mount points");
   HandleSourceTable(&MountPoints);
 }
 
 void TQuarixNTRIPClient::HandleSourceTable(const std::vector<std::string>* list) {
   if (OnSourceTable) OnSourceTable(this, list);
+}
+
+void TQuarixNTRIPClient::HandleStreamFormat(const std::string& name, bool rtcm3) {
+  StreamFormatName = name;
+  StreamIsRtcm3 = rtcm3;
+  if (OnStreamFormat) OnStreamFormat(this);
 }
 
 void TQuarixNTRIPClient::Log(const std::string& text) {
@@ -311,6 +338,11 @@ TNTRIPWorkerThread::TNTRIPWorkerThread(TQuarixNTRIPClient* client, int requestMo
   mountPoint_ = client->MountPoint;
   username_ = client->Username;
   password_ = client->Password;
+  // The mount point's format as the last source table named it.
+  const auto& mounts = client->MountPoints;
+  const auto it = std::find(mounts.begin(), mounts.end(), mountPoint_);
+  if (!mountPoint_.empty() && it != mounts.end() && std::size_t(it - mounts.begin()) < client->MountPointFormat.size())
+    format_ = ntrip::StreamFormat(client->MountPointFormat[std::size_t(it - mounts.begin())]);
   hostLookup_ = client->Lookup ? client->Lookup : ntrip::HostLookup(ntrip::SystemHostLookup);
   wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
 }
@@ -341,7 +373,7 @@ struct TNTRIPWorkerThread::PendingLookup {
   std::condition_variable done;
   bool finished = false;
   bool found = false;
-  in_addr address{};
+  std::vector<sockaddr_storage> addresses;
 };
 
 void TNTRIPWorkerThread::Stop() {
@@ -365,20 +397,22 @@ void TNTRIPWorkerThread::Stop() {
 // The lookup runs on a thread of its own: a lookup whose name servers never
 // answer cannot be cut, and the worker must end at once when stopped. It then
 // leaves the lookup behind, which ends by itself and tells nobody.
-bool TNTRIPWorkerThread::Resolve(sockaddr_in& address) {
+bool TNTRIPWorkerThread::Resolve(std::vector<sockaddr_storage>& addresses) {
   auto lookup = std::make_shared<PendingLookup>();
   {
     std::lock_guard<std::mutex> lock(socketMutex_);
     lookup_ = lookup;
   }
   try {
-    std::thread([lookup, find = hostLookup_, host = host_] {
-      in_addr found{};
+    // Names are compared without case, and folded without the locale (a
+    // Turkish one makes "I" no "i").
+    std::thread([lookup, find = hostLookup_, host = AsciiLower(host_)] {
+      std::vector<sockaddr_storage> found;
       const bool ok = find(host, found);
       std::lock_guard<std::mutex> lock(lookup->mutex);
       lookup->finished = true;
-      lookup->found = ok;
-      lookup->address = found;
+      lookup->found = ok && !found.empty();
+      lookup->addresses = std::move(found);
       lookup->done.notify_all();
     }).detach();
   } catch (const std::system_error&) {  // no thread to be had: the lookup fails
@@ -390,17 +424,18 @@ bool TNTRIPWorkerThread::Resolve(sockaddr_in& address) {
     std::unique_lock<std::mutex> lock(lookup->mutex);
     lookup->done.wait(lock, [&] { return lookup->finished || StopRequested; });
     found = lookup->finished && lookup->found;
-    address.sin_addr = lookup->address;
+    if (found) addresses = lookup->addresses;
   }
   std::lock_guard<std::mutex> lock(socketMutex_);
   lookup_.reset();
   return found && !StopRequested;
 }
 
-int TNTRIPWorkerThread::ConnectOrStop(int s, const sockaddr_in& address, int timeoutMs) {
+int TNTRIPWorkerThread::ConnectOrStop(int s, const sockaddr_storage& address, int timeoutMs) {
   const int flags = ::fcntl(s, F_GETFL);
   if (flags < 0 || ::fcntl(s, F_SETFL, flags | O_NONBLOCK) != 0) return -1;
-  int result = ::connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+  const socklen_t addressSize = address.ss_family == AF_INET6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
+  int result = ::connect(s, reinterpret_cast<const sockaddr*>(&address), addressSize);
   if (result != 0 && (errno == EINPROGRESS || errno == EINTR)) {
     // The connect goes on in the background: wait for it or for Stop (a
     // shutdown of the socket does not reach a connect that Stop came just before).
@@ -431,6 +466,44 @@ int TNTRIPWorkerThread::ConnectOrStop(int s, const sockaddr_in& address, int tim
   return result;
 }
 
+namespace {
+constexpr int kTimeoutSeconds = 30;  // a receive, a send, the connect
+// With several addresses the connect time-out is shared among them, but no
+// address gets less than this.
+constexpr int kLeastConnectMs = 5000;
+}  // namespace
+
+int TNTRIPWorkerThread::ConnectToAny(std::vector<sockaddr_storage>& addresses, bool& noSocket) {
+  const int each = std::max(kLeastConnectMs, kTimeoutSeconds * 1000 / int(std::max<std::size_t>(addresses.size(), 1)));
+  noSocket = true;
+  for (std::size_t i = 0; i < addresses.size() && !StopRequested; ++i) {
+    sockaddr_storage& address = addresses[i];
+    if (address.ss_family == AF_INET6) reinterpret_cast<sockaddr_in6&>(address).sin6_port = htons(uint16_t(port_));
+    else reinterpret_cast<sockaddr_in&>(address).sin_port = htons(uint16_t(port_));
+    const int s = ::socket(address.ss_family, SOCK_STREAM, IPPROTO_TCP);
+    int error = errno;
+    if (s >= 0) {
+      noSocket = false;
+      {
+        std::lock_guard<std::mutex> lock(socketMutex_);
+        socket_ = s;
+      }
+      timeval timeout{kTimeoutSeconds, 0};
+      ::setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+      ::setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+      if (!StopRequested && ConnectOrStop(s, address, each) == 0) return s;
+      error = errno;
+      CloseSocket();
+    }
+    if (StopRequested || i + 1 == addresses.size()) break;
+    // A name with several addresses: one that does not answer is passed over.
+    const std::string line = "No answer from " + ntrip::AddressText(address) + " (" + std::strerror(error) +
+                             ") - trying the next address of " + host_;
+    Client->PostToMainThread([c = Client, line] { c->Log(line); });
+  }
+  return -1;
+}
+
 void TNTRIPWorkerThread::CloseSocket() {
   std::lock_guard<std::mutex> lock(socketMutex_);
   if (socket_ != -1) {
@@ -454,7 +527,7 @@ void TNTRIPWorkerThread::HandleReceivedData(const char* data, int length) {
     ntrip::AppendTail(Client->ReceivedData, data, std::size_t(length));
   }
   // The receiver gets the block first, whatever the user-interface thread is doing.
-  if (Client->ForwardToSerial) Client->WriteToSerial(data, length);
+  Forward(data, std::size_t(length));
   // The block is copied so the main thread never reads the receive buffer.
   // While that thread does not come round, blocks beyond a bound are not
   // handed over (they are forwarded and counted all the same).
@@ -464,6 +537,43 @@ void TNTRIPWorkerThread::HandleReceivedData(const char* data, int length) {
     c->postedBytes_ -= long(block.size());
     c->HandleData(reinterpret_cast<const uint8_t*>(block.data()), int(block.size()));
   });
+}
+
+void TNTRIPWorkerThread::StartForwarding(const std::string& bytes) {
+  forwarding_ = true;
+  const bool rtcm3 = format_.Decided() == ntrip::StreamFormat::Rtcm3;
+  Client->forwarder_.BeginStream(rtcm3);
+  Client->PostToMainThread([c = Client, name = format_.Name(), rtcm3] { c->HandleStreamFormat(name, rtcm3); });
+  if (Client->ForwardToSerial && !bytes.empty()) Client->WriteToSerial(bytes.data(), int(bytes.size()));
+}
+
+void TNTRIPWorkerThread::Forward(const char* data, std::size_t length) {
+  if (forwarding_) {
+    if (Client->ForwardToSerial) Client->WriteToSerial(data, int(length));
+    return;
+  }
+  const bool held = format_.Decided() == ntrip::StreamFormat::Undecided;
+  if (format_.Feed(data, length) == ntrip::StreamFormat::Undecided) return;
+  const std::string bytes = held ? format_.Held() : std::string(data, length);
+  format_.ClearHeld();
+  StartForwarding(bytes);
+}
+
+void TNTRIPWorkerThread::EndForwarding() {
+  if (!forwarding_ && !format_.Held().empty()) {
+    const std::string bytes = format_.Held();
+    const bool decided = format_.End() != ntrip::StreamFormat::Undecided;
+    format_.ClearHeld();
+    if (decided) {
+      StartForwarding(bytes);
+    } else if (Client->ForwardToSerial) {
+      // Too little to tell: judged as RTCM 3, a piece of a frame goes no further, told.
+      Client->forwarder_.BeginStream(true);
+      Client->WriteToSerial(bytes.data(), int(bytes.size()));
+    }
+  }
+  // A frame this connection left unfinished never reaches the receiver.
+  Client->forwarder_.EndStream();
 }
 
 std::string TNTRIPWorkerThread::BuildGGA() {
@@ -506,30 +616,15 @@ void TNTRIPWorkerThread::Execute() {
   using Clock = std::chrono::steady_clock;
   ReportStatus(1, "Connecting to " + host_ + ":" + std::to_string(port_));
 
-  sockaddr_in address{};
-  if (!Resolve(address)) {
+  std::vector<sockaddr_storage> addresses;
+  if (!Resolve(addresses)) {
     if (!StopRequested) ReportStatus(4, "Failed to resolve host: " + host_);
     return;
   }
-  address.sin_family = AF_INET;
-  address.sin_port = htons(uint16_t(port_));
-
-  const int s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  bool noSocket = false;
+  const int s = ConnectToAny(addresses, noSocket);
   if (s < 0) {
-    ReportStatus(4, "Failed to create socket");
-    return;
-  }
-  {
-    std::lock_guard<std::mutex> lock(socketMutex_);
-    socket_ = s;
-  }
-  constexpr int kTimeoutSeconds = 30;  // a receive, a send, the connect
-  timeval timeout{kTimeoutSeconds, 0};
-  ::setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-  ::setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
-  if (StopRequested || ConnectOrStop(s, address, kTimeoutSeconds * 1000) != 0) {
-    CloseSocket();
-    if (!StopRequested) ReportStatus(4, "Failed to connect to " + host_);
+    if (!StopRequested) ReportStatus(4, noSocket ? "Failed to create socket" : "Failed to connect to " + host_);
     return;
   }
 
@@ -593,6 +688,32 @@ void TNTRIPWorkerThread::Execute() {
     return true;
   };
 
+  // Bytes of the source table, its transport framing taken off; true when
+  // the table is over: handed over, too large or broken.
+  const auto takeTable = [&](const char* data, std::size_t length) {
+    const std::size_t before = sourceTable.size();
+    if (chunked && !chunks.Feed(data, length, sourceTable)) {
+      Client->RunOnMainThread([c = Client] { c->Log("The caster's chunked answer is broken - closing the connection"); });
+      ReportStatus(4, "Unknown server response");
+      return true;
+    }
+    if (!chunked) sourceTable.append(data, length);
+    if (sourceTable.size() > ntrip::kSourceTableLimit) {
+      ReportStatus(4, "Source table too large (over " + ntrip::SizeText(ntrip::kSourceTableLimit) + ")");
+      return true;
+    }
+    if (ntrip::FoundSince(sourceTable, before, "ENDSOURCETABLE")) {
+      handOverTable();
+      return true;
+    }
+    return false;
+  };
+  // A header that does not end within its bound is no caster's answer.
+  const auto headerTooLarge = [this] {
+    const std::string line = "Server response: no end of its header within " + ntrip::SizeText(ntrip::kHeaderLimit);
+    Client->RunOnMainThread([c = Client, line] { c->Log(line); });
+    ReportStatus(4, "Unknown server response");
+  };
   const auto refuse = [this](const ntrip::ResponseCheck& check) {
     if (!check.serverLine.empty()) {
       const std::string line = "Server response: " + check.serverLine;
@@ -631,22 +752,17 @@ void TNTRIPWorkerThread::Execute() {
     buffer[n] = 0;
     if (headerComplete || RequestMode >= 2) {
       if (inSourceTable) {
-        const std::size_t before = sourceTable.size();
-        sourceTable.append(buffer, std::size_t(n));
-        if (sourceTable.size() > ntrip::kSourceTableLimit) {
-          ReportStatus(4, "Unknown server response");
-          break;
-        }
-        if (ntrip::FoundSince(sourceTable, before, "ENDSOURCETABLE")) {
-          handOverTable();
-          break;
-        }
+        if (takeTable(buffer, std::size_t(n))) break;
         continue;
       }
       if (icyLinesMayFollow) {
         header.append(buffer, std::size_t(n));
         const ntrip::ResponseCheck again = ntrip::CheckResponse(header, mountPoint_);
         if (again.kind == ntrip::ResponseCheck::Incomplete && header.size() <= ntrip::kHeaderLimit) continue;
+        if (again.kind == ntrip::ResponseCheck::Incomplete) {
+          headerTooLarge();
+          break;
+        }
         if (again.kind != ntrip::ResponseCheck::Accepted) {
           ReportStatus(4, "Unknown server response");
           break;
@@ -670,7 +786,7 @@ void TNTRIPWorkerThread::Execute() {
       check = ntrip::CheckResponse(header, mountPoint_);
     if (check.kind == ntrip::ResponseCheck::Incomplete) {
       if (header.size() <= ntrip::kHeaderLimit) continue;
-      ReportStatus(4, "Unknown server response");
+      headerTooLarge();
       break;
     }
     headerComplete = true;
@@ -680,12 +796,9 @@ void TNTRIPWorkerThread::Execute() {
     }
     if (check.kind == ntrip::ResponseCheck::SourceTable) {
       inSourceTable = true;
-      sourceTable = std::move(check.rest);
+      chunked = check.chunked;
       header.clear();
-      if (sourceTable.find("ENDSOURCETABLE") != std::string::npos) {
-        handOverTable();
-        break;
-      }
+      if (takeTable(check.rest.data(), check.rest.size())) break;
       continue;
     }
     ReportStatus(2, "Connected to " + mountPoint_);
@@ -698,8 +811,7 @@ void TNTRIPWorkerThread::Execute() {
     if (!check.rest.empty() && !takeData(check.rest.data(), check.rest.size())) break;
   }
   CloseSocket();
-  // A frame this connection left unfinished never reaches the receiver.
-  Client->forwarder_.EndStream();
+  EndForwarding();
   Client->Connected = false;
   if (!StopRequested) ReportStatus(0, "Disconnected");
 }

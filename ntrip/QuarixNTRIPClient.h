@@ -4,6 +4,7 @@
 // reports to the user-interface thread and reconnects by itself.
 #include <QObject>
 #include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "ntrip/correctionforwarder.h"
+#include "ntrip/streamformat.h"
 #include "platform/failurerun.h"
 #include "platform/serialport.h"
 
@@ -24,13 +26,17 @@ class QTimer;
 class TNTRIPWorkerThread;
 
 namespace ntrip {
-// Finds the IPv4 address of a caster host (a name or a dotted address); false
-// when it cannot. It takes as long as the name servers do (half a minute when
-// they never answer), so a worker runs it on a thread of its own and leaves
-// it behind when stopped: it must touch nothing but its arguments.
-using HostLookup = std::function<bool(const std::string& host, in_addr& address)>;
+// Finds the addresses of a caster host (a name, a dotted IPv4 or an IPv6
+// address), in the order the system gives them; false when there are none.
+// The name comes folded to lower case without the locale. It takes as long
+// as the name servers do (half a minute when they never answer), so a worker
+// runs it on a thread of its own and leaves it behind when stopped: it must
+// touch nothing but its arguments.
+using HostLookup = std::function<bool(const std::string& host, std::vector<sockaddr_storage>& addresses)>;
 // The system's lookup (getaddrinfo).
-bool SystemHostLookup(const std::string& host, in_addr& address);
+bool SystemHostLookup(const std::string& host, std::vector<sockaddr_storage>& addresses);
+// "192.0.2.7", "2001:db8::1".
+std::string AddressText(const sockaddr_storage& address);
 }  // namespace ntrip
 
 class TQuarixNTRIPClient : public QObject {
@@ -78,6 +84,13 @@ class TQuarixNTRIPClient : public QObject {
   std::atomic<int> GGAInterval{10};  // seconds
   std::vector<std::string> MountPoints;
   std::vector<std::string> MountPointNMEA;
+  // Parallel to MountPoints: the format of each stream as the table names it.
+  std::vector<std::string> MountPointFormat;
+  // The format of the stream now forwarded ("RTCM 3", "RTCM 2", "CMR+"; empty
+  // until one is known) and whether it is RTCM 3, which the port gets as
+  // checked frames; any other format it gets as received.
+  std::string StreamFormatName;
+  bool StreamIsRtcm3 = true;
   // How the workers find the caster's address; taken by each at its start.
   ntrip::HostLookup Lookup = ntrip::SystemHostLookup;
 
@@ -91,6 +104,8 @@ class TQuarixNTRIPClient : public QObject {
   // The corrections stopped although the link is wanted (lost true), or flow
   // again (false); text tells it, the second time with how long they were off.
   std::function<void(TQuarixNTRIPClient*, bool lost, const std::string& text)> OnCorrectionsLost;
+  // The format of a connection's stream was found (StreamFormatName, StreamIsRtcm3).
+  std::function<void(TQuarixNTRIPClient*)> OnStreamFormat;
 
   void Connect();
   void Disconnect();
@@ -121,6 +136,7 @@ class TQuarixNTRIPClient : public QObject {
   void HandleData(const uint8_t* data, int length);
   void ParseSourceTable(const std::string& text);
   void HandleSourceTable(const std::vector<std::string>* list);
+  void HandleStreamFormat(const std::string& name, bool rtcm3);
   void Log(const std::string& text);
 
   // Worker side of a hand-over: runs call on the user-interface thread and waits for it.
@@ -174,6 +190,12 @@ class TNTRIPWorkerThread {
 
   void ReportStatus(int code, const std::string& message);
   void HandleReceivedData(const char* data, int length);
+  // Hands a block to the receiver's port by the stream's format: held while
+  // the format is not yet known, then as checked frames or as received.
+  void Forward(const char* data, std::size_t length);
+  // The connection ended: bytes still held go as their format says, or, when
+  // it is still unknown, to be judged as pieces of RTCM 3 frames.
+  void EndForwarding();
   // Empty while no position is known.
   std::string BuildGGA();
   // Sends a report; false (nothing sent) while no position is known.
@@ -183,9 +205,13 @@ class TNTRIPWorkerThread {
   struct PendingLookup;
   void Execute();
   // The caster's address; false when the lookup failed or the worker was stopped.
-  bool Resolve(sockaddr_in& address);
+  bool Resolve(std::vector<sockaddr_storage>& addresses);
   // 0 once connected; -1 with errno when it failed, timed out or was stopped.
-  int ConnectOrStop(int s, const sockaddr_in& address, int timeoutMs);
+  int ConnectOrStop(int s, const sockaddr_storage& address, int timeoutMs);
+  // Connects to each address in turn until one answers, each with its time-out;
+  // the socket, or -1 (noSocket: not one socket could be had).
+  int ConnectToAny(std::vector<sockaddr_storage>& addresses, bool& noSocket);
+  void StartForwarding(const std::string& bytes);
   void CloseSocket();
   std::thread thread_;
   std::mutex socketMutex_;  // guards socket_ and lookup_
@@ -195,6 +221,8 @@ class TNTRIPWorkerThread {
   ntrip::HostLookup hostLookup_;
   std::atomic<bool> finished_{false};
   platform::FailureRun ggaFailures_;  // GGA reports the caster did not take
+  ntrip::StreamFormat format_;        // of this connection's stream
+  bool forwarding_ = false;           // its format is known and told
   // Settings of this connection, copied when the connection starts.
   std::string host_, mountPoint_, username_, password_;
   int port_ = 2101;

@@ -58,6 +58,11 @@ void CorrectionForwarder::Push(const char* data, std::size_t length) {
   wake_.notify_all();
 }
 
+void CorrectionForwarder::BeginStream(bool frames) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  frames_ = frames;
+}
+
 void CorrectionForwarder::EndStream() {
   uint64_t cut = 0;
   {
@@ -82,6 +87,11 @@ void CorrectionForwarder::Clear() {
 // whole stays unparsed (and unwritten) until it has, so a write never ends
 // inside a frame whose end is unknown.
 void CorrectionForwarder::Parse(Clock::time_point now) {
+  if (!frames_) {  // a block as received is one piece
+    if (parsed_ < queue_.size()) units_.push_back({queue_.size() - parsed_, now});
+    parsed_ = queue_.size();
+    return;
+  }
   uint64_t leftOut = 0;
   while (parsed_ < queue_.size()) {
     const auto* bytes = reinterpret_cast<const uint8_t*>(queue_.data());
@@ -138,7 +148,8 @@ void CorrectionForwarder::DropOld(Clock::time_point now) {
   queue_.erase(offset, bytes);
   parsed_ -= bytes;
   units_.erase(units_.begin() + long(first), units_.begin() + long(last));
-  if (drops_.Failed(bytes, frames) && report_) report_({true, drops_.Amount(), drops_.Items(), false, nullptr});
+  if (drops_.Failed(bytes, frames) && report_)
+    report_({true, drops_.Amount(), drops_.Items(), false, nullptr, false, !frames_});
 }
 
 void CorrectionForwarder::Run() {
@@ -167,7 +178,8 @@ void CorrectionForwarder::Run() {
     }
     Consume(std::size_t(n));
     if (parsed_ == 0) {  // the port took everything that had waited: it keeps up
-      if (drops_.Succeeded() && report_) report_({false, drops_.Amount(), drops_.Items(), false, nullptr});
+      if (drops_.Succeeded() && report_)
+        report_({false, drops_.Amount(), drops_.Items(), false, nullptr, false, !frames_});
       continue;
     }
     DropOld(Clock::now());

@@ -1,15 +1,17 @@
 #pragma once
 // Carries the correction stream into the receiver's serial port on a thread
 // of its own, so neither the caster's worker nor the user-interface thread
-// ever waits for the port. The port only ever gets whole RTCM 3 frames whose
-// CRC holds: bytes between frames (what a caster's framing or a broken
-// stream leaves) are left out and told, and a frame that has not arrived
-// whole waits for its rest; the end of a stream (its connection ended) drops
-// an unfinished one. What the port does not take at once waits and is
+// ever waits for the port. Of an RTCM 3 stream the port only ever gets whole
+// frames whose CRC holds: bytes between frames (what a caster's framing or a
+// broken stream leaves) are left out and told, and a frame that has not
+// arrived whole waits for its rest; the end of a stream (its connection
+// ended) drops an unfinished one. A stream of another format (RTCM 2, CMR)
+// has no frames known here: it goes to the port as it comes, block by block. What the port does not take at once waits and is
 // written next, so a port that stalls for a moment loses nothing. Corrections
 // that have waited longer than the hold time are useless to the receiver and
 // are dropped, oldest first and as whole frames (a receiver that gets a
-// piece of a frame throws the frame away and may lose the next one too).
+// piece of a frame throws the frame away and may lose the next one too), or
+// as whole blocks as received for another format.
 // Drops are told once when they begin and once when the port keeps up again.
 // A port whose write fails (a device unplugged: EIO) is told once as lost and
 // takes nothing more; its owner reopens the device and hands the new port over.
@@ -30,7 +32,7 @@ class CorrectionForwarder {
   struct Loss {
     bool dropping = false;  // true: drops began; false: the port keeps up again
     uint64_t bytes = 0;     // dropped so far (when beginning) or in the whole run (when ending)
-    uint64_t frames = 0;    // whole RTCM 3 frames among them
+    uint64_t frames = 0;    // whole RTCM 3 frames among them (blocks as received: asReceived)
     // The port failed and takes nothing more (bytes: what waited for it);
     // `port` is the one that failed.
     bool lost = false;
@@ -38,6 +40,8 @@ class CorrectionForwarder {
     // Bytes that are no whole RTCM 3 frame were left out of the stream (told
     // once per stream; bytes: what was left out of it so far).
     bool notFrames = false;
+    // The stream dropped from is passed as received: `frames` counts blocks.
+    bool asReceived = false;
   };
   // Called on the forwarder's thread.
   using LossReport = std::function<void(const Loss&)>;
@@ -58,6 +62,9 @@ class CorrectionForwarder {
   platform::SerialHandle Port();
   // Queues a block of the stream; nothing when no port is set or it is lost.
   void Push(const char* data, std::size_t length);
+  // The next bytes begin a stream that is cut into RTCM 3 frames (frames),
+  // or that the port gets as it comes.
+  void BeginStream(bool frames);
   // The stream ended (its connection closed): a frame it left unfinished is
   // dropped, and the next bytes begin a new stream.
   void EndStream();
@@ -68,7 +75,7 @@ class CorrectionForwarder {
  private:
   using Clock = std::chrono::steady_clock;
   struct Unit {
-    std::size_t length;  // a whole frame
+    std::size_t length;  // a whole frame, or a block as received
     Clock::time_point arrived;
   };
   void Run();
@@ -84,6 +91,7 @@ class CorrectionForwarder {
   std::string queue_;         // bytes not yet written, oldest first
   std::deque<Unit> units_;    // the queue's frames; a tail not yet whole is not among them
   std::size_t parsed_ = 0;    // queue bytes covered by units_
+  bool frames_ = true;        // the stream is cut into RTCM 3 frames
   bool frontStarted_ = false; // the first unit is partly written: it is finished, never dropped
   int holdMs_ = kDefaultHoldMs;
   platform::FailureRun drops_;

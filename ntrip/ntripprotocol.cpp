@@ -112,6 +112,7 @@ SourceTable ParseSourceTable(const std::string& text) {
     table.mountPoints.push_back(rest.substr(0, semi));
     const std::vector<std::string> fields = SplitFields(line, ';');
     table.nmea.push_back(fields.size() >= 12 && fields[11] == "1" ? "1" : "0");
+    table.formats.push_back(fields.size() >= 4 ? fields[3] : std::string());
   }
   return table;
 }
@@ -196,7 +197,7 @@ ResponseCheck CheckResponse(const std::string& header, const std::string& mountP
   if (e == std::string::npos) return r;
 
   const bool accepted = has("200 OK") || has("ICY 200 OK") || has("SOURCETABLE 200");
-  const bool sourceTable = has("SOURCETABLE");
+  const bool sourceTable = has("SOURCETABLE") || (accepted && mountPoint.empty());
   if (!accepted && !sourceTable) {
     r.kind = ResponseCheck::Refused;
     if (has("401")) r.refusal = "401 - Invalid username or password";
@@ -209,14 +210,6 @@ ResponseCheck CheckResponse(const std::string& header, const std::string& mountP
     }
     return r;
   }
-  if (sourceTable) {
-    r.kind = ResponseCheck::SourceTable;
-    r.rest = e + 4 <= header.size() ? header.substr(e + 4) : std::string();
-    return r;
-  }
-  // The data begins behind the blank line, or right behind the ICY status
-  // line when what follows that line is no header text.
-  const std::size_t dataStart = icyData != std::string::npos ? icyData : e + 4;
   std::string coding;
   if (!icy && HeaderValue(header, e, "transfer-encoding", coding)) {
     if (coding != "chunked") {  // a coding whose framing is not taken off
@@ -227,6 +220,14 @@ ResponseCheck CheckResponse(const std::string& header, const std::string& mountP
     }
     r.chunked = true;
   }
+  if (sourceTable) {
+    r.kind = ResponseCheck::SourceTable;
+    r.rest = e + 4 <= header.size() ? header.substr(e + 4) : std::string();
+    return r;
+  }
+  // The data begins behind the blank line, or right behind the ICY status
+  // line when what follows that line is no header text.
+  const std::size_t dataStart = icyData != std::string::npos ? icyData : e + 4;
   r.kind = ResponseCheck::Accepted;
   if (dataStart < header.size()) r.rest = header.substr(dataStart);
   return r;
@@ -324,6 +325,12 @@ bool ChunkDecoder::Feed(const char* data, std::size_t length, std::string& out) 
     }
   }
   return state_ != Failed;
+}
+
+std::string SizeText(std::size_t bytes) {
+  if (bytes >= 1024 * 1024 && bytes % (1024 * 1024) == 0) return std::to_string(bytes / (1024 * 1024)) + " MB";
+  if (bytes >= 1024 && bytes % 1024 == 0) return std::to_string(bytes / 1024) + " KB";
+  return std::to_string(bytes) + " bytes";
 }
 
 bool FoundSince(const std::string& text, std::size_t from, const std::string& needle) {

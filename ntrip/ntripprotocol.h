@@ -10,9 +10,12 @@ namespace ntrip {
 inline constexpr const char* kUserAgent = "NTRIP QuarixNTRIPClient/1.0";
 inline constexpr std::size_t kReceivedDataLimit = 8192;
 // A caster's response header and source table beyond these sizes are no
-// caster's: the answer is taken as an unknown server response.
+// caster's (a header is a few hundred bytes; the largest public casters list
+// some thousands of mount points, a few MB): the answer is refused as too large.
 inline constexpr std::size_t kHeaderLimit = 16 * 1024;
-inline constexpr std::size_t kSourceTableLimit = 1024 * 1024;
+inline constexpr std::size_t kSourceTableLimit = 32 * 1024 * 1024;
+// "16 KB", "32 MB": a bound as the surveyor is told it.
+std::string SizeText(std::size_t bytes);
 
 // Base64 of the bytes (standard alphabet, '=' padding, no line breaks).
 std::string Base64Encode(const std::string& text);
@@ -37,10 +40,12 @@ std::string BuildRequest(int requestMode, const std::string& host, const std::st
 std::vector<std::string> SplitFields(const std::string& line, char separator);
 
 // Mount points of a source table and, parallel to them, "1" when the mount
-// point wants NMEA from the rover, otherwise "0".
+// point wants NMEA from the rover, otherwise "0", and the format of its
+// stream ("RTCM 3.2", "CMR+"; empty when the record has none).
 struct SourceTable {
   std::vector<std::string> mountPoints;
   std::vector<std::string> nmea;
+  std::vector<std::string> formats;
 };
 SourceTable ParseSourceTable(const std::string& text);
 
@@ -50,8 +55,9 @@ struct ResponseCheck {
   std::string refusal;    // status text of a refusal
   std::string serverLine; // first line of an unknown refusal (empty when it has no CR LF)
   std::string rest;       // source-table text, or correction bytes that followed the header
-  bool chunked = false;   // accepted with "Transfer-Encoding: chunked": the data comes in chunks
+  bool chunked = false;   // sent with "Transfer-Encoding: chunked": the data or table comes in chunks
 };
+// An empty mount point asks for the source table: any accepted answer is one.
 ResponseCheck CheckResponse(const std::string& header, const std::string& mountPoint);
 
 // The content of an HTTP/1.1 answer sent with "Transfer-Encoding: chunked".

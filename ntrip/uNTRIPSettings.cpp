@@ -42,6 +42,10 @@ const int kBaudRates[] = {4800, 9600, 19200, 38400, 57600, 115200};
 
 std::string Text(const QLineEdit* e) { return e->text().toStdString(); }
 std::string Text(const QComboBox* b) { return b->currentText().toStdString(); }
+// The caster's address, port and mount point as typed or pasted, without the
+// blanks around them (a user name or password keeps its own).
+std::string Typed(const QLineEdit* e) { return e->text().trimmed().toStdString(); }
+std::string Typed(const QComboBox* b) { return b->currentText().trimmed().toStdString(); }
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 // "###,###,###,##0"
@@ -210,6 +214,7 @@ TfrmNTRIPSettings::TfrmNTRIPSettings(CentreArea centreOn, std::function<TfRTCMPa
   Client->OnCorrectionsLost = [this](TQuarixNTRIPClient* c, bool lost, const std::string& text) {
     NTRIPClientCorrectionsLost(c, lost, text);
   };
+  Client->OnStreamFormat = [this](TQuarixNTRIPClient* c) { NTRIPClientStreamFormat(c); };
   LoadProfiles();
   LoadSettings();
   AddLog("Quarix NTRIP Client initialized");
@@ -284,11 +289,11 @@ void TfrmNTRIPSettings::btnConnectClick(QObject*) {
     UpdateCaption();
     return;
   }
-  if (Text(boxMountpoint).empty()) {
+  if (Typed(boxMountpoint).empty()) {
     AddLog("Please select a mountpoint first");
     return;
   }
-  const int port = CasterPortOf(Text(edtPort));
+  const int port = CasterPortOf(Typed(edtPort));
   if (port == 0) {
     AddLog("Invalid port: " + Text(edtPort) + " (1 to 65535)");
     return;
@@ -303,11 +308,11 @@ void TfrmNTRIPSettings::btnConnectClick(QObject*) {
     }
   }
   SaveSettings();
-  Client->CasterHost = Text(edtServer);
+  Client->CasterHost = Typed(edtServer);
   Client->CasterPort = port;
   Client->Username = Text(edtUsername);
   Client->Password = Text(edtPassword);
-  Client->MountPoint = Text(boxMountpoint);
+  Client->MountPoint = Typed(boxMountpoint);
   // The caster is told a typed position, or the receiver's; the edits show the
   // receiver's last one (or a stored one) only for display. Text that is no
   // position stands in for nothing: no report goes out until there is one.
@@ -334,7 +339,7 @@ void TfrmNTRIPSettings::btnConnectClick(QObject*) {
     AddLog("Position: from GPS");
   else
     AddLog("Position: from GPS - no GGA report until the receiver gives one");
-  AddLog("Connecting to " + Text(edtServer) + ":" + Text(edtPort) + "/" + Text(boxMountpoint));
+  AddLog("Connecting to " + Typed(edtServer) + ":" + std::to_string(port) + "/" + Typed(boxMountpoint));
   Client->AutoReconnect = true;
   Client->Connect();
   btnConnect->setText("Disconnect");
@@ -342,12 +347,12 @@ void TfrmNTRIPSettings::btnConnectClick(QObject*) {
 
 void TfrmNTRIPSettings::btnFetchSourcesClick(QObject*) {
   if (!Client) return;
-  const int port = CasterPortOf(Text(edtPort));
+  const int port = CasterPortOf(Typed(edtPort));
   if (port == 0) {
     AddLog("Invalid port: " + Text(edtPort) + " (1 to 65535)");
     return;
   }
-  Client->CasterHost = Text(edtServer);
+  Client->CasterHost = Typed(edtServer);
   Client->CasterPort = port;
   Client->Username = Text(edtUsername);
   Client->Password = Text(edtPassword);
@@ -358,8 +363,12 @@ void TfrmNTRIPSettings::btnFetchSourcesClick(QObject*) {
 
 void TfrmNTRIPSettings::NTRIPClientSourceTable(QObject*, const std::vector<std::string>* list) {
   btnFetchSources->setEnabled(true);
+  // Thousands of mount points go in at once: one insertion, not one each.
+  QStringList names;
+  names.reserve(qsizetype(list->size()));
+  for (const auto& name : *list) names.append(Q(name));
   boxMountpoint->clear();
-  for (const auto& name : *list) boxMountpoint->addItem(Q(name));
+  boxMountpoint->addItems(names);
   if (!list->empty()) boxMountpoint->setCurrentIndex(0);
   AddLog("Found " + std::to_string(list->size()) + " mount points");
 }
@@ -386,13 +395,27 @@ void TfrmNTRIPSettings::NTRIPClientForwardLoss(QObject*, const CorrectionForward
     return;
   }
   const std::string amount = Grouped(static_cast<long long>(loss.bytes)) + " bytes, " +
-                             Grouped(static_cast<long long>(loss.frames)) + " RTCM frames";
+                             Grouped(static_cast<long long>(loss.frames)) +
+                             (loss.asReceived ? " blocks as received" : " RTCM frames");
   const std::string text =
       loss.dropping ? "Corrections dropped: the receiver's port " + ForwardPortName() +
                           " cannot take them as fast as they arrive (" + amount + " so far)"
                     : "The receiver's port " + ForwardPortName() + " takes the corrections again (" + amount +
                           " were dropped)";
   ForwardDropping = loss.dropping;
+  AddLog(text);
+  LogEvent("NTRIP: " + text);
+  UpdateCaption();
+}
+
+void TfrmNTRIPSettings::NTRIPClientStreamFormat(QObject*) {
+  if (!Client || Client->StreamFormatName == ToldFormat) return;
+  ToldFormat = Client->StreamFormatName;
+  const std::string text =
+      Client->StreamIsRtcm3
+          ? "Corrections are RTCM 3: forwarded to " + ForwardPortName() + " as whole frames whose CRC holds"
+          : "Corrections are " + ToldFormat + ", not RTCM 3: forwarded to " + ForwardPortName() +
+                " as received (the reference station and the RTCM report read RTCM 3 only)";
   AddLog(text);
   LogEvent("NTRIP: " + text);
   UpdateCaption();
@@ -441,6 +464,8 @@ void TfrmNTRIPSettings::UpdateCaption() {
   const bool reconnecting = (ShownStatus == 0 || ShownStatus == 4) && Client && Client->Reconnecting();
   QString title = QString("Quarix NTRIP Client - ") + (reconnecting ? "Reconnecting..." : titles[ShownStatus]);
   if (CorrectionsLost) title += " - Corrections Lost";
+  if ((ShownStatus == 2 || ShownStatus == 3) && Client && !Client->StreamIsRtcm3 && !Client->StreamFormatName.empty())
+    title += Q(" - " + Client->StreamFormatName + " as received");
   if ((ShownStatus == 2 || ShownStatus == 3) && OutputPortLost) title += " - Not Forwarded (output port lost)";
   else if ((ShownStatus == 2 || ShownStatus == 3) && !CorrectionsForwarded()) title += " - Not Forwarded (no GPS port)";
   else if (ForwardDropping) title += " - Corrections Dropped (port too slow)";
@@ -806,6 +831,8 @@ void TfrmNTRIPSettings::Button1Click(QObject*) {
   if (!fRTCMParsing) return;
   fRTCMParsing->ClearLines();
   ShowInFront(fRTCMParsing);
+  if (!Client->StreamIsRtcm3 && !Client->StreamFormatName.empty())
+    fRTCMParsing->AddLine("The stream is " + Client->StreamFormatName + ", not RTCM 3: this report reads RTCM 3 only");
   const QDateTime now = platform::Now();
   const int zoneMinutes = QTimeZone::systemTimeZone().standardTimeOffset(now) / 60;
   rtcm3::Vessel vessel;

@@ -117,6 +117,11 @@ class TfrmNTRIPSettings : public QWidget {
   // the log and the events log, and shown in the caption while they are off.
   void NTRIPClientCorrectionsLost(QObject* Sender, bool lost, const std::string& text);
   bool CorrectionsLost = false;       // they stopped and have not come back yet
+  // The format of a connection's stream was found: told in the log and the
+  // events log when it differs from the last told, and in the caption when
+  // it is not RTCM 3.
+  void NTRIPClientStreamFormat(QObject* Sender);
+  std::string ToldFormat;
 
   // Appends a time-stamped line to the log, keeping at most 100 lines.
   void AddLog(const std::string& text);

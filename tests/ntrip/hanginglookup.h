@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "ntrip/QuarixNTRIPClient.h"
 
@@ -26,14 +27,18 @@ class HangingLookup {
 
   // The stand-in to give the client. It holds only the gate, never the test.
   ntrip::HostLookup Lookup() {
-    return [gate = gate_](const std::string&, in_addr& address) {
+    return [gate = gate_](const std::string&, std::vector<sockaddr_storage>& addresses) {
       std::unique_lock<std::mutex> lock(gate->mutex);
       ++gate->begun;
       gate->changed.notify_all();
       // Lets itself go after a while, so a client that waits for it fails
       // its test rather than hanging it.
       gate->changed.wait_for(lock, std::chrono::seconds(10), [&] { return gate->released; });
-      address.s_addr = htonl(INADDR_LOOPBACK);
+      sockaddr_storage address{};
+      auto& in = reinterpret_cast<sockaddr_in&>(address);
+      in.sin_family = AF_INET;
+      in.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      addresses.push_back(address);
       ++gate->ended;
       gate->changed.notify_all();
       return true;

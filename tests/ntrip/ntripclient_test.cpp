@@ -8,6 +8,7 @@
 #include <QStandardPaths>
 #include <QRegularExpression>
 #include <QTimer>
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
@@ -16,6 +17,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <clocale>
+#include <memory>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -292,6 +295,28 @@ TEST(NtripClient, SourceTableOverSeveralReads) {
   EXPECT_EQ(caster.Received(0).rfind("GET / HTTP/1.0\r\n", 0), 0u);
 }
 
+// An NTRIP 2.0 caster answers a request for its table with a plain "200 OK"
+// and the table in chunks: the chunks' framing never reaches the table.
+TEST(NtripClient, AChunkedSourceTableIsTakenApart) {
+  const std::string table = "STR;A;Aa;RTCM 3.2;x;2;GPS;N;DEU;50;8;1;0\r\nSTR;B;Bb;CMR+;x\r\nENDSOURCETABLE\r\n";
+  std::string body;
+  for (std::size_t p = 0; p < table.size(); p += 25) {
+    const std::string piece = table.substr(p, 25);
+    char size[16];
+    std::snprintf(size, sizeof size, "%zx\r\n", piece.size());
+    body += size + piece + "\r\n";
+  }
+  body += "0\r\n\r\n";
+  FakeCaster caster({{{"HTTP/1.1 200 OK\r\nContent-Type: gnss/sourcetable\r\nTransfer-Encoding: chunked\r\n\r\n",
+                       body.substr(0, 40), body.substr(40)},
+                      false}});
+  Recorder r(caster.Port());
+  r.client.FetchSourceTable();
+  ASSERT_TRUE(PumpUntil([&] { return r.Count(0) == 1; }));
+  EXPECT_EQ(r.tables, (std::vector<std::vector<std::string>>{{"A", "B"}}));
+  EXPECT_EQ(r.client.MountPointFormat, (std::vector<std::string>{"RTCM 3.2", "CMR+"}));
+}
+
 TEST(NtripClient, Refusals) {
   struct Case { const char* answer; bool close; const char* status; const char* log; };
   const Case cases[] = {
@@ -324,23 +349,30 @@ TEST(NtripClient, Refusals) {
   }
 }
 
-TEST(NtripClient, HeaderAndSourceTableFloodsAreCutAtTheirCaps) {
+TEST(NtripClient, HeaderAndSourceTableFloodsAreCutAtTheirCapsAndToldSo) {
   // A raw stream read as an NTRIP 1.0 answer: lines that never end a header.
   std::string lines;
   while (lines.size() < 64 * 1024) lines += std::string(98, 'x') + "\r\n";
-  // A source table that never ends.
-  std::string table = "SOURCETABLE 200 OK\r\n\r\n";
-  std::vector<std::string> tableChunks{table};
-  for (int i = 0; i < 10; ++i) tableChunks.push_back(std::string(128 * 1024, 'y') + "\r\n");
-  struct Case { std::vector<std::string> chunks; bool fetch; std::size_t cap; };
-  const Case cases[] = {{{lines, lines}, false, ntrip::kHeaderLimit}, {tableChunks, true, ntrip::kSourceTableLimit}};
+  // A source table that never ends, in pieces of 1 MB.
+  std::vector<std::string> tableChunks{"SOURCETABLE 200 OK\r\n\r\n"};
+  for (std::size_t sent = 0; sent <= ntrip::kSourceTableLimit; sent += 1024 * 1024)
+    tableChunks.push_back(std::string(1024 * 1024 - 2, 'y') + "\r\n");
+  struct Case { std::vector<std::string> chunks; bool fetch; const char* status; const char* log; };
+  const Case cases[] = {
+      {{lines, lines}, false, "Unknown server response", "Server response: no end of its header within 16 KB"},
+      {tableChunks, true, "Source table too large (over 32 MB)", nullptr}};
   for (const Case& c : cases) {
-    FakeCaster caster({{c.chunks, false}});
+    FakeCaster::Script script{c.chunks, false};
+    script.gapMs = 5;
+    FakeCaster caster({script});
     Recorder r(caster.Port());
     if (c.fetch) r.client.FetchSourceTable();
     else r.client.Connect();
-    ASSERT_TRUE(PumpUntil([&] { return r.Count(0) == 1; })) << c.cap;
-    EXPECT_EQ(r.statuses[r.statuses.size() - 2], (std::pair<int, std::string>{4, "Unknown server response"}));
+    ASSERT_TRUE(PumpUntil([&] { return r.Count(0) == 1; })) << c.status;
+    EXPECT_EQ(r.statuses[r.statuses.size() - 2], (std::pair<int, std::string>{4, c.status}));
+    if (c.log) {
+      EXPECT_TRUE(r.Logged(c.log));
+    }
     EXPECT_TRUE(r.tables.empty());
     r.client.Disconnect();
   }
@@ -652,6 +684,22 @@ TEST_F(NtripClientWithStr2str, AWrongPasswordIs401AndNotTriedAgain) {
   EXPECT_TRUE(r.Logged("Automatic reconnection stopped: the caster refused the user name or password"));
 }
 
+// An RTCM 2 stream served by a real caster reaches the receiver's port byte
+// for byte, told as RTCM 2.
+TEST_F(NtripClientWithStr2str, AnRtcm2StreamReachesThePortByteForByte) {
+  r.client.Connect();
+  ASSERT_TRUE(PumpUntil([&] { return r.Count(2) == 1; }));
+  std::ifstream in(TestData("rtcm2/types-1-and-3.rtcm2"), std::ios::binary);
+  const std::string rtcm2((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(rtcm2.size(), 2000u);
+  caster.Send(rtcm2);
+  EXPECT_EQ(pty.ReadAvailable(rtcm2.size()), rtcm2);
+  ASSERT_TRUE(PumpUntil([&] { return !r.client.StreamFormatName.empty(); }));
+  EXPECT_EQ(r.client.StreamFormatName, "RTCM 2");
+  EXPECT_FALSE(r.client.StreamIsRtcm3);
+  r.client.Disconnect();
+}
+
 // A caster sending 1,000 bytes at a time while the user-interface thread is
 // held busy (an import, a screenshot): the blocks reach the receiver's port
 // all the same, and are handed to that thread, in order, once it is free.
@@ -935,4 +983,165 @@ TEST(NtripClient, OnlyWholeCheckedFramesReachThePort) {
   EXPECT_TRUE(told.losses[1].notFrames);
   EXPECT_EQ(told.losses[1].bytes, cut.size());
   EXPECT_EQ(r.client.ForwardWaiting(), 0u);
+  EXPECT_EQ(r.client.StreamFormatName, "RTCM 3");
+  EXPECT_TRUE(r.client.StreamIsRtcm3);
+}
+
+namespace {
+
+uint32_t NextRandom(uint32_t& x) {
+  x = x * 1103515245u + 12345u;
+  return x >> 8;
+}
+
+// RTCM 2: 30-bit words in six-of-eight bytes, 0x40 to 0x7F.
+std::string Rtcm2Stream(std::size_t size) {
+  std::string s;
+  uint32_t x = 7;
+  while (s.size() < size) s += char(0x40 | (NextRandom(x) & 0x3F));
+  return s;
+}
+
+// CMR packets: STX, status, type, length, data (binary, 0xD3 among it),
+// checksum of status, type, length and data, ETX.
+std::string CmrStream(int packets) {
+  std::string s;
+  uint32_t x = 11;
+  for (int i = 0; i < packets; ++i) {
+    std::string body = {char(0), char(i % 2 ? 0x94 : 0), char(120)};
+    for (int k = 0; k < 120; ++k) body += k % 40 == 3 ? char(0xD3) : char(NextRandom(x));
+    unsigned sum = 0;
+    for (char c : body) sum += (unsigned char)c;
+    s += char(0x02) + body + char(sum & 0xFF) + char(0x03);
+  }
+  return s;
+}
+
+std::string BinaryNoise(std::size_t size) {
+  std::string s;
+  uint32_t x = 3;
+  while (s.size() < size) s += char(NextRandom(x));
+  return s;
+}
+
+std::vector<std::string> Cut(const std::string& bytes, std::size_t piece) {
+  std::vector<std::string> pieces;
+  for (std::size_t p = 0; p < bytes.size(); p += piece) pieces.push_back(bytes.substr(p, piece));
+  return pieces;
+}
+
+}  // namespace
+
+// Streams that are no RTCM 3 (RTCM 2, CMR, a format named only by the source
+// table, one of no known kind) reach the receiver's port byte for byte, from
+// their first byte to their last, and their format is told.
+TEST(NtripClient, StreamsOfOtherFormatsReachThePortByteForByte) {
+  struct Case { std::string stream; std::string tableFormat; std::string told; };
+  const Case cases[] = {
+      {Rtcm2Stream(6000), "", "RTCM 2"},
+      {Rtcm2Stream(100), "", "RTCM 2"},  // ends before its format shows: judged at the end
+      {CmrStream(40), "", "CMR"},
+      {BinaryNoise(5000), "", "unknown format"},
+      {BinaryNoise(300), "CMR+", "CMR+"},
+      {Rtcm2Stream(500), "RTCM 2.3", "RTCM 2.3"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> chunks = Cut(c.stream, 700);
+    chunks.insert(chunks.begin(), "ICY 200 OK\r\n");
+    FakeCaster caster({{chunks, true}});
+    Pty pty;
+    ASSERT_TRUE(pty.port);
+    Recorder r(caster.Port());
+    r.client.AutoReconnect = false;
+    if (!c.tableFormat.empty()) {
+      r.client.MountPoints = {"OTHER", "MP"};
+      r.client.MountPointFormat = {"RTCM 3.2", c.tableFormat};
+    }
+    r.client.SetSerialHandle(pty.port);
+    r.client.Connect();
+    ASSERT_TRUE(PumpUntil([&] { return r.Count(0) == 2; })) << c.told;
+    EXPECT_EQ(pty.ReadAvailable(c.stream.size()), c.stream) << c.told;
+    pollfd more{pty.master, POLLIN, 0};
+    EXPECT_EQ(::poll(&more, 1, 50), 0) << c.told;
+    ASSERT_TRUE(PumpUntil([&] { return !r.client.StreamFormatName.empty(); })) << c.told;
+    EXPECT_EQ(r.client.StreamFormatName, c.told);
+    EXPECT_FALSE(r.client.StreamIsRtcm3) << c.told;
+    EXPECT_EQ(r.data, c.stream);
+  }
+}
+
+// A port slower than a stream passed as received drops whole blocks, oldest
+// first, told as blocks; what it gets is the stream's newest part unchanged.
+TEST(NtripClient, APortSlowerThanAStreamAsReceivedLosesWholeBlocksAndTellsIt) {
+  const std::string stream = Rtcm2Stream(200 * 1024);
+  FakeCaster caster({{Cut("ICY 200 OK\r\n" + stream, 4000), false}});
+  Pty pty;  // not read until the caster is through
+  ASSERT_TRUE(pty.port);
+  Recorder r(caster.Port());
+  LossRecorder loss(r.client);
+  r.client.SetForwardHoldMs(300);
+  r.client.SetSerialHandle(pty.port);
+  r.client.Connect();
+  ASSERT_TRUE(PumpUntil([&] { return r.data.size() >= stream.size(); }));
+  ASSERT_TRUE(PumpUntil([&] { return !loss.losses.empty(); }));
+  EXPECT_TRUE(loss.losses.front().dropping);
+  EXPECT_TRUE(loss.losses.front().asReceived);
+  std::string got;
+  const auto readSome = [&](int waitMs) {
+    pollfd p{pty.master, POLLIN, 0};
+    if (::poll(&p, 1, waitMs) <= 0) return false;
+    char buf[65536];
+    const ssize_t n = ::read(pty.master, buf, sizeof buf);
+    if (n > 0) got.append(buf, std::size_t(n));
+    return n > 0;
+  };
+  ASSERT_TRUE(PumpUntil([&] {
+    readSome(0);
+    return loss.losses.size() == 2 && r.client.ForwardWaiting() == 0;
+  }));
+  while (readSome(300)) {
+  }
+  const CorrectionForwarder::Loss& end = loss.losses.back();
+  EXPECT_FALSE(end.dropping);
+  EXPECT_TRUE(end.asReceived);
+  EXPECT_GT(end.frames, 0u);
+  EXPECT_EQ(got.size() + end.bytes, stream.size());
+  EXPECT_EQ(stream.substr(stream.size() - 4000), got.substr(got.size() - 4000));  // the newest are kept
+  r.client.Disconnect();
+}
+
+// A name is looked up folded to lower case without the locale, and every
+// address it has is tried in turn: one that does not answer is passed over.
+TEST(NtripClient, EachAddressOfTheNameIsTriedInTurn) {
+  FakeCaster caster({{{"ICY 200 OK\r\n"}, false}});
+  auto asked = std::make_shared<std::string>();
+  const auto address = [](const char* text) {
+    sockaddr_storage a{};
+    auto& in = reinterpret_cast<sockaddr_in&>(a);
+    in.sin_family = AF_INET;
+    ::inet_pton(AF_INET, text, &in.sin_addr);
+    return a;
+  };
+  // 127.0.0.2 is the loopback too, but the caster listens on 127.0.0.1 only.
+  const std::vector<sockaddr_storage> addresses = {address("127.0.0.2"), address("127.0.0.1")};
+  const char* saved = std::setlocale(LC_CTYPE, nullptr);
+  const std::string before = saved ? saved : "C";
+  std::setlocale(LC_CTYPE, "tr_TR.ISO-8859-9");  // where it exists: toupper/tolower of "I" are Turkish
+  Recorder r(caster.Port());
+  r.client.CasterHost = "CASTER.EXAMPLE.ORG";
+  r.client.Lookup = [asked, addresses](const std::string& host, std::vector<sockaddr_storage>& found) {
+    *asked = host;
+    found = addresses;
+    return true;
+  };
+  r.client.Connect();
+  ASSERT_TRUE(PumpUntil([&] { return r.Count(2) == 1 || r.Count(4) == 1; }));
+  std::setlocale(LC_CTYPE, before.c_str());
+  EXPECT_EQ(*asked, "caster.example.org");
+  EXPECT_EQ(r.Count(2), 1);
+  EXPECT_TRUE(std::any_of(r.logs.begin(), r.logs.end(), [](const std::string& l) {
+    return l.rfind("No answer from 127.0.0.2 (", 0) == 0 &&
+           l.ends_with(") - trying the next address of CASTER.EXAMPLE.ORG");
+  }));
+  r.client.Disconnect();
 }

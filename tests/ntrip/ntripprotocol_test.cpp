@@ -1,4 +1,5 @@
 #include "ntrip/ntripprotocol.h"
+#include "ntrip/streamformat.h"
 
 #include <gtest/gtest.h>
 
@@ -58,6 +59,18 @@ TEST(NtripProtocol, SourceTableMountPointsAndNmeaFlags) {
   const SourceTable t = ParseSourceTable(table);
   EXPECT_EQ(t.mountPoints, (std::vector<std::string>{"MP19", "Short"}));
   EXPECT_EQ(t.nmea, (std::vector<std::string>{"1", "0"}));
+  EXPECT_EQ(t.formats, (std::vector<std::string>{"RTCM 3.2", ""}));
+}
+
+// The format a source table names decides a stream at once only when it is
+// not RTCM 3; RTCM 3 and unnamed formats are found from the bytes.
+TEST(NtripProtocol, FormatOfASourceTableEntry) {
+  using K = ntrip::StreamFormat;
+  const std::pair<const char*, K::Kind> cases[] = {
+      {"RTCM 3.2", K::Rtcm3}, {"rtcm3", K::Rtcm3},   {"RTCM 3", K::Rtcm3},   {"RTCM 2.3", K::Other},
+      {"RTCM2", K::Other},    {"CMR+", K::Other},    {"cmr", K::Other},      {"RAW", K::Other},
+      {"", K::Undecided},     {" RTCM ", K::Undecided}, {"RTCM SC104", K::Undecided}};
+  for (const auto& [format, kind] : cases) EXPECT_EQ(K::OfTableFormat(format), kind) << format;
 }
 
 TEST(NtripProtocol, ResponseCheck) {
@@ -98,6 +111,13 @@ TEST(NtripProtocol, ResponseCheck) {
     EXPECT_EQ(r.rest, c.rest) << header;
     EXPECT_EQ(r.chunked, header.find("Chunked") != std::string::npos) << header;
   }
+  // Asked for the source table (no mount point), an NTRIP 2.0 caster's plain
+  // acceptance is the table, its chunks to be taken off like a stream's.
+  const ResponseCheck table = CheckResponse(
+      "HTTP/1.1 200 OK\r\nContent-Type: gnss/sourcetable\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nSTR;A", "");
+  EXPECT_EQ(table.kind, ResponseCheck::SourceTable);
+  EXPECT_TRUE(table.chunked);
+  EXPECT_EQ(table.rest, "5\r\nSTR;A");
 }
 
 // An answer in chunks cut into two pieces at every byte position, and fed a

@@ -732,6 +732,72 @@ TEST_F(NtripWindow, SourceTableFillsTheMountPoints) {
   EXPECT_EQ(w->boxMountpoint->currentText(), "ONE");
 }
 
+// A public caster's table of 5,000 mount points (1.2 MB) is listed whole; the
+// caster typed with blanks around it (pasted) is reached; a mount point whose
+// table entry names CMR+ gets its stream forwarded as received, told so.
+TEST_F(NtripWindow, AFiveThousandEntryTableIsListedWholeAndItsCMRStreamForwardedAsReceived) {
+  std::string table;
+  for (int i = 0; i < 5000; ++i) {
+    char line[400];
+    std::snprintf(line, sizeof line,
+                  "STR;M%04d;Station %04d;%s;1004(1),1005(10),1012(1),1033(10),1077(1),1087(1),1097(1),1127(1);2;"
+                  "GPS+GLO+GAL+BDS;EUREF;DEU;%.2f;%.2f;1;0;sNTRIP;none;B;N;9600;Reference station %04d of the state "
+                  "survey network, multi-frequency receiver\r\n",
+                  i, i, i == 4321 ? "CMR+" : "RTCM 3.2", 47 + i % 700 / 100.0, 6 + i % 900 / 100.0, i);
+    table += line;
+  }
+  table += "ENDSOURCETABLE\r\n";
+  ASSERT_GT(table.size(), 1100u * 1024);
+  std::vector<std::string> tableChunks{"SOURCETABLE 200 OK\r\nServer: x\r\n\r\n"};
+  for (std::size_t p = 0; p < table.size(); p += 65536) tableChunks.push_back(table.substr(p, 65536));
+  std::string cmr;
+  for (int i = 0; i < 30; ++i) {
+    std::string body = {char(0), char(0x94), char(100)};
+    for (int k = 0; k < 100; ++k) body += char((i * 37 + k * 11) & 0xFF);
+    unsigned sum = 0;
+    for (char c : body) sum += (unsigned char)c;
+    cmr += char(0x02) + body + char(sum & 0xFF) + char(0x03);
+  }
+  FakeCaster::Script fetch{tableChunks, false};
+  fetch.gapMs = 2;
+  FakeCaster caster({fetch, {{"ICY 200 OK\r\n", cmr.substr(0, 1000), cmr.substr(1000)}, false}});
+  Create();
+  auto* w = frmNTRIPSettings;
+  w->edtServer->setText(" 127.0.0.1 ");
+  w->edtPort->setText(QString(" %1 ").arg(caster.Port()));
+  w->btnFetchSourcesClick();
+  ASSERT_TRUE(PumpUntil([&] { return Logged("Found 5000 mount points"); }));
+  ASSERT_EQ(w->boxMountpoint->count(), 5000);
+  EXPECT_EQ(w->boxMountpoint->itemText(4999), "M4999");
+
+  ReceiverPort receiver;
+  ASSERT_TRUE(receiver.port);
+  w->SetGPSPort(receiver.port, "COM5");
+  w->boxMountpoint->setCurrentIndex(w->boxMountpoint->findText("M4321"));
+  w->btnConnectClick();
+  EXPECT_TRUE(Logged("Connecting to 127.0.0.1:" + std::to_string(caster.Port()) + "/M4321"));
+  std::string got;
+  while (got.size() < cmr.size()) {
+    pollfd p{receiver.master, POLLIN, 0};
+    if (!PumpUntil([&] { return ::poll(&p, 1, 0) > 0; }, 5000)) break;
+    char buf[4096];
+    const ssize_t n = ::read(receiver.master, buf, sizeof buf);
+    if (n <= 0) break;
+    got.append(buf, std::size_t(n));
+  }
+  EXPECT_EQ(got, cmr);
+  EXPECT_EQ(caster.Received(1).rfind("GET /M4321 HTTP/1.0\r\n", 0), 0u);
+  ASSERT_TRUE(PumpUntil([&] { return w->DataFlowing && !w->ToldFormat.empty(); }));
+  EXPECT_TRUE(Logged("Corrections are CMR+, not RTCM 3: forwarded to COM5 as received (the reference station and "
+                     "the RTCM report read RTCM 3 only)"));
+  EXPECT_EQ(w->windowTitle(), "Quarix NTRIP Client - Receiving Data - CMR+ as received");
+  w->Button1Click();
+  ASSERT_NE(fRTCMParsing, nullptr);
+  EXPECT_TRUE(fRTCMParsing->MemoRTCM->toPlainText().split('\n').contains(
+      "The stream is CMR+, not RTCM 3: this report reads RTCM 3 only"));
+  w->btnConnectClick();
+}
+
 TEST_F(NtripWindow, ReportWindowSaves) {
   fRTCMParsing = new TfRTCMParsing();
   const std::string file = platform::DataRoot() + "2026-01-30/LOG/2026-01-30 Quarix RTCM Parsing.log";

@@ -1,4 +1,5 @@
 #include "ntrip/rtcm3.h"
+#include "ntrip/streamformat.h"
 
 #include <gtest/gtest.h>
 
@@ -367,4 +368,27 @@ TEST(Rtcm3, HeaderEmptyBufferAndNames) {
       {1107, "SBAS MSM7"}, {1127, "BeiDou MSM7 (Full BeiDou)"}, {1131, "NavIC MSM1"}, {4073, "u-blox Proprietary"},
       {1014, "Unknown"}, {0, "Unknown"}};
   for (const auto& [n, name] : names) EXPECT_EQ(MessageName(n), name) << n;
+}
+
+// Real RTCM 3 streams joined at any byte (inside a frame, after text a caster
+// sent) are found to be RTCM 3 well within the bound of the format search,
+// and never taken for another format.
+TEST(Rtcm3, ACaptureJoinedAnywhereIsFoundToBeRtcm3) {
+  for (const char* name : {"rtcm3/pygpsdata-NTRIP-USCL00CHL0.log", "rtcm3/pygpsdata-MIXED-RTCM3.log"}) {
+    const std::string capture = ReadBytes(TestData(name));
+    ASSERT_FALSE(capture.empty()) << name;
+    std::string data;  // the capture over again, as a caster repeats its messages
+    while (data.size() < 4 * ntrip::StreamFormat::kDecideBytes) data += capture;
+    for (std::size_t start = 0; start < 1100; start += 3) {
+      ntrip::StreamFormat format;
+      std::size_t fed = start;
+      while (format.Decided() == ntrip::StreamFormat::Undecided && fed < data.size()) {
+        const std::size_t n = std::min<std::size_t>(97, data.size() - fed);
+        format.Feed(data.data() + fed, n);
+        fed += n;
+      }
+      EXPECT_EQ(format.Decided(), ntrip::StreamFormat::Rtcm3) << name << " from byte " << start;
+      EXPECT_LT(fed - start, ntrip::StreamFormat::kDecideBytes) << name << " from byte " << start;
+    }
+  }
 }
