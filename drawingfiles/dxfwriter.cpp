@@ -59,7 +59,110 @@ void WritePolyline(TDxfOut& o, const std::string& layer, bool closed,
   o.Entity("SEQEND", layer);
 }
 
-void WriteShape(TDxfOut& o, const TQuarixCanvasModel& m, const TQShape* s) {
+// How far a curve written as a polyline may stray from the curve the map
+// draws: 1 mm, well inside what a survey plan resolves.
+constexpr double kCurveTolerance = 0.001;
+// Upper bound of the pieces one curve segment or one ellipse is cut into.
+constexpr int kMaxCurvePieces = 1 << 16;
+
+// Pieces that keep a curve of the given size of its second derivative
+// within the tolerance: a chord strays at most |B''| / 8 / n^2 from its arc.
+int CurvePieces(double SecondDerivative) {
+  const double n = std::ceil(std::sqrt(std::max(SecondDerivative, 0.0) / (8 * kCurveTolerance)));
+  if (!(n >= 1)) return 1;
+  return n > kMaxCurvePieces ? kMaxCurvePieces : static_cast<int>(n);
+}
+
+using TVertices = std::vector<std::pair<double, double>>;
+
+// The cubic Bezier from a to d with the controls b and c, appended without
+// its first point.
+void AddCubic(TVertices& out, TPointD a, TPointD b, TPointD c, TPointD d) {
+  const double m = 6 * std::max(std::hypot(a.x - 2 * b.x + c.x, a.y - 2 * b.y + c.y),
+                                std::hypot(b.x - 2 * c.x + d.x, b.y - 2 * c.y + d.y));
+  const int n = CurvePieces(m);
+  for (int i = 1; i <= n; ++i) {
+    const double t = static_cast<double>(i) / n, u = 1 - t;
+    const double k0 = u * u * u, k1 = 3 * u * u * t, k2 = 3 * u * t * t, k3 = t * t * t;
+    out.emplace_back(k0 * a.x + k1 * b.x + k2 * c.x + k3 * d.x, k0 * a.y + k1 * b.y + k2 * c.y + k3 * d.y);
+  }
+  out.back() = {d.x, d.y};  // the vertex itself, not its rounding
+}
+
+// The spline the map draws through the vertices: Catmull-Rom, one cubic
+// Bezier per segment, the missing neighbours at both ends reflected.
+TVertices SplineVertices(const TQPolyline& p) {
+  const std::size_t n = p.Points.size();
+  TVertices out;
+  if (n == 0) return out;
+  out.emplace_back(p.Points[0].x, p.Points[0].y);
+  if (n == 1) return out;
+  auto at = [&p, n](std::ptrdiff_t i) -> TPointD {
+    if (i < 0) return {2 * p.Points[0].x - p.Points[1].x, 2 * p.Points[0].y - p.Points[1].y};
+    if (static_cast<std::size_t>(i) >= n)
+      return {2 * p.Points[n - 1].x - p.Points[n - 2].x, 2 * p.Points[n - 1].y - p.Points[n - 2].y};
+    return p.Points[static_cast<std::size_t>(i)];
+  };
+  for (std::size_t i = 0; i + 1 < n; ++i) {
+    const auto k = static_cast<std::ptrdiff_t>(i);
+    const TPointD p0 = at(k - 1), p1 = at(k), p2 = at(k + 1), p3 = at(k + 2);
+    AddCubic(out, p1, {p1.x + (p2.x - p0.x) / 6, p1.y + (p2.y - p0.y) / 6},
+             {p2.x - (p3.x - p1.x) / 6, p2.y - (p3.y - p1.y) / 6}, p2);
+  }
+  return out;
+}
+
+// The three-point arc drawn with the mouse: the quadratic curve from the
+// first to the last vertex with the middle one as its control point.
+TVertices QuadraticVertices(const TQPolyline& p) {
+  const TPointD a = p.Points[0], b = p.Points[1], c = p.Points[2];
+  const int n = CurvePieces(2 * std::hypot(a.x - 2 * b.x + c.x, a.y - 2 * b.y + c.y));
+  TVertices out{{a.x, a.y}};
+  for (int i = 1; i <= n; ++i) {
+    const double t = static_cast<double>(i) / n, u = 1 - t;
+    out.emplace_back(u * u * a.x + 2 * u * t * b.x + t * t * c.x, u * u * a.y + 2 * u * t * b.y + t * t * c.y);
+  }
+  out.back() = {c.x, c.y};
+  return out;
+}
+
+// The ellipse in the box of its two corners, closed (the first vertex is
+// not repeated). R12 has no ELLIPSE entity.
+TVertices EllipseVertices(const TQEllipse& e) {
+  const double cx = (e.X1 + e.X2) / 2, cy = (e.Y1 + e.Y2) / 2;
+  const double a = std::fabs(e.X2 - e.X1) / 2, b = std::fabs(e.Y2 - e.Y1) / 2;
+  const double step = 2 * std::acos(-1.0);
+  // Over a parameter step h a chord strays at most max(a, b) h^2 / 8.
+  const int n = std::max(8, CurvePieces(std::max(a, b) * step * step));
+  TVertices out;
+  out.reserve(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    const double t = step * i / n;
+    out.emplace_back(cx + a * std::cos(t), cy + b * std::sin(t));
+  }
+  return out;
+}
+
+const char* KindName(int Type) {
+  switch (Type) {
+    case stLine: return "line";
+    case stCircle: return "circle";
+    case stPoint: return "point";
+    case stText: return "text";
+    case stRectangle: return "rectangle";
+    case stEllipse:
+    case stEllipseTool: return "ellipse";
+    case stPolyline: return "polyline";
+    case stPolygon: return "polygon";
+    case stSpline: return "spline";
+    case stArc: return "arc";
+    default: return nullptr;
+  }
+}
+
+// Writes the shape; false when it is of no kind the writer knows (an
+// unknown type code, or a record that does not match its type code).
+bool WriteShape(TDxfOut& o, const TQuarixCanvasModel& m, const TQShape* s) {
   const std::string layer = LayerName(m, s->Layer);
   switch (s->ShapeType) {
     case stLine:
@@ -67,6 +170,7 @@ void WriteShape(TDxfOut& o, const TQuarixCanvasModel& m, const TQShape* s) {
         o.Entity("LINE", layer);
         o.Point(0, l->X1, l->Y1);
         o.Point(1, l->X2, l->Y2);
+        return true;
       }
       break;
     case stCircle:
@@ -74,12 +178,14 @@ void WriteShape(TDxfOut& o, const TQuarixCanvasModel& m, const TQShape* s) {
         o.Entity("CIRCLE", layer);
         o.Point(0, c->CenterX, c->CenterY);
         o.Real(40, c->Radius);
+        return true;
       }
       break;
     case stPoint:
       if (const auto* p = dynamic_cast<const TQPoint*>(s)) {
         o.Entity("POINT", layer);
         o.Point(0, p->X, p->Y);
+        return true;
       }
       break;
     case stText:
@@ -89,38 +195,73 @@ void WriteShape(TDxfOut& o, const TQuarixCanvasModel& m, const TQShape* s) {
         o.Real(40, t->Height > 0 ? t->Height : 2.5);
         o.Pair(1, dxf::EncodeDxfText(t->TextString));
         if (t->Angle != 0) o.Real(50, t->Angle);
+        return true;
       }
       break;
     case stRectangle:
-      if (const auto* r = dynamic_cast<const TQRectangle*>(s))
-        WritePolyline(o, layer, true,
-                      {{r->X1, r->Y1}, {r->X2, r->Y1}, {r->X2, r->Y2}, {r->X1, r->Y2}});
-      break;
-    case stEllipse:
-      if (const auto* e = dynamic_cast<const TQEllipse*>(s)) {
-        o.Entity("CIRCLE", layer);
-        o.Point(0, (e->X1 + e->X2) / 2, (e->Y1 + e->Y2) / 2);
-        o.Real(40, (std::fabs(e->X2 - e->X1) / 2 + std::fabs(e->Y2 - e->Y1) / 2) / 2);
+      if (const auto* r = dynamic_cast<const TQRectangle*>(s)) {
+        WritePolyline(o, layer, true, {{r->X1, r->Y1}, {r->X2, r->Y1}, {r->X2, r->Y2}, {r->X1, r->Y2}});
+        return true;
       }
       break;
+    case stEllipse:
+    case stEllipseTool:
+      if (const auto* e = dynamic_cast<const TQEllipse*>(s)) {
+        WritePolyline(o, layer, true, EllipseVertices(*e));
+        return true;
+      }
+      break;
+    case stArc:
+      // An arc held by its three points is drawn through them.
+      if (const auto* a = dynamic_cast<const TQArc*>(s)) {
+        WritePolyline(o, layer, false, {{a->X1, a->Y1}, {a->X2, a->Y2}, {a->X3, a->Y3}});
+        return true;
+      }
+      [[fallthrough]];
     case stPolyline:
     case stPolygon:
+    case stSpline:
       if (const auto* p = dynamic_cast<const TQPolyline*>(s)) {
-        if (p->Points.empty()) break;
-        std::vector<std::pair<double, double>> points;
-        points.reserve(p->Points.size());
-        for (int i = 0; i < p->PointCount(); ++i) points.emplace_back(p->GetPointX(i), p->GetPointY(i));
-        WritePolyline(o, layer, p->Closed, points);
+        if (p->Points.empty()) return true;  // nothing to draw, nothing to write
+        if (s->ShapeType == stSpline) {
+          WritePolyline(o, layer, false, SplineVertices(*p));
+        } else if (s->ShapeType == stArc && p->Points.size() == 3) {
+          WritePolyline(o, layer, false, QuadraticVertices(*p));
+        } else {
+          TVertices points;
+          points.reserve(p->Points.size());
+          for (int i = 0; i < p->PointCount(); ++i) points.emplace_back(p->GetPointX(i), p->GetPointY(i));
+          WritePolyline(o, layer, p->Closed, points);
+        }
+        return true;
       }
       break;
     default:
       break;
   }
+  return false;
 }
 
 }  // namespace
 
-void WriteDxf(const TQuarixCanvasModel& Model, std::ostream& Out) {
+std::string TDxfExportReport::Text() const {
+  std::vector<std::string> parts;
+  auto count = [](std::size_t n, const std::string& kind) {
+    return std::to_string(n) + " " + kind + (n == 1 ? "" : "s");
+  };
+  for (const auto& [kind, n] : NotFinite) parts.push_back(count(n, kind));
+  std::string text;
+  for (std::size_t i = 0; i < parts.size(); ++i)
+    text += (i == 0 ? "" : i + 1 == parts.size() ? " and " : ", ") + parts[i];
+  if (!text.empty()) text += " whose coordinates are not numbers";
+  if (UnknownKind > 0)
+    text += (text.empty() ? "" : ", and ") + std::to_string(UnknownKind) +
+            (UnknownKind == 1 ? " shape of a kind" : " shapes of kinds") + " the export does not know";
+  return text;
+}
+
+void WriteDxf(const TQuarixCanvasModel& Model, std::ostream& Out, TDxfExportReport* Report) {
+  TDxfExportReport report;
   TDxfOut o(Out);
   o.Pair(0, "SECTION");
   o.Pair(2, "HEADER");
@@ -167,18 +308,24 @@ void WriteDxf(const TQuarixCanvasModel& Model, std::ostream& Out) {
     if (!s->Visible) continue;
     // Geometry that is not finite would write "nan" or "inf", which no DXF
     // reader accepts; such a shape is not drawn on the map either.
-    if (!s->HasFiniteBounds()) continue;
-    WriteShape(o, Model, s);
+    const char* kind = KindName(s->ShapeType);
+    if (!s->HasFiniteBounds()) {
+      if (kind) ++report.NotFinite[kind];
+      else ++report.UnknownKind;
+      continue;
+    }
+    if (!WriteShape(o, Model, s)) ++report.UnknownKind;
   }
   o.Pair(0, "ENDSEC");
   o.Pair(0, "EOF");
+  if (Report) *Report = std::move(report);
 }
 
-int DXFSave(const TQuarixCanvasModel& Model, const std::string& FileName) {
+int DXFSave(const TQuarixCanvasModel& Model, const std::string& FileName, TDxfExportReport* Report) {
   // Built whole in memory and written beside the target, then renamed over
   // it: a failed write (a full disk) leaves no cut-off drawing behind and
   // keeps an earlier file of that name.
   std::ostringstream out;
-  WriteDxf(Model, out);
+  WriteDxf(Model, out, Report);
   return WriteFileAtomically(FileName, out.str()) ? 1 : 0;
 }

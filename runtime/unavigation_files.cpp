@@ -374,10 +374,19 @@ void TFNav::Export1Click(QObject* Sender) {
   const QString path = prompts::SaveFileName(this, "Dialog Save", kExportFilter);
   if (path.isEmpty() || !fcad) return;
   errno = 0;
-  if (DXFSave(*fcad, path.toStdString()) != 1) {
+  TDxfExportReport report;
+  if (DXFSave(*fcad, path.toStdString(), &report) != 1) {
     const std::string why = errno ? std::strerror(errno) : "the file could not be written";
     LogEvent("Export failed: " + path.toStdString() + " (" + why + ")");
     prompts::ShowMessage(Q("The drawing could not be exported to " + path.toStdString() + ": " + why));
+    return;
+  }
+  // What the map shows but the file does not hold is told, as the import
+  // tells what it left out.
+  if (!report.Empty()) {
+    const std::string text = "DXF export: left out " + report.Text() + ".";
+    LogEvent(text + " (" + path.toStdString() + ")");
+    prompts::ShowMessage(Q(text));
   }
 }
 
