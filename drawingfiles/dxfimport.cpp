@@ -16,6 +16,7 @@
 #include "app/textfile.h"
 #include "drawingfiles/dxfreader.h"
 #include "drawingfiles/dxftext.h"
+#include "drawingfiles/importrecord.h"
 #include "platform/paths.h"
 #include "platform/prompts.h"
 
@@ -718,7 +719,7 @@ void SetDxfTraceSink(TDxfTextSink Sink) { TraceSink() = std::move(Sink); }
 
 std::string ChooseDxfImportLayerName(const TQuarixCanvasModel& Model, const std::string& Path,
                                      const std::map<std::string, std::string>& Owned) {
-  const auto owned = Owned.find(Path);
+  const auto owned = Owned.find(TImportRecord::ImportFileKey(Path));
   if (owned != Owned.end() && Model.LayerFindByName(owned->second) >= 0) return owned->second;
   const std::string base = DxfImportLayerName(Path);
   if (Model.LayerFindByName(base) < 0) return base;
