@@ -346,7 +346,20 @@ void TFNav::FormShow() {
   ApplyLanguage();
   try {
     IniFile ini;
-    const std::string last = ini.ReadString("FILE", "Last File Saved", "");
+    std::string last = ini.ReadString("FILE", "Last File Saved", "");
+    // The survey folder moved (another HOME, another computer): the drawing
+    // is found at its place in this computer's survey folder, and the user
+    // is told which file was opened.
+    if (fcad && !last.empty() && !platform::FileExists(last)) {
+      const std::string here = platform::InDataRoot(last);
+      if (!here.empty() && here != last && platform::FileExists(here)) {
+        const std::string text =
+            "The last saved drawing " + last + " is not there any more; " + here + " was opened in its place.";
+        LogEvent(text);
+        prompts::ShowMessage(Q(text));
+        last = here;
+      }
+    }
     if (fcad && !last.empty()) {
       // The last drawing is reloaded; one that cannot be is told, and the
       // map starts without it.

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QTimer>
+#include <cmath>
 #include <csignal>
 
 #include "app/settingsfile.h"
@@ -102,6 +103,37 @@ TEST_F(MainWindowFiles, StartReloadsTheLastSavedDrawing) {
   EXPECT_EQ(map->Shapes[0]->Layer, map->LayerFindByName("quarix_usershape"));
   EXPECT_EQ(LastFileName, file);
   EXPECT_EQ(FNav->windowTitle().toStdString(), "Quarix Depthmark - " + file);
+}
+
+// The survey folder and the program moved to another computer (another
+// HOME; or the settings of a Windows install): the stored path of the last
+// drawing is gone, and the next day's start opens the drawing at its place
+// in this computer's survey folder, says so and names it in the title.
+TEST_F(MainWindowFiles, TheSurveyFolderMovedToAnotherHomeReopensYesterdaysDrawing) {
+  Start();
+  FNav->fcad->DrawLine(450000, 4500000, 450010, 4500020, UserShapeLayer);
+  FNav->Save1->trigger();
+  const std::string here = env.Home() + "QVT/2026-01-30/QVT/2026-01-30 1435.qvt";
+  ASSERT_EQ(IniFile().ReadString("FILE", "Last File Saved", ""), here);
+  Stop();
+  env.SetNow(QDateTime(QDate(2026, 1, 31), QTime(7, 0)));
+  for (const std::string stored : {"/home/olduser/QVT/2026-01-30/QVT/2026-01-30 1435.qvt",
+                                   "C:\\QVT\\2026-01-30\\QVT\\2026-01-30 1435.qvt"}) {
+    SCOPED_TRACE(stored);
+    IniFile().WriteString("FILE", "Last File Saved    ", stored);
+    prompts::CurrentScript().shown.clear();
+    Start();
+    ASSERT_EQ(FNav->fcad->ShapeCount, 1);
+    EXPECT_EQ(FNav->fcad->Shapes[0]->MaxY, 4500020);
+    const std::string told = "The last saved drawing " + stored + " is not there any more; " + here +
+                             " was opened in its place.";
+    ASSERT_FALSE(prompts::CurrentScript().shown.empty());
+    EXPECT_EQ(prompts::CurrentScript().shown.back().toStdString(), told);
+    EXPECT_NE(EventsLog().find(told), std::string::npos);
+    EXPECT_EQ(LastFileName, here);
+    EXPECT_EQ(FNav->windowTitle().toStdString(), "Quarix Depthmark - " + here);
+    Stop();
+  }
 }
 
 // A logout or kill -TERM while the last drawing is reloaded at start: the
@@ -433,6 +465,16 @@ TEST_F(MainWindowFiles, ExportWritesTheWholeDrawingAsDxfAndCancelWritesNothing) 
   EXPECT_NE(dxf.find("450010.000000"), std::string::npos);
   EXPECT_NE(dxf.find("~~Quarix Vessel"), std::string::npos);
   EXPECT_EQ(FNav->fcad->ShapeCount, 2);
+
+  // What the file cannot hold is told, and the rest is written.
+  FNav->fcad->DrawLine(0, NAN, 1, 1, UserShapeLayer);
+  prompts::CurrentScript().shown.clear();
+  prompts::CurrentScript().fileNames.push_back(QString::fromStdString(file));
+  FNav->Export1->trigger();
+  ASSERT_FALSE(prompts::CurrentScript().shown.empty());
+  EXPECT_EQ(prompts::CurrentScript().shown.back().toStdString(),
+            "DXF export: left out 1 line whose coordinates are not numbers.");
+  EXPECT_NE(env.ReadFile(file).find("450010.000000"), std::string::npos);
 }
 
 }  // namespace
