@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <csignal>
+#include <cstring>
 
 #include <QApplication>
 #include <QLineEdit>
@@ -17,6 +18,7 @@
 
 #include "canvas/QuarixCanvas.h"
 #include "app/settingsfile.h"
+#include "platform/paths.h"
 #include "platform/prompts.h"
 #include "platform/termination.h"
 #include "runtime/longtask.h"
@@ -158,6 +160,26 @@ TEST_F(MainWindowImport, KmlAndKmzPlacemarksInTheGrid) {
   }
   for (const auto& e : fs::directory_iterator(env.ProgramFolder()))
     EXPECT_NE(e.path().filename().string().rfind("temp_kmz_", 0), 0u) << e.path();
+}
+
+// An administrator's install, whose program folder the user cannot write
+// (here it cannot even be made, which holds for root as well): a KMZ file
+// imports all the same, expanded in a private temporary folder.
+TEST_F(MainWindowImport, KmzImportsWhereTheProgramFolderCannotBeWritten) {
+  SetGrid("6378137", "27");
+  const std::string file = Write("plain-file", "x");
+  platform::SetProgramPathForTests(file + "/prog/QuarixDM");
+  const std::vector<std::string> shown = Import(TestData("kml/harbour.kmz"));
+  platform::SetProgramPathForTests(env.ProgramFolder() + "QuarixDM");
+  // Only the import's record, which belongs in the settings file, is told
+  // as not stored, with its cause.
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0], "The settings file " + file + "/prog/QuarixDM.INI could not be written (" +
+                          std::strerror(ENOTDIR) +
+                          "); the settings just changed were not stored, and no later change will be until the "
+                          "file can be written again.");
+  EXPECT_EQ(ShapesOn("harbour").size(), 6u);
+  EXPECT_NE(EventsLog().find("\tImported KML/KMZ: " + TestData("kml/harbour.kmz")), std::string::npos);
 }
 
 // GDAL's LIBKML driver writes ids on Placemark and Document elements
