@@ -195,6 +195,15 @@ bool WriteShape(TDxfOut& o, const TQuarixCanvasModel& m, const TQShape* s) {
         o.Real(40, t->Height > 0 ? t->Height : 2.5);
         o.Pair(1, dxf::EncodeDxfText(t->TextString));
         if (t->Angle != 0) o.Real(50, t->Angle);
+        // The map places a text by its anchor as its alignment says (left,
+        // centre, right; top, middle, bottom); a text other than left and
+        // bottom (the DXF default, at its baseline) is justified at its
+        // anchor, so that CAD places it where the map shows it.
+        if (t->TextAlign != 0 || t->TextJustify != 2) {
+          o.Pair(72, std::to_string(std::clamp(t->TextAlign, 0, 2)));
+          o.Point(1, t->X, t->Y);
+          o.Pair(73, std::to_string(3 - std::clamp(t->TextJustify, 0, 2)));
+        }
         return true;
       }
       break;

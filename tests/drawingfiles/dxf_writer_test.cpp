@@ -88,13 +88,22 @@ TEST(DxfWriter, EntitiesByShapeKind) {
          t->Height = 0;
        },
        Crlf({"0", "TEXT", "8", "Default", "10", "1.000000", "20", "2.000000", "30", "0.0", "40",
-             "2.500000", "1", "Caf\xE9 x"})},
+             "2.500000", "1", "Caf\xE9 x", "72", "0", "11", "1.000000", "21", "2.000000", "31", "0.0", "73",
+             "3"})},
       {[](TQuarixCanvasModel& m) {
          auto* t = dynamic_cast<TQText*>(m.FindShape(m.TextAdd(0, "A", 1, 2, -1)));
          t->Angle = -45;
        },
        Crlf({"0", "TEXT", "8", "Default", "10", "1.000000", "20", "2.000000", "30", "0.0", "40",
-             "10.000000", "1", "A", "50", "-45.000000"})},
+             "10.000000", "1", "A", "50", "-45.000000", "72", "0", "11", "1.000000", "21", "2.000000", "31",
+             "0.0", "73", "3"})},
+      // Left and bottom: the DXF default, written without justification.
+      {[](TQuarixCanvasModel& m) {
+         auto* t = dynamic_cast<TQText*>(m.FindShape(m.TextAdd(0, "B", 1, 2, -1)));
+         t->TextJustify = 2;
+       },
+       Crlf({"0", "TEXT", "8", "Default", "10", "1.000000", "20", "2.000000", "30", "0.0", "40",
+             "10.000000", "1", "B"})},
       {[](TQuarixCanvasModel& m) {
          m.FindShape(m.DrawLine(0, 0, 1, 1, 0))->Visible = false;
          auto* p = new TQPolyline;
@@ -177,6 +186,33 @@ TEST(DxfWriter, RoundTripThroughTheReader) {
   EXPECT_EQ(t->TextString, "Buoy \xC3\xA9");
   EXPECT_EQ(t->Height, 10);
   EXPECT_EQ(dynamic_cast<TQText*>(back.Shapes[5])->TextString, other);
+}
+
+// A text comes back where the map shows it, by its anchor and alignment.
+TEST(DxfWriter, TextAlignmentRoundTrips) {
+  TQuarixCanvasModel m;
+  for (int align = 0; align < 3; ++align)
+    for (int justify = 0; justify < 3; ++justify) {
+      auto* t = dynamic_cast<TQText*>(m.FindShape(m.TextAdd(0, "3.46", 500000 + align, 4500000 + justify, -1)));
+      t->TextAlign = align, t->TextJustify = justify;
+    }
+  std::ostringstream out;
+  WriteDxf(m, out);
+  QTemporaryDir dir;
+  const std::string path = dir.path().toStdString() + "/labels.dxf";
+  std::ofstream(path, std::ios::binary) << out.str();
+  TQuarixCanvasModel back;
+  ASSERT_TRUE(DXFLoad(back, path));
+  ASSERT_EQ(back.Shapes.size(), m.Shapes.size());
+  for (std::size_t i = 0; i < m.Shapes.size(); ++i) {
+    const auto* a = dynamic_cast<TQText*>(m.Shapes[i]);
+    const auto* b = dynamic_cast<TQText*>(back.Shapes[i]);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->TextAlign, a->TextAlign) << i;
+    EXPECT_EQ(b->TextJustify, a->TextJustify) << i;
+    EXPECT_EQ(b->X, a->X) << i;
+    EXPECT_EQ(b->Y, a->Y) << i;
+  }
 }
 
 // GDAL's DXF driver reads the export: geometry types and coordinates.
