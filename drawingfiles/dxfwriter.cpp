@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <sstream>
 #include <vector>
 
@@ -62,38 +63,40 @@ void WritePolyline(TDxfOut& o, const std::string& layer, bool closed,
 // How far a curve written as a polyline may stray from the curve the map
 // draws: 1 mm, well inside what a survey plan resolves.
 constexpr double kCurveTolerance = 0.001;
-// Upper bound of the pieces one curve segment or one ellipse is cut into.
-constexpr int kMaxCurvePieces = 1 << 16;
-
-// Pieces that keep a curve of the given size of its second derivative
-// within the tolerance: a chord strays at most |B''| / 8 / n^2 from its arc.
-int CurvePieces(double SecondDerivative) {
-  const double n = std::ceil(std::sqrt(std::max(SecondDerivative, 0.0) / (8 * kCurveTolerance)));
-  if (!(n >= 1)) return 1;
-  return n > kMaxCurvePieces ? kMaxCurvePieces : static_cast<int>(n);
-}
+// The vertices one curve is written with at most: the file grows with the
+// drawing, not with the size of its curves. A curve that would need more
+// is written with these, further off its curve, and told.
+constexpr double kMaxCurveVertices = 1 << 18;
 
 using TVertices = std::vector<std::pair<double, double>>;
 
-// The cubic Bezier from a to d with the controls b and c, appended without
-// its first point.
-void AddCubic(TVertices& out, TPointD a, TPointD b, TPointD c, TPointD d) {
-  const double m = 6 * std::max(std::hypot(a.x - 2 * b.x + c.x, a.y - 2 * b.y + c.y),
-                                std::hypot(b.x - 2 * c.x + d.x, b.y - 2 * c.y + d.y));
-  const int n = CurvePieces(m);
-  for (int i = 1; i <= n; ++i) {
-    const double t = static_cast<double>(i) / n, u = 1 - t;
-    const double k0 = u * u * u, k1 = 3 * u * u * t, k2 = 3 * u * t * t, k3 = t * t * t;
-    out.emplace_back(k0 * a.x + k1 * b.x + k2 * c.x + k3 * d.x, k0 * a.y + k1 * b.y + k2 * c.y + k3 * d.y);
+// Pieces for curve parts whose chords stray at most Bend_i / n_i^2 from them
+// (Bend: |B''| / 8 over the part's parameter range): within the tolerance,
+// or, where that would pass kMaxCurveVertices, the budget shared in
+// proportion. Stray gets the largest distance left.
+std::vector<double> CurvePieces(const std::vector<double>& Bend, double& Stray) {
+  std::vector<double> n(Bend.size());
+  double total = 0;
+  for (std::size_t i = 0; i < Bend.size(); ++i) {
+    const double b = std::isfinite(Bend[i]) ? std::max(Bend[i], 0.0) : 0.0;
+    n[i] = std::max(1.0, std::ceil(std::sqrt(b / kCurveTolerance)));
+    total += n[i];
   }
-  out.back() = {d.x, d.y};  // the vertex itself, not its rounding
+  const double scale = total > kMaxCurveVertices ? kMaxCurveVertices / total : 1.0;
+  Stray = 0;
+  for (std::size_t i = 0; i < n.size(); ++i) {
+    n[i] = std::max(1.0, std::floor(n[i] * scale));
+    Stray = std::max(Stray, std::max(Bend[i], 0.0) / (n[i] * n[i]));
+  }
+  return n;
 }
 
 // The spline the map draws through the vertices: Catmull-Rom, one cubic
 // Bezier per segment, the missing neighbours at both ends reflected.
-TVertices SplineVertices(const TQPolyline& p) {
+TVertices SplineVertices(const TQPolyline& p, double& Stray) {
   const std::size_t n = p.Points.size();
   TVertices out;
+  Stray = 0;
   if (n == 0) return out;
   out.emplace_back(p.Points[0].x, p.Points[0].y);
   if (n == 1) return out;
@@ -103,41 +106,66 @@ TVertices SplineVertices(const TQPolyline& p) {
       return {2 * p.Points[n - 1].x - p.Points[n - 2].x, 2 * p.Points[n - 1].y - p.Points[n - 2].y};
     return p.Points[static_cast<std::size_t>(i)];
   };
+  struct Cubic {
+    TPointD a, b, c, d;
+  };
+  std::vector<Cubic> parts;
+  std::vector<double> bends;
+  parts.reserve(n - 1);
+  bends.reserve(n - 1);
   for (std::size_t i = 0; i + 1 < n; ++i) {
     const auto k = static_cast<std::ptrdiff_t>(i);
     const TPointD p0 = at(k - 1), p1 = at(k), p2 = at(k + 1), p3 = at(k + 2);
-    AddCubic(out, p1, {p1.x + (p2.x - p0.x) / 6, p1.y + (p2.y - p0.y) / 6},
-             {p2.x - (p3.x - p1.x) / 6, p2.y - (p3.y - p1.y) / 6}, p2);
+    const Cubic q{p1, {p1.x + (p2.x - p0.x) / 6, p1.y + (p2.y - p0.y) / 6},
+                  {p2.x - (p3.x - p1.x) / 6, p2.y - (p3.y - p1.y) / 6}, p2};
+    // |B''| <= 6 max |second differences of the control points|.
+    bends.push_back(6.0 / 8 * std::max(std::hypot(q.a.x - 2 * q.b.x + q.c.x, q.a.y - 2 * q.b.y + q.c.y),
+                                       std::hypot(q.b.x - 2 * q.c.x + q.d.x, q.b.y - 2 * q.c.y + q.d.y)));
+    parts.push_back(q);
+  }
+  const std::vector<double> pieces = CurvePieces(bends, Stray);
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const Cubic& q = parts[i];
+    const auto m = static_cast<long>(pieces[i]);
+    for (long j = 1; j < m; ++j) {
+      const double t = static_cast<double>(j) / static_cast<double>(m), u = 1 - t;
+      const double k0 = u * u * u, k1 = 3 * u * u * t, k2 = 3 * u * t * t, k3 = t * t * t;
+      out.emplace_back(k0 * q.a.x + k1 * q.b.x + k2 * q.c.x + k3 * q.d.x,
+                       k0 * q.a.y + k1 * q.b.y + k2 * q.c.y + k3 * q.d.y);
+    }
+    out.emplace_back(q.d.x, q.d.y);  // the vertex itself
   }
   return out;
 }
 
 // The three-point arc drawn with the mouse: the quadratic curve from the
 // first to the last vertex with the middle one as its control point.
-TVertices QuadraticVertices(const TQPolyline& p) {
+TVertices QuadraticVertices(const TQPolyline& p, double& Stray) {
   const TPointD a = p.Points[0], b = p.Points[1], c = p.Points[2];
-  const int n = CurvePieces(2 * std::hypot(a.x - 2 * b.x + c.x, a.y - 2 * b.y + c.y));
+  // |B''| = 2 |a - 2b + c|.
+  const auto n = static_cast<long>(CurvePieces({2.0 / 8 * std::hypot(a.x - 2 * b.x + c.x, a.y - 2 * b.y + c.y)},
+                                               Stray)[0]);
   TVertices out{{a.x, a.y}};
-  for (int i = 1; i <= n; ++i) {
-    const double t = static_cast<double>(i) / n, u = 1 - t;
+  for (long i = 1; i < n; ++i) {
+    const double t = static_cast<double>(i) / static_cast<double>(n), u = 1 - t;
     out.emplace_back(u * u * a.x + 2 * u * t * b.x + t * t * c.x, u * u * a.y + 2 * u * t * b.y + t * t * c.y);
   }
-  out.back() = {c.x, c.y};
+  out.emplace_back(c.x, c.y);
   return out;
 }
 
 // The ellipse in the box of its two corners, closed (the first vertex is
 // not repeated). R12 has no ELLIPSE entity.
-TVertices EllipseVertices(const TQEllipse& e) {
+TVertices EllipseVertices(const TQEllipse& e, double& Stray) {
   const double cx = (e.X1 + e.X2) / 2, cy = (e.Y1 + e.Y2) / 2;
   const double a = std::fabs(e.X2 - e.X1) / 2, b = std::fabs(e.Y2 - e.Y1) / 2;
-  const double step = 2 * std::acos(-1.0);
-  // Over a parameter step h a chord strays at most max(a, b) h^2 / 8.
-  const int n = std::max(8, CurvePieces(std::max(a, b) * step * step));
+  const double turn = 2 * std::acos(-1.0);
+  // Over the whole turn |r''| <= max(a, b).
+  const auto n = std::max(8L, static_cast<long>(CurvePieces({std::max(a, b) * turn * turn / 8}, Stray)[0]));
   TVertices out;
   out.reserve(static_cast<std::size_t>(n));
-  for (int i = 0; i < n; ++i) {
-    const double t = step * i / n;
+  for (long i = 0; i < n; ++i) {
+    const double t = turn * static_cast<double>(i) / static_cast<double>(n);
     out.emplace_back(cx + a * std::cos(t), cy + b * std::sin(t));
   }
   return out;
@@ -161,8 +189,10 @@ const char* KindName(int Type) {
 }
 
 // Writes the shape; false when it is of no kind the writer knows (an
-// unknown type code, or a record that does not match its type code).
-bool WriteShape(TDxfOut& o, const TQuarixCanvasModel& m, const TQShape* s) {
+// unknown type code, or a record that does not match its type code). Stray:
+// how far a curve written as a polyline lies off its curve at most.
+bool WriteShape(TDxfOut& o, const TQuarixCanvasModel& m, const TQShape* s, double& Stray) {
+  Stray = 0;
   const std::string layer = LayerName(m, s->Layer);
   switch (s->ShapeType) {
     case stLine:
@@ -216,7 +246,7 @@ bool WriteShape(TDxfOut& o, const TQuarixCanvasModel& m, const TQShape* s) {
     case stEllipse:
     case stEllipseTool:
       if (const auto* e = dynamic_cast<const TQEllipse*>(s)) {
-        WritePolyline(o, layer, true, EllipseVertices(*e));
+        WritePolyline(o, layer, true, EllipseVertices(*e, Stray));
         return true;
       }
       break;
@@ -233,9 +263,9 @@ bool WriteShape(TDxfOut& o, const TQuarixCanvasModel& m, const TQShape* s) {
       if (const auto* p = dynamic_cast<const TQPolyline*>(s)) {
         if (p->Points.empty()) return true;  // nothing to draw, nothing to write
         if (s->ShapeType == stSpline) {
-          WritePolyline(o, layer, false, SplineVertices(*p));
+          WritePolyline(o, layer, false, SplineVertices(*p, Stray));
         } else if (s->ShapeType == stArc && p->Points.size() == 3) {
-          WritePolyline(o, layer, false, QuadraticVertices(*p));
+          WritePolyline(o, layer, false, QuadraticVertices(*p, Stray));
         } else {
           TVertices points;
           points.reserve(p->Points.size());
@@ -254,18 +284,29 @@ bool WriteShape(TDxfOut& o, const TQuarixCanvasModel& m, const TQShape* s) {
 }  // namespace
 
 std::string TDxfExportReport::Text() const {
-  std::vector<std::string> parts;
-  auto count = [](std::size_t n, const std::string& kind) {
-    return std::to_string(n) + " " + kind + (n == 1 ? "" : "s");
+  auto count = [](std::size_t n, const std::string& kind) { return std::to_string(n) + " " + kind + (n == 1 ? "" : "s"); };
+  auto list = [&count](const std::map<std::string, std::size_t>& kinds) {
+    std::string text;
+    std::size_t i = 0;
+    for (const auto& [kind, n] : kinds) {
+      text += (i == 0 ? "" : i + 1 == kinds.size() ? " and " : ", ") + count(n, kind);
+      ++i;
+    }
+    return text;
   };
-  for (const auto& [kind, n] : NotFinite) parts.push_back(count(n, kind));
-  std::string text;
-  for (std::size_t i = 0; i < parts.size(); ++i)
-    text += (i == 0 ? "" : i + 1 == parts.size() ? " and " : ", ") + parts[i];
-  if (!text.empty()) text += " whose coordinates are not numbers";
+  std::string leftOut = list(NotFinite);
+  if (!leftOut.empty()) leftOut += " whose coordinates are not numbers";
   if (UnknownKind > 0)
-    text += (text.empty() ? "" : ", and ") + std::to_string(UnknownKind) +
-            (UnknownKind == 1 ? " shape of a kind" : " shapes of kinds") + " the export does not know";
+    leftOut += (leftOut.empty() ? "" : ", and ") + std::to_string(UnknownKind) +
+               (UnknownKind == 1 ? " shape of a kind" : " shapes of kinds") + " the export does not know";
+  std::string text = leftOut.empty() ? "" : "left out " + leftOut;
+  if (!Coarse.empty()) {
+    char stray[64];
+    std::snprintf(stray, sizeof stray, "%.2f", CoarseStray);
+    text += (text.empty() ? "" : "; ") + list(Coarse) + " written with " +
+            std::to_string(static_cast<long>(kMaxCurveVertices)) + " vertices, up to " + stray +
+            " m off the curve the map draws";
+  }
   return text;
 }
 
@@ -323,7 +364,14 @@ void WriteDxf(const TQuarixCanvasModel& Model, std::ostream& Out, TDxfExportRepo
       else ++report.UnknownKind;
       continue;
     }
-    if (!WriteShape(o, Model, s)) ++report.UnknownKind;
+    double stray = 0;
+    if (!WriteShape(o, Model, s, stray)) ++report.UnknownKind;
+    // Writing to the millimetre would have taken more vertices than a curve
+    // may have.
+    if (kind && stray > 0.01) {
+      ++report.Coarse[kind];
+      report.CoarseStray = std::max(report.CoarseStray, stray);
+    }
   }
   o.Pair(0, "ENDSEC");
   o.Pair(0, "EOF");

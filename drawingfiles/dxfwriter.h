@@ -19,9 +19,13 @@
 struct TDxfExportReport {
   std::map<std::string, std::size_t> NotFinite;  // by kind ("line", "spline", ...)
   std::size_t UnknownKind = 0;  // a type code the writer does not know, or a record that does not match it
-  bool Empty() const { return NotFinite.empty() && UnknownKind == 0; }
-  // By kind and count, for the user: "2 splines whose coordinates are not
-  // numbers"; empty when everything was written.
+  // Curves that would have needed more vertices than one curve may have, by
+  // kind, and the largest distance off their curves they were written with.
+  std::map<std::string, std::size_t> Coarse;
+  double CoarseStray = 0;
+  bool Empty() const { return NotFinite.empty() && UnknownKind == 0 && Coarse.empty(); }
+  // By kind and count, for the user: "left out 2 splines whose coordinates
+  // are not numbers"; empty when everything was written as the map shows it.
   std::string Text() const;
 };
 

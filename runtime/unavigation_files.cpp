@@ -403,7 +403,7 @@ void TFNav::Export1Click(QObject* Sender) {
   // What the map shows but the file does not hold is told, as the import
   // tells what it left out.
   if (!report.Empty()) {
-    const std::string text = "DXF export: left out " + report.Text() + ".";
+    const std::string text = "DXF export: " + report.Text() + ".";
     LogEvent(text + " (" + path.toStdString() + ")");
     prompts::ShowMessage(Q(text));
   }

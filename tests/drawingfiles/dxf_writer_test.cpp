@@ -389,9 +389,26 @@ TEST(DxfWriter, WhatCannotBeWrittenIsTold) {
     WriteDxf(m, out, &report);
     return out.str();
   }();
-  EXPECT_EQ(report.Text(),
-            "2 lines and 1 spline whose coordinates are not numbers, and 2 shapes of kinds the export does not know");
+  EXPECT_EQ(report.Text(), "left out 2 lines and 1 spline whose coordinates are not numbers, and 2 shapes of kinds "
+                           "the export does not know");
   EXPECT_EQ(EntitiesOf(file).find("nan"), std::string::npos);
+
+  // A curve that would need more vertices than one curve may have (bends of
+  // a thousand kilometres) is written with that many, and told how far off.
+  TQuarixCanvasModel huge;
+  huge.FindShape(huge.DrawPolyline({{0, 0}, {1e9, 1e9}, {2e9, 0}}, 0, false))->ShapeType = stSpline;
+  TDxfExportReport coarse;
+  std::ostringstream big;
+  WriteDxf(huge, big, &coarse);
+  const std::string entities = EntitiesOf(big.str());
+  std::size_t vertices = 0;
+  for (std::size_t at = entities.find("VERTEX"); at != std::string::npos; at = entities.find("VERTEX", at + 1))
+    ++vertices;
+  EXPECT_GT(vertices, 200000u);
+  EXPECT_LE(vertices, (1u << 18) + 3);
+  EXPECT_EQ(coarse.Text().rfind("1 spline written with 262144 vertices, up to ", 0), 0u) << coarse.Text();
+  EXPECT_GT(coarse.CoarseStray, 0.01);
+  EXPECT_LT(coarse.CoarseStray, 1.0);
 
   TDxfExportReport none;
   TQuarixCanvasModel clean;
