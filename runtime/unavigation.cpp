@@ -360,12 +360,14 @@ void TFNav::FormShow() {
         last = here;
       }
     }
+    std::string opened;  // the drawing the map shows, named in the title
     if (fcad && !last.empty()) {
       // The last drawing is reloaded; one that cannot be is told, and the
       // map starts without it.
       errno = 0;
       const int err = LoadLayoutFile(fcad, last, 0) == 1 ? 0 : errno;
       if (err == 0) {
+        opened = last;
         ShowLastFileFolder(last);
       } else {
         const std::string why = DrawingReadFailure(err);
@@ -384,7 +386,7 @@ void TFNav::FormShow() {
         if (n >= 0) fcad->CadClearShapes(n);
       }
     }
-    setWindowTitle(Q(std::string(kCaption) + " - " + last));
+    setWindowTitle(Q(std::string(kCaption) + " - " + opened));
     if (fcad) {
       try {
         fcad->WorldLeft = ini.ReadFloat("CANVAS", "PlanWorldLeft", 0);

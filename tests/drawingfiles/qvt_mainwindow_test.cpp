@@ -221,6 +221,7 @@ void ExpectReloadTold(const std::string& file, const std::string& why, const std
   ASSERT_FALSE(prompts::CurrentScript().shown.empty());
   EXPECT_TRUE(prompts::CurrentScript().shown.front().contains("could not be reloaded"));
   EXPECT_TRUE(prompts::CurrentScript().shown.front().contains(QString::fromStdString(why)));
+  EXPECT_EQ(FNav->windowTitle(), "Quarix Depthmark - ");  // names no drawing the map does not show
 }
 
 // The drawing named file as the last one saved: its reload at start is told
