@@ -1,6 +1,10 @@
 #include "drawingfiles/QuarixKMZLoader.h"
 
+#include <QDir>
+#include <QTemporaryDir>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <charconv>
 #include <cmath>
 #include <string_view>
@@ -14,7 +18,6 @@
 #include "app/utf8.h"
 #include "drawingfiles/importstage.h"
 #include "drawingfiles/kmlfiles.h"
-#include "platform/clock.h"
 #include "platform/paths.h"
 
 namespace fs = std::filesystem;
@@ -316,21 +319,24 @@ bool TQuarixKMZLoader::LoadFromFile(const std::string& Path) {
 }
 
 std::string TQuarixKMZLoader::ExtractKMZ(const std::string& Path) {
-  // A fresh folder named after the tick count; one that is already there
-  // belongs to someone else and is never used (nor later removed).
+  // A fresh private folder (mode 0700, a name nobody else holds) in the
+  // system's temporary folder: the program's own folder may be one the user
+  // cannot write (an administrator's install).
   RemoveTempFolder();
   createdFolder_ = false;
   linkedTexts_.clear();
   linkNote_.clear();
-  uint32_t ticks = platform::TickCount();
-  for (int attempt = 0; attempt < 1000; ++attempt, ++ticks) {
-    TempFolder = platform::ProgramFolder() + "temp_kmz_" +
-                 std::to_string(static_cast<int32_t>(ticks));
-    std::error_code ec;
-    if (fs::create_directory(TempFolder, ec) && !ec) {
-      createdFolder_ = true;
-      break;
-    }
+  const QString tempRoot = QDir::tempPath();
+  QTemporaryDir work(tempRoot + "/temp_kmz_XXXXXX");
+  std::string noFolder;
+  if (work.isValid()) {
+    work.setAutoRemove(false);  // RemoveTempFolder removes it
+    TempFolder = work.path().toStdString();
+    createdFolder_ = true;
+  } else {
+    TempFolder.clear();
+    noFolder = "no work folder could be made in " + tempRoot.toStdString() + " (" +
+               work.errorString().toStdString() + ")";
   }
   // The copy is taken from the file as it was judged. A zip archive begins
   // with an entry's header (or, empty, with its directory's end): a file
@@ -350,8 +356,15 @@ std::string TQuarixKMZLoader::ExtractKMZ(const std::string& Path) {
     LastError = "Failed to read KML file " + Path + ": " + file.Why();
     return {};
   }
-  if (!createdFolder_ || !WriteFileAtomically(zipPath, archive)) {
-    LastError = "Failed to copy KMZ file";
+  if (!createdFolder_) {
+    LastError = "Failed to copy KMZ file: " + noFolder;
+    return {};
+  }
+  errno = 0;
+  if (!WriteFileAtomically(zipPath, archive, 0600)) {
+    const int err = errno;
+    LastError = "Failed to copy KMZ file to " + zipPath + " (" +
+                (err ? std::string(std::strerror(err)) : std::string("it could not be written")) + ")";
     return {};
   }
   std::string().swap(archive);

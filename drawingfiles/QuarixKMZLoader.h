@@ -61,9 +61,12 @@ class TQuarixKMZLoader {
   // no zip, a KML entry refused by a size cap, no placemark, no coordinates).
   bool LoadFromFile(const std::string& Path);
   bool ParseKML(const std::string& Text);
-  // The KML text inside a KMZ archive, expanded into a fresh work folder next
-  // to the program; empty on failure. The documents of the same archive it
-  // links to (NetworkLink) are read with it, for the next ParseKML.
+  // The KML text inside a KMZ archive, expanded into a fresh private work
+  // folder ("temp_kmz_" and a unique suffix) in the system's temporary folder
+  // (TMPDIR), never into the program's folder; empty on failure, with
+  // LastError naming the cause ("Failed to copy KMZ file: " and why). The
+  // documents of the same archive it links to (NetworkLink) are read with
+  // it, for the next ParseKML.
   std::string ExtractKMZ(const std::string& Path);
   // Deletes the work folder this loader created, with everything in it.
   void RemoveTempFolder();

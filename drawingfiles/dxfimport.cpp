@@ -16,6 +16,7 @@
 #include "app/textfile.h"
 #include "drawingfiles/dxfreader.h"
 #include "drawingfiles/dxftext.h"
+#include "drawingfiles/importrecord.h"
 #include "platform/paths.h"
 #include "platform/prompts.h"
 
@@ -386,6 +387,16 @@ class TCanvasDxfImport : public dxf::TDxfHandler {
     if (e.MText && e.Attachment >= 1 && e.Attachment <= 9) {
       s->TextAlign = static_cast<uint8_t>((e.Attachment - 1) % 3);
       s->TextJustify = static_cast<uint8_t>((e.Attachment - 1) / 3);
+    } else if (!e.MText && e.HasAlignPoint && (e.HJustify != 0 || e.VJustify != 0)) {
+      // A justified TEXT stands at its alignment point; aligned and fit
+      // texts (3, 5) keep their start point.
+      if (e.HJustify == 4) {
+        s->TextAlign = 1, s->TextJustify = 1;
+      } else if (e.HJustify >= 0 && e.HJustify <= 2) {
+        s->TextAlign = e.HJustify;
+        s->TextJustify = e.VJustify == 2 ? 1 : e.VJustify == 3 ? 0 : 2;
+      }
+      if (s->TextAlign != 0 || s->TextJustify != 2) ocs.ToWorld(e.AlignX, e.AlignY, e.AlignZ, s->X, s->Y);
     }
     Append(s, -2);
   }
@@ -718,7 +729,7 @@ void SetDxfTraceSink(TDxfTextSink Sink) { TraceSink() = std::move(Sink); }
 
 std::string ChooseDxfImportLayerName(const TQuarixCanvasModel& Model, const std::string& Path,
                                      const std::map<std::string, std::string>& Owned) {
-  const auto owned = Owned.find(Path);
+  const auto owned = Owned.find(TImportRecord::ImportFileKey(Path));
   if (owned != Owned.end() && Model.LayerFindByName(owned->second) >= 0) return owned->second;
   const std::string base = DxfImportLayerName(Path);
   if (Model.LayerFindByName(base) < 0) return base;

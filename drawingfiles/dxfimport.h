@@ -52,11 +52,13 @@ bool DXFLoadReplace(TQuarixCanvasModel& Model, const std::string& FileName,
 std::string DxfImportLayerName(const std::string& FileName);
 
 // The import layer for the Import command's import of Path. Owned maps the
-// path of every DXF file imported before to the import layer it filled. That
-// layer is taken again while it exists; otherwise DxfImportLayerName(Path)
-// when no layer bears it, else that name followed by " (2)", " (3)", ...: so
-// a file never empties the layer of another file of the same name, nor one
-// that came with an opened drawing.
+// name (TImportRecord::ImportFileKey) of every DXF file imported before to
+// the import layer it filled. The layer of a file of Path's name is taken
+// again while it exists, whatever folder either file came from: a revised
+// plan replaces the old one. Otherwise DxfImportLayerName(Path) when no
+// layer bears it, else that name followed by " (2)", " (3)", ...: so a file
+// never empties a layer that no import of its name vouches for (one that
+// came with an opened drawing, or that was changed since).
 std::string ChooseDxfImportLayerName(const TQuarixCanvasModel& Model, const std::string& Path,
                                      const std::map<std::string, std::string>& Owned);
 

@@ -399,8 +399,17 @@ TEnd ReadText(TPairs& p, TDxfHandler& h, const std::string& Name) {
       case 10: e.X = p.Real(); break;
       case 20: e.Y = p.Real(); break;
       case 30: e.Z = p.Real(); break;
-      case 11: if (e.MText) dx = p.Real(), direction = true; break;
-      case 21: if (e.MText) dy = p.Real(), direction = true; break;
+      case 11:
+        if (e.MText) dx = p.Real(), direction = true;
+        else e.AlignX = p.Real(), e.HasAlignPoint = true;
+        break;
+      case 21:
+        if (e.MText) dy = p.Real(), direction = true;
+        else e.AlignY = p.Real(), e.HasAlignPoint = true;
+        break;
+      case 31: if (!e.MText) e.AlignZ = p.Real(); break;
+      case 72: if (!e.MText) e.HJustify = p.Int(); break;
+      case 73: if (!e.MText) e.VJustify = p.Int(); break;
       case 40: e.Height = p.Real(); break;
       case 50: e.Angle = p.Real(); break;
       case 70: if (attribute) flags = p.Int(); break;

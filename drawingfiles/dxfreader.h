@@ -230,6 +230,12 @@ struct TDxfText {
   double Height = 2.5;
   double Angle = 0;  // degrees
   int Attachment = 0;  // MTEXT: 1 top left .. 9 bottom right; 0 not given
+  // TEXT: justification (72: 0 left, 1 centre, 2 right, 3 aligned, 4
+  // middle, 5 fit; 73: 0 baseline, 1 bottom, 2 middle, 3 top) and the
+  // alignment point (11, 21, 31) that places a justified text.
+  int HJustify = 0, VJustify = 0;
+  bool HasAlignPoint = false;
+  double AlignX = 0, AlignY = 0, AlignZ = 0;
   TDxfExtrusion Extrusion;
   // Bytes of an MTEXT beyond kMaxDxfTextLength, left out.
   std::size_t DroppedBytes = 0;

@@ -57,8 +57,20 @@ bool SameMark(const TImportMark& now, const TImportMark& Mark) {
 
 }  // namespace
 
-// Section layout: "Count", then for i = 1 .. Count the keys "File<i>",
-// "Layer<i>" and "Mark<i>" (shape count and extent: "n minX minY maxX maxY").
+std::string TImportRecord::ImportFileKey(const std::string& Path) {
+  const std::size_t slash = Path.find_last_of('/');
+  return slash == std::string::npos ? Path : Path.substr(slash + 1);
+}
+
+std::string TImportRecord::RememberedPath(const std::string& Path) const {
+  const auto it = marks_.find(ImportFileKey(Path));
+  return it == marks_.end() ? std::string() : it->second.Path;
+}
+
+// Section layout: "Count", then for i = 1 .. Count the keys "File<i>" (the
+// full path), "Layer<i>" and "Mark<i>" (shape count and extent: "n minX minY
+// maxX maxY"). Earlier builds kept one entry per path: of several paths of
+// one name, the last entry counts.
 void TImportRecord::Load(const IniFile& Ini) {
   marks_.clear();
   const int count = Ini.ReadInteger(section_, "Count", 0);
@@ -72,14 +84,16 @@ void TImportRecord::Load(const IniFile& Ini) {
       continue;
     mark.Shapes = static_cast<long>(v[0]);
     mark.MinX = v[1], mark.MinY = v[2], mark.MaxX = v[3], mark.MaxY = v[4];
-    marks_[path] = mark;
+    marks_[ImportFileKey(path)] = {path, mark};
   }
 }
 
 void TImportRecord::Save(IniFile& Ini) const {
   Ini.EraseSection(section_);
   int i = 0;
-  for (const auto& [path, mark] : marks_) {
+  for (const auto& [key, entry] : marks_) {
+    const std::string& path = entry.Path;
+    const TImportMark& mark = entry.Mark;
     if (path.find_first_of("\r\n") != std::string::npos || mark.Layer.find_first_of("\r\n") != std::string::npos)
       continue;
     const std::string n = std::to_string(++i);
@@ -95,11 +109,12 @@ void TImportRecord::Save(IniFile& Ini) const {
 
 std::map<std::string, std::string> TImportRecord::OwnedLayers(const TQuarixCanvasModel& Canvas) const {
   std::map<std::string, std::string> owned;
-  for (const auto& [path, mark] : marks_) {
+  for (const auto& [key, entry] : marks_) {
+    const TImportMark& mark = entry.Mark;
     if (Canvas.LayerFindByName(mark.Layer) < 0) continue;
     // One pass over the drawing for each record.
     const TImportMark now = MarkImportLayer(Canvas, mark.Layer);
-    if (now.Shapes == 0 || SameMark(now, mark)) owned[path] = mark.Layer;
+    if (now.Shapes == 0 || SameMark(now, mark)) owned[key] = mark.Layer;
   }
   return owned;
 }

@@ -8,6 +8,7 @@
 
 #include "canvas/canvasmodel.h"
 #include "drawingfiles/QuarixKMZLoader.h"
+#include "drawingfiles/importrecord.h"
 #include "geodesy/geodetic.h"
 
 namespace {
@@ -99,7 +100,7 @@ bool IsProgramLayerName(const std::string& Name) {
 
 std::string ChooseImportLayerName(const TQuarixCanvasModel& Canvas, const std::string& Path,
                                   const std::map<std::string, std::string>& Owned) {
-  const auto owned = Owned.find(Path);
+  const auto owned = Owned.find(TImportRecord::ImportFileKey(Path));
   if (owned != Owned.end() && Canvas.LayerFindByName(owned->second) >= 0) return owned->second;
   auto free = [&Canvas](const std::string& name) {
     return !name.empty() && !IsProgramLayerName(name) && Canvas.LayerFindByName(name) < 0;

@@ -55,12 +55,13 @@ std::string ImportLayerName(const std::string& Path);
 // runline and selection layers, and every "_dxf_" layer of a DXF import).
 bool IsProgramLayerName(const std::string& Name);
 
-// The layer an import of Path draws on. Owned maps the path of every file
-// imported before to the layer that import made. The layer of an earlier
-// import of the same path is taken again while it exists; otherwise the
+// The layer an import of Path draws on. Owned maps the name
+// (TImportRecord::ImportFileKey) of every file imported before to the layer
+// that import made. The layer of an earlier import of a file of that name,
+// from whatever folder, is taken again while it exists; otherwise the
 // file's layer name when no layer bears it and the program does not use it;
 // otherwise the file name with its extension, then that name followed by
 // " (2)", " (3)", ...: the first that is free. So an import only ever empties
-// a layer that an import of the same file made.
+// a layer that an import of a file of the same name made.
 std::string ChooseImportLayerName(const TQuarixCanvasModel& Canvas, const std::string& Path,
                                   const std::map<std::string, std::string>& Owned);

@@ -12,6 +12,8 @@
 #include <QShowEvent>
 #include <QTimeZone>
 #include <QTimer>
+#include <cerrno>
+#include <cstring>
 #include <cmath>
 
 #include "app/formats.h"
@@ -673,8 +675,10 @@ void TfrmNTRIPSettings::SaveProfile() {
   std::vector<std::string> lines;
   std::string bytes;
   bool ok = true;
+  std::string why;
   if (platform::FileExists(ProfilesFileName)) {
-    ok = ReadWholeFile(ProfilesFileName, bytes, kMaxProfilesFileBytes);
+    ok = ReadWholeFile(ProfilesFileName, bytes, kMaxProfilesFileBytes, &why);
+    if (!ok) why = ProfilesFileName + " cannot be read: " + why;
     lines = SplitTextLines(bytes);
   }
   if (ok) {
@@ -687,9 +691,11 @@ void TfrmNTRIPSettings::SaveProfile() {
       }
     if (!replaced) lines.push_back(line);
     // The file holds caster passwords: readable by the user only.
+    errno = 0;
     ok = WriteOwnerOnlyFileAtomically(ProfilesFileName, JoinLines(lines));
+    if (!ok) why = ProfilesFileName + " cannot be written" + (errno ? ": " + std::string(std::strerror(errno)) : "");
   }
-  AddLog(ok ? "Profile saved: " + name : "Error saving profile");
+  AddLog(ok ? "Profile saved: " + name : "Error saving profile (" + why + ")");
   LoadProfiles();
   const int i = boxProfile->findText(Q(name), Qt::MatchExactly | Qt::MatchCaseSensitive);
   if (i >= 0) boxProfile->setCurrentIndex(i);

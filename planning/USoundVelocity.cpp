@@ -17,6 +17,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
 
 #include "app/formats.h"
@@ -72,7 +74,12 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 std::string S(const QLineEdit* e) { return e->text().toStdString(); }
 
 void WriteOrThrow(const std::string& fileName, const std::string& text) {
-  if (!WriteFileAtomically(fileName, text)) throw std::runtime_error("Cannot create file \"" + fileName + "\".");
+  errno = 0;
+  if (!WriteFileAtomically(fileName, text)) {
+    const int err = errno;
+    throw std::runtime_error("Cannot create file \"" + fileName + "\"." +
+                             (err ? " (" + std::string(std::strerror(err)) + ")" : std::string()));
+  }
 }
 }  // namespace
 

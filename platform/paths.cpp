@@ -3,9 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -56,6 +58,28 @@ std::string DataRoot() {
   std::string root = (home && *home) ? home : "/tmp";
   if (root.back() != '/') root += '/';
   return root + "QVT/";
+}
+
+std::string InDataRoot(const std::string& path) {
+  std::vector<std::string> parts;
+  std::string part;
+  for (const char c : path) {
+    if (c == '/' || c == '\\') {
+      if (!part.empty()) parts.push_back(part);
+      part.clear();
+    } else {
+      part += c;
+    }
+  }
+  if (!part.empty()) parts.push_back(part);
+  if (parts.size() < 4 || path.back() == '/' || path.back() == '\\') return {};
+  const std::size_t n = parts.size();
+  std::string root = parts[n - 4];
+  for (char& c : root) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (root != "QVT") return {};
+  for (std::size_t i = n - 3; i < n; ++i)
+    if (parts[i] == "." || parts[i] == "..") return {};
+  return DataRoot() + parts[n - 3] + "/" + parts[n - 2] + "/" + parts[n - 1];
 }
 
 void SetProgramPathForTests(const std::string& path) { ProgramPathOverride() = path; }

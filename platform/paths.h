@@ -15,6 +15,13 @@ std::string SettingsFileName();
 // The data root, $HOME/QVT/ (trailing '/').
 std::string DataRoot();
 
+// The place in this computer's data root of a file that a path names inside
+// a survey folder (<root named QVT>/<day>/<sub-folder>/<file>, written with
+// "/" or "\\"): DataRoot() + <day>/<sub-folder>/<file>. It finds a drawing
+// again after the survey folder moved to another HOME or computer. Empty when
+// the path does not lie in a survey folder.
+std::string InDataRoot(const std::string& path);
+
 // Tests run logic without the real executable: they name the program path.
 void SetProgramPathForTests(const std::string& path);
 

@@ -347,13 +347,28 @@ void TFNav::FormShow() {
   ApplyLanguage();
   try {
     IniFile ini;
-    const std::string last = ini.ReadString("FILE", "Last File Saved", "");
+    std::string last = ini.ReadString("FILE", "Last File Saved", "");
+    // The survey folder moved (another HOME, another computer): the drawing
+    // is found at its place in this computer's survey folder, and the user
+    // is told which file was opened.
+    if (fcad && !last.empty() && !platform::FileExists(last)) {
+      const std::string here = platform::InDataRoot(last);
+      if (!here.empty() && here != last && platform::FileExists(here)) {
+        const std::string text =
+            "The last saved drawing " + last + " is not there any more; " + here + " was opened in its place.";
+        LogEvent(text);
+        prompts::ShowMessage(Q(text));
+        last = here;
+      }
+    }
+    std::string opened;  // the drawing the map shows, named in the title
     if (fcad && !last.empty()) {
       // The last drawing is reloaded; one that cannot be is told, and the
       // map starts without it.
       errno = 0;
       const int err = LoadLayoutFile(fcad, last, 0) == 1 ? 0 : errno;
       if (err == 0) {
+        opened = last;
         ShowLastFileFolder(last);
       } else {
         const std::string why = DrawingReadFailure(err);
@@ -372,7 +387,7 @@ void TFNav::FormShow() {
         if (n >= 0) fcad->CadClearShapes(n);
       }
     }
-    setWindowTitle(Q(std::string(kCaption) + " - " + last));
+    setWindowTitle(Q(std::string(kCaption) + " - " + opened));
     if (fcad) {
       try {
         fcad->WorldLeft = ini.ReadFloat("CANVAS", "PlanWorldLeft", 0);

@@ -240,7 +240,10 @@ void TFNav::Import1Click(QObject* Sender) {
       age = FileAge(path);
       if (!ImportFileAges) ImportFileAges = std::make_unique<std::map<std::string, int64_t>>();
       const auto known = ImportFileAges->find(path);
-      const auto own = owned.find(path);
+      // The layer holds this file's points, not those of a file of the same
+      // name from another folder.
+      const auto own = records.Files.RememberedPath(path) == path ? owned.find(TImportRecord::ImportFileKey(path))
+                                                                  : owned.end();
       const int ownLayer = own == owned.end() ? -1 : fcad->LayerFindByName(own->second);
       if (known != ImportFileAges->end() && known->second == age && ownLayer >= 0 &&
           LayerHasShapes(*fcad, ownLayer)) {
@@ -251,6 +254,15 @@ void TFNav::Import1Click(QObject* Sender) {
     // The import's own layer: never one of the program's or one that another
     // file's import or the user filled.
     const std::string layerName = ChooseImportLayerName(*fcad, path, owned);
+    // A file of this name imported before from another folder, whose layer
+    // this import replaces: the message says which file replaced which.
+    auto replaced = [&path](const TImportRecord& record, const std::map<std::string, std::string>& layers,
+                            const std::string& layer) -> std::string {
+      const std::string before = record.RememberedPath(path);
+      const auto own = layers.find(TImportRecord::ImportFileKey(path));
+      return before != path && own != layers.end() && own->second == layer ? before : std::string();
+    };
+    std::string replacedFile = replaced(records.Files, owned, layerName), replacedLayer = layerName;
     TLongTask task(this, Q("Importing " + path));
     const TImportProgress progress = [&task](uint64_t done, uint64_t total) { return task.Step(done, total); };
     bool imported = false;
@@ -318,7 +330,9 @@ void TFNav::Import1Click(QObject* Sender) {
         break;
       }
       default: {
-        const std::string dxfLayer = ChooseDxfImportLayerName(*fcad, path, records.Dxf.OwnedLayers(*fcad));
+        const std::map<std::string, std::string> ownedDxf = records.Dxf.OwnedLayers(*fcad);
+        const std::string dxfLayer = ChooseDxfImportLayerName(*fcad, path, ownedDxf);
+        replacedFile = replaced(records.Dxf, ownedDxf, dxfLayer), replacedLayer = dxfLayer;
         if (!DXFLoadReplace(*fcad, path, {}, dxfLayer, progress)) break;
         // The file's own layer stays empty beside the "_dxf_" layer; the
         // DXF layer stays the current one.
@@ -338,6 +352,11 @@ void TFNav::Import1Click(QObject* Sender) {
     if (imported) {
       records.Files.Remember(path, MarkImportLayer(*fcad, layerName));
       records.Save();
+      if (!replacedFile.empty()) {
+        const std::string text = path + " replaced " + replacedFile + " on the layer " + replacedLayer + ".";
+        LogEvent("Import: " + text);
+        prompts::ShowMessage(Q(text));
+      }
     }
   }
   OpenFixedLayers(fcad);
@@ -374,10 +393,19 @@ void TFNav::Export1Click(QObject* Sender) {
   const QString path = prompts::SaveFileName(this, "Dialog Save", kExportFilter);
   if (path.isEmpty() || !fcad) return;
   errno = 0;
-  if (DXFSave(*fcad, path.toStdString()) != 1) {
+  TDxfExportReport report;
+  if (DXFSave(*fcad, path.toStdString(), &report) != 1) {
     const std::string why = errno ? std::strerror(errno) : "the file could not be written";
     LogEvent("Export failed: " + path.toStdString() + " (" + why + ")");
     prompts::ShowMessage(Q("The drawing could not be exported to " + path.toStdString() + ": " + why));
+    return;
+  }
+  // What the map shows but the file does not hold is told, as the import
+  // tells what it left out.
+  if (!report.Empty()) {
+    const std::string text = "DXF export: " + report.Text() + ".";
+    LogEvent(text + " (" + path.toStdString() + ")");
+    prompts::ShowMessage(Q(text));
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -224,8 +225,12 @@ void TQuarixTranslation::LogMissingKey(const std::string& key) const {
   for (const std::string& line : keyLines) out += line + "\n";
   // A log that cannot be written is told once, and once when it is again.
   static platform::FailureRun failures;
+  errno = 0;
   if (!AppendTextFile(file, out)) {
-    if (failures.Failed()) qWarning("The missing-text log %s cannot be written.", file.c_str());
+    const int err = errno;
+    if (failures.Failed())
+      qWarning("The missing-text log %s cannot be written (%s).", file.c_str(),
+               err ? std::strerror(err) : "the write failed");
   } else if (failures.Succeeded()) {
     qWarning("The missing-text log %s is written again.", file.c_str());
   }

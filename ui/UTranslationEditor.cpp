@@ -11,6 +11,8 @@
 #include <QShowEvent>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <cerrno>
+#include <cstring>
 #include <algorithm>
 
 #include "app/taborder.h"
@@ -261,13 +263,16 @@ bool TfTranslationEditor::SaveGrid() {
   // Texts the grid did not get from the file would replace all it holds.
   if (!gridLoad_.Usable() && gridLoad_.File == Translation->LanguageFileName(language)) return keptAsItIs(gridLoad_);
   translation::LanguageFileRead notWhole;
+  errno = 0;
   if (StoreTranslationRows(*Translation, language, GridRows(), &notWhole)) return true;
+  const int err = errno;
   if (language == "en")
     LabelStatus->setText(Say("Not saved: the English texts are the keys themselves"));
   else if (!notWhole.Usable())
     return keptAsItIs(notWhole);
   else
-    LabelStatus->setText(Say("Not saved: %1 cannot be written", {Translation->LanguageFileName(language)}));
+    LabelStatus->setText(Say("Not saved: %1 cannot be written (%2)",
+                             {Translation->LanguageFileName(language), err ? std::strerror(err) : "the write failed"}));
   return false;
 }
 

@@ -4,7 +4,11 @@
 
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <cmath>
 #include <fstream>
+#include <functional>
+#include <locale>
 #include <sstream>
 
 #include "drawingfiles/dxfimport.h"
@@ -67,9 +71,13 @@ TEST(DxfWriter, EntitiesByShapeKind) {
              "0", "VERTEX", "8", "Default", "10", "3.000000", "20", "4.000000", "30", "0.0",
              "0", "VERTEX", "8", "Default", "10", "1.000000", "20", "4.000000", "30", "0.0",
              "0", "SEQEND", "8", "Default"})},
-      {[](TQuarixCanvasModel& m) { m.DrawTwoPointEllipse(0, 0, 10, 4, 0); },
-       Crlf({"0", "CIRCLE", "8", "Default", "10", "5.000000", "20", "2.000000", "30", "0.0", "40",
-             "3.500000"})},
+      // An arc held by its three points is drawn through them.
+      {[](TQuarixCanvasModel& m) { m.DrawThreePointArc(0, 0, 1, 1, 2, 0, 0); },
+       Crlf({"0", "POLYLINE", "8", "Default", "66", "1", "70", "0",
+             "0", "VERTEX", "8", "Default", "10", "0.000000", "20", "0.000000", "30", "0.0",
+             "0", "VERTEX", "8", "Default", "10", "1.000000", "20", "1.000000", "30", "0.0",
+             "0", "VERTEX", "8", "Default", "10", "2.000000", "20", "0.000000", "30", "0.0",
+             "0", "SEQEND", "8", "Default"})},
       {[](TQuarixCanvasModel& m) { m.DrawPolyline({{0, 0}, {1.5, 2}}, 0, false); },
        Crlf({"0", "POLYLINE", "8", "Default", "66", "1", "70", "0",
              "0", "VERTEX", "8", "Default", "10", "0.000000", "20", "0.000000", "30", "0.0",
@@ -80,15 +88,23 @@ TEST(DxfWriter, EntitiesByShapeKind) {
          t->Height = 0;
        },
        Crlf({"0", "TEXT", "8", "Default", "10", "1.000000", "20", "2.000000", "30", "0.0", "40",
-             "2.500000", "1", "Caf\xE9 x"})},
+             "2.500000", "1", "Caf\xE9 x", "72", "0", "11", "1.000000", "21", "2.000000", "31", "0.0", "73",
+             "3"})},
       {[](TQuarixCanvasModel& m) {
          auto* t = dynamic_cast<TQText*>(m.FindShape(m.TextAdd(0, "A", 1, 2, -1)));
          t->Angle = -45;
        },
        Crlf({"0", "TEXT", "8", "Default", "10", "1.000000", "20", "2.000000", "30", "0.0", "40",
-             "10.000000", "1", "A", "50", "-45.000000"})},
+             "10.000000", "1", "A", "50", "-45.000000", "72", "0", "11", "1.000000", "21", "2.000000", "31",
+             "0.0", "73", "3"})},
+      // Left and bottom: the DXF default, written without justification.
       {[](TQuarixCanvasModel& m) {
-         m.DrawThreePointArc(0, 0, 1, 1, 2, 0, 0);
+         auto* t = dynamic_cast<TQText*>(m.FindShape(m.TextAdd(0, "B", 1, 2, -1)));
+         t->TextJustify = 2;
+       },
+       Crlf({"0", "TEXT", "8", "Default", "10", "1.000000", "20", "2.000000", "30", "0.0", "40",
+             "10.000000", "1", "B"})},
+      {[](TQuarixCanvasModel& m) {
          m.FindShape(m.DrawLine(0, 0, 1, 1, 0))->Visible = false;
          auto* p = new TQPolyline;
          p->ShapeType = stPolyline;
@@ -172,6 +188,33 @@ TEST(DxfWriter, RoundTripThroughTheReader) {
   EXPECT_EQ(dynamic_cast<TQText*>(back.Shapes[5])->TextString, other);
 }
 
+// A text comes back where the map shows it, by its anchor and alignment.
+TEST(DxfWriter, TextAlignmentRoundTrips) {
+  TQuarixCanvasModel m;
+  for (int align = 0; align < 3; ++align)
+    for (int justify = 0; justify < 3; ++justify) {
+      auto* t = dynamic_cast<TQText*>(m.FindShape(m.TextAdd(0, "3.46", 500000 + align, 4500000 + justify, -1)));
+      t->TextAlign = align, t->TextJustify = justify;
+    }
+  std::ostringstream out;
+  WriteDxf(m, out);
+  QTemporaryDir dir;
+  const std::string path = dir.path().toStdString() + "/labels.dxf";
+  std::ofstream(path, std::ios::binary) << out.str();
+  TQuarixCanvasModel back;
+  ASSERT_TRUE(DXFLoad(back, path));
+  ASSERT_EQ(back.Shapes.size(), m.Shapes.size());
+  for (std::size_t i = 0; i < m.Shapes.size(); ++i) {
+    const auto* a = dynamic_cast<TQText*>(m.Shapes[i]);
+    const auto* b = dynamic_cast<TQText*>(back.Shapes[i]);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->TextAlign, a->TextAlign) << i;
+    EXPECT_EQ(b->TextJustify, a->TextJustify) << i;
+    EXPECT_EQ(b->X, a->X) << i;
+    EXPECT_EQ(b->Y, a->Y) << i;
+  }
+}
+
 // GDAL's DXF driver reads the export: geometry types and coordinates.
 TEST(DxfWriter, OgrinfoReadsTheExport) {
   TQuarixCanvasModel m;
@@ -203,6 +246,177 @@ TEST(DxfWriter, OgrinfoReadsTheExport) {
   // The circle comes back as GDAL's tessellation from (2, 0).
   EXPECT_TRUE(out.contains("LINESTRING Z (2 0 0,")) << out.toStdString();
   EXPECT_EQ(out.count("OGRFeature("), 6) << out.toStdString();
+}
+
+
+// The curves of the map as the office receives them: a spline, the two kinds
+// of three-point arc and an ellipse 10 x 4, on grid coordinates, read back by
+// the canvas's reader and by GDAL. Each read-back line lies within 1 cm of
+// the curve the map draws, and the curve within 1 cm of the line.
+using TXY = std::pair<double, double>;
+
+// The curve the map draws, densely sampled (the closed ones end where they began).
+std::vector<TXY> Dense(const std::function<TXY(double)>& at, int n = 20000) {
+  std::vector<TXY> out;
+  for (int i = 0; i <= n; ++i) out.push_back(at(static_cast<double>(i) / n));
+  return out;
+}
+
+double ToPolyline(const TXY& p, const std::vector<TXY>& line) {
+  double best = INFINITY;
+  for (std::size_t i = 0; i + 1 < line.size(); ++i) {
+    const double ax = line[i].first, ay = line[i].second, bx = line[i + 1].first, by = line[i + 1].second;
+    const double dx = bx - ax, dy = by - ay, len = dx * dx + dy * dy;
+    double t = len > 0 ? ((p.first - ax) * dx + (p.second - ay) * dy) / len : 0;
+    t = std::clamp(t, 0.0, 1.0);
+    best = std::min(best, std::hypot(p.first - ax - t * dx, p.second - ay - t * dy));
+  }
+  return best;
+}
+
+// The larger of the two one-sided distances between the line and the curve.
+double Apart(const std::vector<TXY>& line, const std::vector<TXY>& curve) {
+  double d = 0;
+  for (const TXY& p : line) d = std::max(d, ToPolyline(p, curve));
+  for (std::size_t i = 0; i < curve.size(); i += 7) d = std::max(d, ToPolyline(curve[i], line));
+  return d;
+}
+
+// Catmull-Rom through the points, the end neighbours reflected.
+std::function<TXY(double)> CatmullRom(std::vector<TXY> p) {
+  return [p](double t) {
+    const std::size_t n = p.size();
+    const double f = t * static_cast<double>(n - 1);
+    const std::size_t i = std::min(static_cast<std::size_t>(f), n - 2);
+    const double u = f - static_cast<double>(i);
+    auto at = [&p, n](long k) -> TXY {
+      if (k < 0) return {2 * p[0].first - p[1].first, 2 * p[0].second - p[1].second};
+      if (k >= static_cast<long>(n))
+        return {2 * p[n - 1].first - p[n - 2].first, 2 * p[n - 1].second - p[n - 2].second};
+      return p[static_cast<std::size_t>(k)];
+    };
+    const long k = static_cast<long>(i);
+    const TXY a = at(k - 1), b = at(k), c = at(k + 1), d = at(k + 2);
+    auto coord = [u](double p0, double p1, double p2, double p3) {
+      return 0.5 * (2 * p1 + (p2 - p0) * u + (2 * p0 - 5 * p1 + 4 * p2 - p3) * u * u +
+                    (3 * p1 - p0 - 3 * p2 + p3) * u * u * u);
+    };
+    return TXY{coord(a.first, b.first, c.first, d.first), coord(a.second, b.second, c.second, d.second)};
+  };
+}
+
+TEST(DxfWriter, CurvesWithinACentimetreReadBackByTheReaderAndByGdal) {
+  const double E = 500000, N = 4500000;
+  const std::vector<TXY> splinePts{{E, N}, {E + 20, N + 15}, {E + 45, N - 5}, {E + 60, N + 30}};
+  const TXY a{E + 100, N}, b{E + 130, N + 40}, c{E + 160, N};
+  std::vector<std::vector<TXY>> curves;  // in drawing order
+  TQuarixCanvasModel m;
+  const int plan = m.LayerOpen("plan");
+  auto poly = [&m, plan](int type, const std::vector<TXY>& pts) {
+    m.FindShape(m.DrawPolyline(pts, plan, false))->ShapeType = static_cast<uint8_t>(type);
+  };
+  poly(stSpline, splinePts);
+  curves.push_back(Dense(CatmullRom(splinePts)));
+  poly(stArc, {a, b, c});  // drawn with the mouse: the quadratic curve, b its control point
+  curves.push_back(Dense([&](double t) {
+    const double u = 1 - t;
+    return TXY{u * u * a.first + 2 * u * t * b.first + t * t * c.first,
+               u * u * a.second + 2 * u * t * b.second + t * t * c.second};
+  }));
+  m.DrawThreePointArc(a.first, a.second + 100, b.first, b.second + 100, c.first, c.second + 100, plan);
+  curves.push_back({{a.first, a.second + 100}, {b.first, b.second + 100}, {c.first, c.second + 100}});
+  m.DrawTwoPointEllipse(E + 200, N, E + 210, N + 4, plan);
+  curves.push_back(Dense([&](double t) {
+    return TXY{E + 205 + 5 * std::cos(2 * M_PI * t), N + 2 + 2 * std::sin(2 * M_PI * t)};
+  }));
+
+  QTemporaryDir dir;
+  const QString path = dir.path() + "/curves.dxf";
+  TDxfExportReport report;
+  ASSERT_EQ(DXFSave(m, path.toStdString(), &report), 1);
+  EXPECT_TRUE(report.Empty()) << report.Text();
+
+  TQuarixCanvasModel back;
+  ASSERT_TRUE(DXFLoad(back, path.toStdString()));
+  ASSERT_EQ(back.Shapes.size(), curves.size());
+  for (std::size_t i = 0; i < curves.size(); ++i) {
+    auto* p = dynamic_cast<TQPolyline*>(back.Shapes[i]);
+    ASSERT_NE(p, nullptr) << i;
+    std::vector<TXY> line;
+    for (const TPointD& v : p->Points) line.emplace_back(v.x, v.y);
+    if (p->Closed) line.push_back(line.front());
+    EXPECT_LT(Apart(line, curves[i]), 0.01) << "shape " << i;
+  }
+  EXPECT_TRUE(back.Shapes[3]->ShapeType == stPolygon);  // the ellipse is closed
+
+  QProcess ogr;
+  ogr.start("ogrinfo", {"-ro", "-al", "-q", path});
+  if (!ogr.waitForStarted(10000)) GTEST_SKIP() << "ogrinfo is not installed";
+  ASSERT_TRUE(ogr.waitForFinished(60000));
+  const std::string out = ogr.readAllStandardOutput().toStdString();
+  std::vector<std::vector<TXY>> lines;
+  for (std::size_t at = out.find("LINESTRING Z ("); at != std::string::npos;
+       at = out.find("LINESTRING Z (", at + 1)) {
+    std::istringstream in(out.substr(at + 14, out.find(')', at) - at - 14));
+    in.imbue(std::locale::classic());
+    std::vector<TXY> line;
+    double x, y, z;
+    char comma;
+    while (in >> x >> y >> z) {
+      line.emplace_back(x, y);
+      in >> comma;
+    }
+    lines.push_back(line);
+  }
+  ASSERT_EQ(lines.size(), curves.size()) << out;
+  for (std::size_t i = 0; i < curves.size(); ++i) EXPECT_LT(Apart(lines[i], curves[i]), 0.01) << "shape " << i;
+}
+
+// What cannot be written is told by kind and count; hidden shapes are not
+// on the map and are not told.
+TEST(DxfWriter, WhatCannotBeWrittenIsTold) {
+  TQuarixCanvasModel m;
+  m.DrawLine(0, 0, NAN, 1, 0);
+  m.DrawLine(0, INFINITY, 1, 1, 0);
+  m.FindShape(m.DrawPolyline({{0, 0}, {NAN, 1}}, 0, false))->ShapeType = stSpline;
+  m.FindShape(m.DrawPoint(1, 1, 0))->ShapeType = 42;
+  m.FindShape(m.DrawPoint(1, 1, 0))->ShapeType = stEllipse;  // a point record under the ellipse code
+  m.FindShape(m.DrawLine(NAN, 0, 1, 1, 0))->Visible = false;
+  m.DrawLine(0, 0, 1, 1, 0);
+  TDxfExportReport report;
+  const std::string file = [&] {
+    std::ostringstream out;
+    WriteDxf(m, out, &report);
+    return out.str();
+  }();
+  EXPECT_EQ(report.Text(), "left out 2 lines and 1 spline whose coordinates are not numbers, and 2 shapes of kinds "
+                           "the export does not know");
+  EXPECT_EQ(EntitiesOf(file).find("nan"), std::string::npos);
+
+  // A curve that would need more vertices than one curve may have (bends of
+  // a thousand kilometres) is written with that many, and told how far off.
+  TQuarixCanvasModel huge;
+  huge.FindShape(huge.DrawPolyline({{0, 0}, {1e9, 1e9}, {2e9, 0}}, 0, false))->ShapeType = stSpline;
+  TDxfExportReport coarse;
+  std::ostringstream big;
+  WriteDxf(huge, big, &coarse);
+  const std::string entities = EntitiesOf(big.str());
+  std::size_t vertices = 0;
+  for (std::size_t at = entities.find("VERTEX"); at != std::string::npos; at = entities.find("VERTEX", at + 1))
+    ++vertices;
+  EXPECT_GT(vertices, 200000u);
+  EXPECT_LE(vertices, (1u << 18) + 3);
+  EXPECT_EQ(coarse.Text().rfind("1 spline written with 262144 vertices, up to ", 0), 0u) << coarse.Text();
+  EXPECT_GT(coarse.CoarseStray, 0.01);
+  EXPECT_LT(coarse.CoarseStray, 1.0);
+
+  TDxfExportReport none;
+  TQuarixCanvasModel clean;
+  clean.DrawLine(0, 0, 1, 1, 0);
+  std::ostringstream out;
+  WriteDxf(clean, out, &none);
+  EXPECT_TRUE(none.Empty());
+  EXPECT_EQ(none.Text(), "");
 }
 
 }  // namespace

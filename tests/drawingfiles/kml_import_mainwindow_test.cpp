@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <csignal>
+#include <cstring>
 
 #include <QApplication>
 #include <QLineEdit>
@@ -17,6 +18,7 @@
 
 #include "canvas/QuarixCanvas.h"
 #include "app/settingsfile.h"
+#include "platform/paths.h"
 #include "platform/prompts.h"
 #include "platform/termination.h"
 #include "runtime/longtask.h"
@@ -160,6 +162,26 @@ TEST_F(MainWindowImport, KmlAndKmzPlacemarksInTheGrid) {
     EXPECT_NE(e.path().filename().string().rfind("temp_kmz_", 0), 0u) << e.path();
 }
 
+// An administrator's install, whose program folder the user cannot write
+// (here it cannot even be made, which holds for root as well): a KMZ file
+// imports all the same, expanded in a private temporary folder.
+TEST_F(MainWindowImport, KmzImportsWhereTheProgramFolderCannotBeWritten) {
+  SetGrid("6378137", "27");
+  const std::string file = Write("plain-file", "x");
+  platform::SetProgramPathForTests(file + "/prog/QuarixDM");
+  const std::vector<std::string> shown = Import(TestData("kml/harbour.kmz"));
+  platform::SetProgramPathForTests(env.ProgramFolder() + "QuarixDM");
+  // Only the import's record, which belongs in the settings file, is told
+  // as not stored, with its cause.
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0], "The settings file " + file + "/prog/QuarixDM.INI could not be written (" +
+                          std::strerror(ENOTDIR) +
+                          "); the settings just changed were not stored, and no later change will be until the "
+                          "file can be written again.");
+  EXPECT_EQ(ShapesOn("harbour").size(), 6u);
+  EXPECT_NE(EventsLog().find("\tImported KML/KMZ: " + TestData("kml/harbour.kmz")), std::string::npos);
+}
+
 // GDAL's LIBKML driver writes ids on Placemark and Document elements
 // (ogr2ogr -f LIBKML of harbour.geojson). Oracle: gdaltransform -s_srs
 // "+proj=longlat +datum=WGS84" -t_srs "+proj=utm +zone=35 +datum=WGS84".
@@ -239,9 +261,7 @@ TEST_F(MainWindowImport, ImportsNeverEmptyTheProgramsOrTheUsersLayers) {
       {"Default.dxf", dxf, "Default.dxf"},
       // Not made yet, but the program's: the runline command would draw on it.
       {"Quarix_Route.txt", "10 20 5\n", "Quarix_Route.txt"},
-      {"sub/chart.xyz", "10 20 5\n11 21 6\n", "chart.xyz (2)"},  // another file of that name
   };
-  fs::create_directories(env.Home() + "sub");
   for (const auto& c : cases) {
     const std::string path = Write(c.file, c.content);
     EXPECT_TRUE(Import(path).empty()) << c.file;
@@ -251,7 +271,6 @@ TEST_F(MainWindowImport, ImportsNeverEmptyTheProgramsOrTheUsersLayers) {
       EXPECT_EQ(ShapesOn(name).size(), 1u) << c.file << " emptied " << name;
   }
   EXPECT_EQ(ShapesOn("chart.xyz").size(), 2u);
-  EXPECT_EQ(ShapesOn("chart.xyz (2)").size(), 4u);
   EXPECT_EQ(ShapesOn("_dxf_Default.dxf").size(), 1u);
   EXPECT_NE(EventsLog().find("to layer: track_fix.csv"), std::string::npos);
 
@@ -266,9 +285,10 @@ TEST_F(MainWindowImport, ImportsNeverEmptyTheProgramsOrTheUsersLayers) {
   EXPECT_EQ(map->LayerFindByName("Quarix_Route"), -1);
 }
 
-// Two DXF files of one name: each fills a layer of its own, and a layer of
-// that name that came with an opened drawing is left alone.
-TEST_F(MainWindowImport, DxfFilesOfOneNameKeepTheirOwnLayers) {
+// Files of one name from two folders share one layer: each import replaces
+// the other's shapes and says so. A layer of that name that came with an
+// opened drawing, which no import of this program vouches for, is left alone.
+TEST_F(MainWindowImport, DxfFilesOfOneNameShareOneLayer) {
   const int opened = map->LayerOpen("_dxf_harbour.dxf");
   map->DrawPoint(1, 2, opened);
   const std::string first = TestData("harbour.dxf");
@@ -276,12 +296,72 @@ TEST_F(MainWindowImport, DxfFilesOfOneNameKeepTheirOwnLayers) {
   const std::string second = env.Home() + "other/harbour.dxf";
   fs::copy_file(TestData("harbour-lines.dxf"), second);
   Import(first);
-  Import(second);
-  Import(first);  // back to its own layer, emptied and filled again
-  EXPECT_EQ(ShapesOn("_dxf_harbour.dxf").size(), 1u);
   EXPECT_EQ(ShapesOn("_dxf_harbour.dxf (2)").size(), 2u);  // POINT and LWPOLYLINE
-  EXPECT_EQ(ShapesOn("_dxf_harbour.dxf (3)").size(), 4u);
-  EXPECT_EQ(map->LayerFindByName("_dxf_harbour.dxf (4)"), -1);
+  EXPECT_EQ(Import(second),
+            std::vector<std::string>{second + " replaced " + first + " on the layer _dxf_harbour.dxf (2)."});
+  EXPECT_EQ(ShapesOn("_dxf_harbour.dxf (2)").size(), 4u);
+  Import(first);
+  EXPECT_EQ(ShapesOn("_dxf_harbour.dxf").size(), 1u);
+  EXPECT_EQ(ShapesOn("_dxf_harbour.dxf (2)").size(), 2u);
+  EXPECT_EQ(map->LayerFindByName("_dxf_harbour.dxf (3)"), -1);
+}
+
+// A revised plan from another folder replaces the old one on its layer, in
+// the saved drawing too; so does one imported after the project moved to a
+// new computer, whose settings (of this or the previous build) remember the
+// old plan under its old path. KML and XYZ files likewise.
+TEST_F(MainWindowImport, ARevisedPlanFromAnotherFolderReplacesTheOldOne) {
+  SetGrid("6378137", "27");
+  auto lines = [](int n) {
+    std::string dxf = "0\nSECTION\n2\nENTITIES\n";
+    for (int i = 0; i < n; ++i)
+      dxf += "0\nLINE\n8\nplan\n10\n" + std::to_string(500000 + i) + "\n20\n4500000\n11\n" +
+             std::to_string(500000 + i) + "\n21\n4500100\n";
+    return dxf + "0\nENDSEC\n0\nEOF\n";
+  };
+  for (const char* folder : {"A", "B", "C"}) fs::create_directories(env.Home() + folder);
+  const std::string a = Write("A/plan.dxf", lines(2)), b = Write("B/plan.dxf", lines(3));
+  fs::copy_file(TestData("kml/harbour.kml"), env.Home() + "A/harbour.kml");
+  fs::copy_file(TestData("kml/harbour.kml"), env.Home() + "B/harbour.kml");
+  const std::string xa = Write("A/depths.xyz", "10 20 5\n"), xb = Write("B/depths.xyz", "10 20 5\n11 21 6\n");
+  Import(a);
+  Import(env.Home() + "A/harbour.kml");
+  Import(xa);
+  EXPECT_EQ(Import(b), std::vector<std::string>{b + " replaced " + a + " on the layer _dxf_plan.dxf."});
+  EXPECT_EQ(Import(env.Home() + "B/harbour.kml"),
+            std::vector<std::string>{env.Home() + "B/harbour.kml replaced " + env.Home() +
+                                     "A/harbour.kml on the layer harbour."});
+  EXPECT_EQ(Import(xb).size(), 1u);
+  EXPECT_EQ(ShapesOn("_dxf_plan.dxf").size(), 3u);
+  EXPECT_EQ(ShapesOn("harbour").size(), 6u);
+  EXPECT_EQ(ShapesOn("depths").size(), 4u);
+  // The first file again: its points are not those on the map, so it is read.
+  EXPECT_EQ(Import(xa).size(), 1u);
+  EXPECT_EQ(ShapesOn("depths").size(), 2u);
+  for (const char* name : {"_dxf_plan.dxf (2)", "harbour (2)", "harbour.kml", "depths.xyz", "plan.dxf"})
+    EXPECT_LT(map->LayerFindByName(name), 0) << name;
+  EXPECT_NE(EventsLog().find("\tImport: " + b + " replaced " + a + " on the layer _dxf_plan.dxf."),
+            std::string::npos);
+  FNav->Save1Click();
+
+  // Moved: the settings remember the plan by a path that is gone.
+  TearDown();
+  {
+    std::string ini = env.ReadFile(env.SettingsFile());
+    for (std::size_t at; (at = ini.find(env.Home() + "B/")) != std::string::npos;)
+      ini.replace(at, env.Home().size() + 2, "/home/surveyor/USB/");
+    std::ofstream(env.SettingsFile(), std::ios::binary | std::ios::trunc) << ini;
+  }
+  Start();
+  map = FNav->fcad;
+  ASSERT_EQ(ShapesOn("_dxf_plan.dxf").size(), 3u);  // the drawing read back at start
+  const std::string c = Write("C/plan.dxf", lines(1));
+  EXPECT_EQ(Import(c),
+            std::vector<std::string>{c + " replaced /home/surveyor/USB/plan.dxf on the layer _dxf_plan.dxf."});
+  EXPECT_EQ(ShapesOn("_dxf_plan.dxf").size(), 1u);
+  EXPECT_LT(map->LayerFindByName("_dxf_plan.dxf (2)"), 0);
+  EXPECT_EQ(ShapesOn("plan").size(), 0u);
+  EXPECT_LT(map->LayerFindByName("plan (2)"), 0);
 }
 
 // A re-import that fails leaves the layer of the earlier import as it was:

@@ -2,6 +2,8 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <QByteArray>
+#include <cerrno>
 #include <cstring>
 
 #include <filesystem>
@@ -10,7 +12,7 @@
 
 #include "drawingfiles/QuarixKMZLoader.h"
 #include "drawingfiles/kmlfiles.h"
-#include "platform/clock.h"
+#include "platform/paths.h"
 #include "tests/support/failingread.h"
 #include "tests/support/tempenv.h"
 
@@ -22,22 +24,33 @@ std::string Placemark(const std::string& inner) { return "<Placemark>" + inner +
 
 class KMLLoader : public ::testing::Test {
  protected:
-  void SetUp() override { platform::SetTickSource([this] { return ticks; }); }
-  void TearDown() override { platform::SetTickSource({}); }
+  // The system's temporary folder of this test, where KMZ archives are expanded.
+  void SetUp() override {
+    oldTmp = qgetenv("TMPDIR");
+    fs::create_directory(Tmp());
+    qputenv("TMPDIR", QByteArray::fromStdString(Tmp()));
+  }
+  void TearDown() override {
+    if (oldTmp.isNull()) qunsetenv("TMPDIR");
+    else qputenv("TMPDIR", oldTmp);
+  }
+  std::string Tmp() const { return env.Home() + "tmp"; }
   std::string Write(const std::string& name, const std::string& bytes) {
     const std::string path = env.ProgramFolder() + name;
     std::ofstream(path, std::ios::binary) << bytes;
     return path;
   }
-  // Folders whose name starts with temp_kmz_ in the program folder.
+  // What is left in the temporary folder and the program folder besides the
+  // program's own files.
   int WorkFolders() const {
     int n = 0;
-    for (const auto& e : fs::directory_iterator(env.ProgramFolder()))
-      if (e.path().filename().string().rfind("temp_kmz_", 0) == 0) ++n;
+    for (const std::string& folder : {Tmp(), env.ProgramFolder()})
+      for (const auto& e : fs::directory_iterator(folder))
+        if (e.path().filename().string().rfind("temp_kmz_", 0) == 0) ++n;
     return n;
   }
   TempEnv env;
-  uint32_t ticks = 1234;
+  QByteArray oldTmp;
   TQuarixKMZLoader loader;
 };
 
@@ -197,28 +210,42 @@ TEST_F(KMLLoader, KmlAndKmzFilesGiveTheSamePlacemarks) {
 
 TEST_F(KMLLoader, WorkFolderOfAnExtraction) {
   const std::string text = loader.ExtractKMZ(TestData("kml/harbour.kmz"));
-  EXPECT_EQ(loader.TempFolder, env.ProgramFolder() + "temp_kmz_1234");
+  EXPECT_EQ(loader.TempFolder.rfind(Tmp() + "/temp_kmz_", 0), 0u) << loader.TempFolder;
+  EXPECT_EQ(fs::status(loader.TempFolder).permissions() & fs::perms::all, fs::perms::owner_all);
   EXPECT_TRUE(fs::is_regular_file(loader.TempFolder + "/temp.zip"));
   EXPECT_TRUE(fs::is_regular_file(loader.TempFolder + "/doc.kml"));
   EXPECT_EQ(text.rfind("<?xml version=", 0), 0u);
   EXPECT_EQ(text.find('\n'), text.find("\r\n") + 1);  // lines joined with CR LF
   EXPECT_EQ(text.substr(text.size() - 8), "</kml>\r\n");
+  const std::string first = loader.TempFolder;
   loader.RemoveTempFolder();
   EXPECT_TRUE(loader.TempFolder.empty());
   EXPECT_EQ(WorkFolders(), 0);
 
-  ticks = 0x80000001u;  // the tick count is written as a signed number
-  loader.ExtractKMZ(TestData("kml/harbour.kmz"));
-  EXPECT_EQ(loader.TempFolder, env.ProgramFolder() + "temp_kmz_-2147483647");
+  // A folder of that name made meanwhile by someone else is never taken.
+  fs::create_directory(first);
+  std::ofstream(first + "/keep.txt") << "mine";
+  ASSERT_TRUE(loader.LoadFromFile(TestData("kml/harbour.kmz")));
+  EXPECT_TRUE(fs::exists(first + "/keep.txt"));
+  EXPECT_EQ(WorkFolders(), 1);
 }
 
-TEST_F(KMLLoader, AFolderThatIsNotOursIsLeftAlone) {
-  const std::string foreign = env.ProgramFolder() + "temp_kmz_1234";
-  fs::create_directory(foreign);
-  std::ofstream(foreign + "/keep.txt") << "mine";
-  ASSERT_TRUE(loader.LoadFromFile(TestData("kml/harbour.kmz")));
-  EXPECT_TRUE(fs::exists(foreign + "/keep.txt"));
-  EXPECT_EQ(WorkFolders(), 1);
+// An administrator's install: the program's folder cannot be written (here
+// it cannot even be made, which holds for root as well). KMZ files import
+// all the same; a temporary folder that cannot be used is told with its cause.
+TEST_F(KMLLoader, KmzImportsWhereTheProgramFolderCannotBeWritten) {
+  const std::string file = env.Home() + "plain-file";
+  std::ofstream(file) << "x";
+  platform::SetProgramPathForTests(file + "/prog/QuarixDM");
+  EXPECT_TRUE(loader.LoadFromFile(TestData("kml/harbour.kmz"))) << loader.LastError;
+  EXPECT_EQ(loader.Placemarks.size(), 3u);
+  EXPECT_EQ(WorkFolders(), 0);
+
+  qputenv("TMPDIR", QByteArray::fromStdString(file));
+  EXPECT_FALSE(loader.LoadFromFile(TestData("kml/harbour.kmz")));
+  EXPECT_EQ(loader.LastError, "Failed to copy KMZ file: no work folder could be made in " + file + " (" +
+                                  std::strerror(ENOTDIR) + ")");
+  platform::SetProgramPathForTests(env.ProgramFolder() + "QuarixDM");
 }
 
 TEST_F(KMLLoader, WhichKmlOfAnArchive) {

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QTimer>
+#include <cmath>
 #include <csignal>
 
 #include "app/settingsfile.h"
@@ -104,6 +105,37 @@ TEST_F(MainWindowFiles, StartReloadsTheLastSavedDrawing) {
   EXPECT_EQ(FNav->windowTitle().toStdString(), "Quarix Depthmark - " + file);
 }
 
+// The survey folder and the program moved to another computer (another
+// HOME; or the settings of a Windows install): the stored path of the last
+// drawing is gone, and the next day's start opens the drawing at its place
+// in this computer's survey folder, says so and names it in the title.
+TEST_F(MainWindowFiles, TheSurveyFolderMovedToAnotherHomeReopensYesterdaysDrawing) {
+  Start();
+  FNav->fcad->DrawLine(450000, 4500000, 450010, 4500020, UserShapeLayer);
+  FNav->Save1->trigger();
+  const std::string here = env.Home() + "QVT/2026-01-30/QVT/2026-01-30 1435.qvt";
+  ASSERT_EQ(IniFile().ReadString("FILE", "Last File Saved", ""), here);
+  Stop();
+  env.SetNow(QDateTime(QDate(2026, 1, 31), QTime(7, 0)));
+  for (const std::string stored : {"/home/olduser/QVT/2026-01-30/QVT/2026-01-30 1435.qvt",
+                                   "C:\\QVT\\2026-01-30\\QVT\\2026-01-30 1435.qvt"}) {
+    SCOPED_TRACE(stored);
+    IniFile().WriteString("FILE", "Last File Saved    ", stored);
+    prompts::CurrentScript().shown.clear();
+    Start();
+    ASSERT_EQ(FNav->fcad->ShapeCount, 1);
+    EXPECT_EQ(FNav->fcad->Shapes[0]->MaxY, 4500020);
+    const std::string told = "The last saved drawing " + stored + " is not there any more; " + here +
+                             " was opened in its place.";
+    ASSERT_FALSE(prompts::CurrentScript().shown.empty());
+    EXPECT_EQ(prompts::CurrentScript().shown.back().toStdString(), told);
+    EXPECT_NE(EventsLog().find(told), std::string::npos);
+    EXPECT_EQ(LastFileName, here);
+    EXPECT_EQ(FNav->windowTitle().toStdString(), "Quarix Depthmark - " + here);
+    Stop();
+  }
+}
+
 // A logout or kill -TERM while the last drawing is reloaded at start: the
 // program closes without saving the map that holds none of it, so the drawing
 // stays the last one saved and the next start shows it.
@@ -189,6 +221,7 @@ void ExpectReloadTold(const std::string& file, const std::string& why, const std
   ASSERT_FALSE(prompts::CurrentScript().shown.empty());
   EXPECT_TRUE(prompts::CurrentScript().shown.front().contains("could not be reloaded"));
   EXPECT_TRUE(prompts::CurrentScript().shown.front().contains(QString::fromStdString(why)));
+  EXPECT_EQ(FNav->windowTitle(), "Quarix Depthmark - ");  // names no drawing the map does not show
 }
 
 // The drawing named file as the last one saved: its reload at start is told
@@ -433,6 +466,16 @@ TEST_F(MainWindowFiles, ExportWritesTheWholeDrawingAsDxfAndCancelWritesNothing) 
   EXPECT_NE(dxf.find("450010.000000"), std::string::npos);
   EXPECT_NE(dxf.find("~~Quarix Vessel"), std::string::npos);
   EXPECT_EQ(FNav->fcad->ShapeCount, 2);
+
+  // What the file cannot hold is told, and the rest is written.
+  FNav->fcad->DrawLine(0, NAN, 1, 1, UserShapeLayer);
+  prompts::CurrentScript().shown.clear();
+  prompts::CurrentScript().fileNames.push_back(QString::fromStdString(file));
+  FNav->Export1->trigger();
+  ASSERT_FALSE(prompts::CurrentScript().shown.empty());
+  EXPECT_EQ(prompts::CurrentScript().shown.back().toStdString(),
+            "DXF export: left out 1 line whose coordinates are not numbers.");
+  EXPECT_NE(env.ReadFile(file).find("450010.000000"), std::string::npos);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -18,6 +19,8 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QTimer>
+#include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <fcntl.h>
 #include <poll.h>
@@ -361,6 +364,15 @@ TEST_F(NtripWindow, AProfilesFileThatCannotBeReadIsToldAndKept) {
   w->edtServer->setText("caster.test");
   w->btnSaveProfileClick();
   EXPECT_EQ(env.ReadFile(profiles), big);
+  EXPECT_TRUE(w->memoLog->toPlainText().contains(
+      QString::fromStdString("Error saving profile (" + profiles + " cannot be read: it holds 1.0 MB")));
+
+  // Its name taken by a folder: not written, and told why.
+  ASSERT_TRUE(QFile::remove(QString::fromStdString(profiles)));
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(profiles)));
+  w->btnSaveProfileClick();
+  EXPECT_EQ(LogLines().back(),
+            "Error saving profile (" + profiles + " cannot be written: " + std::strerror(EISDIR) + ")");
 }
 
 TEST_F(NtripWindow, PortOutsideItsRangeIsToldAndNotUsed) {

@@ -16,6 +16,8 @@
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QTimer>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -217,14 +219,32 @@ TEST_F(SvpWindow, DefaultsAndDoubleClick) {
   EXPECT_TRUE(fSVP->rSVFirst->isChecked());
 }
 
+// Stopped at the dated copy (its folder is gone) or at the copy beside the
+// program (its name is taken by a folder): the message names the file and
+// the cause.
 TEST_F(SvpWindow, SaveAndCloseStopsAtAFileThatCannotBeWritten) {
   Create();
   fSVP->mSVPColumn->setPlainText("1500.00");
   fSVP->show();
   QDir(QString::fromStdString(DaySVPFolder)).removeRecursively();
-  EXPECT_THROW(fSVP->BitBtn2Click(), std::runtime_error);
+  const auto failure = [] {
+    try {
+      fSVP->BitBtn2Click();
+    } catch (const std::runtime_error& e) {
+      return std::string(e.what());
+    }
+    return std::string("no failure");
+  };
+  EXPECT_EQ(failure(), "Cannot create file \"" + DaySVPFolder + DateText() + " mRawSVData.ini\". (" +
+                           std::strerror(ENOENT) + ")");
   EXPECT_TRUE(fSVP->isVisible());
   EXPECT_FALSE(QFile::exists(QString::fromStdString(env.ProgramFolder() + "mSVPColumn.ini")));
+
+  QDir().mkpath(QString::fromStdString(DaySVPFolder));
+  QDir().mkpath(QString::fromStdString(env.ProgramFolder() + "mRawSVData.ini"));
+  EXPECT_EQ(failure(), "Cannot create file \"" + env.ProgramFolder() + "mRawSVData.ini\". (" +
+                           std::strerror(EISDIR) + ")");
+  EXPECT_TRUE(fSVP->isVisible());
 }
 
 TEST_F(SvpWindow, GraphHandsBackItsPointsOnlyAfterOk) {
