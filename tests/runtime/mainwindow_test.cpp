@@ -754,6 +754,13 @@ TEST_F(MainWindow, EveryWayOutSavesTheDrawingAndTheSettings) {
          ASSERT_TRUE(QTest::qWaitForWindowActive(FNav));
          QTest::keyClick(FNav, Qt::Key_Q, Qt::ControlModifier);
        }},
+      {"Ctrl+Q with the map alone on the screen",
+       [] {
+         fRealtime->btHide->click();  // compact mode: no menu bar
+         QApplication::setActiveWindow(FNav);
+         ASSERT_TRUE(QTest::qWaitForWindowActive(FNav));
+         QTest::keyClick(FNav, Qt::Key_Q, Qt::ControlModifier);
+       }},
       {"window close", [] { FNav->close(); }},
   };
   for (const Way& way : ways) {
@@ -769,7 +776,8 @@ TEST_F(MainWindow, EveryWayOutSavesTheDrawingAndTheSettings) {
     TQuarixCanvasModel back;
     ASSERT_EQ(back.CadLoad(saved, -1, -1, 0), 1);
     EXPECT_EQ(back.ShapeCount, 1);
-    EXPECT_EQ(ini.ReadString("CANVAS", "PlanWorldLeft", ""), "77");
+    ASSERT_TRUE(ini.ValueExists("CANVAS", "PlanWorldLeft"));
+    EXPECT_NEAR(ini.ReadFloat("CANVAS", "PlanWorldLeft", 0), FNav->fcad->WorldLeft, 1e-6);
     for (const char* w : {"FNav", "Offsets"}) EXPECT_TRUE(ini.SectionExists(w)) << w;
     Stop();
   }
