@@ -54,7 +54,8 @@ TfLatency::TfLatency(QWidget* parent)
   layout->addWidget(gLatency);
   adjustSize();
 
-  eLatencyTol->setText(QString::fromStdString(StoredLatencyTolerance(IniFile().ReadString("LATENCY", "eLatencyTol", ""))));
+  const std::string stored = IniFile().ReadString("LATENCY", "eLatencyTol", "");
+  eLatencyTol->setText(QString::fromStdString(StoredLatencyTolerance(stored)));
   connect(eLatencyTol, &QLineEdit::textChanged, this, &TfLatency::eLatencyTolChange);
   connect(eLatencyTol, &QLineEdit::editingFinished, this, &TfLatency::eLatencyTolExit);
   connect(eCurrentLatency, &QLineEdit::textChanged, this, &TfLatency::eCurrentLatencyChange);

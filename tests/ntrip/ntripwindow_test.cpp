@@ -684,7 +684,8 @@ TEST_F(NtripWindow, CredentialsWithBlanksReachTheCasterAsTypedAfterARestart) {
   EXPECT_EQ(w->edtPassword->text(), " pw with blanks ");
   ConnectTo(caster);
   ASSERT_TRUE(PumpUntil([&] { return w->DataFlowing; }));
-  const std::string basic = "Authorization: Basic " + QByteArray(" surveyor : pw with blanks ").toBase64().toStdString();
+  const std::string basic =
+      "Authorization: Basic " + QByteArray(" surveyor : pw with blanks ").toBase64().toStdString();
   EXPECT_NE(caster.Received(0).find(basic + "\r\n"), std::string::npos) << caster.Received(0);
   w->SaveSettings();
   EXPECT_EQ(Ini("Username"), " surveyor ");
