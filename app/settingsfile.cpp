@@ -24,6 +24,29 @@ constexpr uint64_t kMaxSettingsFileBytes = 16ull << 20;
 // Section and key names match without regard to the case of their ASCII
 // letters, under any locale.
 std::string Normalise(const std::string& s) { return AsciiLower(TrimBlanks(s)); }
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// INI practice: a value is read without the blanks around it, so one that
+// begins or ends with a blank is stored between double quotes, and so is one
+// that itself begins and ends with a double quote (which the reader would
+// otherwise take off). Every other value is stored as it is.
+std::string QuotedValue(const std::string& value) {
+  const bool blankAtAnEnd = !value.empty() && (IsBlank(value.front()) || IsBlank(value.back()));
+  const bool quotedAlready = value.size() >= 2 && value.front() == '"' && value.back() == '"';
+  if (!blankAtAnEnd && !quotedAlready) return value;
+  std::string quoted = "\"";
+  quoted.append(value).push_back('"');
+  return quoted;
+}
+
+// The value as stored: the blanks around it go, then a pair of double quotes
+// around what is left.
+std::string UnquotedValue(const std::string& stored) {
+  const std::string t = TrimBlanks(stored);
+  if (t.size() >= 2 && t.front() == '"' && t.back() == '"') return t.substr(1, t.size() - 2);
+  return t;
+}
 }  // namespace
 
 std::string TrimBlanks(const std::string& s) {
@@ -210,7 +233,7 @@ std::string IniFile::ReadString(const std::string& section, const std::string& k
     NoteStandIn(section, key, def);
     return def;
   }
-  return TrimBlanks(l->text.substr(l->text.find('=') + 1));
+  return UnquotedValue(l->text.substr(l->text.find('=') + 1));
 }
 
 int IniFile::ReadInteger(const std::string& section, const std::string& key, int def) const {
@@ -252,7 +275,7 @@ void IniFile::SetValue(const std::string& section, const std::string& key, const
   // Replace in place when the key exists.
   for (auto& l : lines_) {
     if (!l.isHeader && l.section == s && l.key == k && !k.empty()) {
-      l.text = l.text.substr(0, l.text.find('=')) + "=" + value;
+      l.text = l.text.substr(0, l.text.find('=')) + "=" + QuotedValue(value);
       return;
     }
   }
@@ -269,7 +292,7 @@ void IniFile::SetValue(const std::string& section, const std::string& key, const
     }
   }
   Line kv;
-  kv.text = key + "=" + value;
+  kv.text = key + "=" + QuotedValue(value);
   kv.section = s;
   kv.key = k;
   if (!found) {

@@ -2,7 +2,10 @@
 // The program's INI settings file with the Windows profile rules the windows
 // rely on: section and key names match without letter case and without the
 // blanks around them, a padded key name is written exactly as given, values are
-// kept as text, lines keep their order, a key is replaced in place, CR LF is
+// kept as text and come back as written (one that begins or ends with a blank,
+// or begins and ends with a double quote, is stored between double quotes and
+// read without them; the reader takes off the blanks around a value and one
+// pair of double quotes around it), lines keep their order, a key is replaced in place, CR LF is
 // written and LF or CR LF read. The writes made through one object are stored
 // together in one write of the whole file (temporary file, synced and renamed;
 // the file is left readable by its owner only because it holds caster

@@ -401,9 +401,11 @@ void TQuarixCanvas::mouseReleaseEvent(QMouseEvent* event) {
 
 void TQuarixCanvas::wheelEvent(QWheelEvent* event) {
   const QPoint pos = event->position().toPoint();
-  int delta = event->angleDelta().y();
-  if (delta == 0) delta = event->angleDelta().x();
-  WMMouseWheel(delta, pos.x(), pos.y());
+  // The turn in 120ths of a notch; a touchpad that gives only pixels counts
+  // 120 of them as a notch.
+  QPoint turn = event->angleDelta();
+  if (turn.isNull()) turn = event->pixelDelta();
+  WMMouseWheel(turn.y() != 0 ? turn.y() : turn.x(), pos.x(), pos.y());
   event->accept();
 }
 

@@ -60,6 +60,11 @@ constexpr int toolDragZoom = -4;
 // that many more may show.
 constexpr std::size_t kMaxShapesDrawn = 500000;
 
+// The zoom's bounds on the world window's width: the largest, far beyond any
+// survey (ten thousand kilometres), and the least about a world point.
+constexpr double kLargestWorldWidth = 1e7;
+double LeastWorldWidth(double X, double Y);
+
 // Which shapes a rebuild draws, in order: the first pass (everything but
 // texts), then the decluttered texts. Entries are indexes into Shapes.
 struct TRenderPlan {
@@ -276,6 +281,9 @@ class TQuarixCanvasModel {
   double GetWorldHeight() const { return WorldTop - WorldBottom; }
   void WorldSet(double Left, double Top, double Right, double Bottom);
   void WorldPan(double DX, double DY);
+  // Zooms about (X, Y); the window's width stays between the least one that
+  // keeps neighbouring pixels apart at those coordinates and the largest
+  // (LeastWorldWidth, kLargestWorldWidth): a zoom beyond stops there.
   void WorldZoom(int, double Factor, double X, double Y);
   void WorldExtents();
   void SetBackColor(TColor Color);
@@ -341,6 +349,8 @@ class TQuarixCanvasModel {
   void MouseUp(TMouseButton Button, int16_t Shift, int X, int Y);
   void KeyDown(int16_t& Key, int16_t Shift);
   // One wheel message at control pixel (X, Y); returns the message result 1.
+  // WheelDelta is the turn in 120ths of a notch: a whole notch zooms by a
+  // tenth, a touchpad's smaller steps by their share of it.
   int WMMouseWheel(int WheelDelta, int X, int Y);
 
   // ---- Overlays ----------------------------------------------------------------

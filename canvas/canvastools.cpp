@@ -341,6 +341,6 @@ void TQuarixCanvasModel::KeyDown(int16_t& Key, int16_t) {
 int TQuarixCanvasModel::WMMouseWheel(int WheelDelta, int X, int Y) {
   double wx = 0, wy = 0;
   ScreenToWorld(X, Y, wx, wy);
-  WorldZoom(0, WheelDelta > 0 ? 0.1 : -0.1, wx, wy);
+  if (WheelDelta != 0) WorldZoom(0, 0.1 * WheelDelta / 120.0, wx, wy);
   return 1;
 }

@@ -51,6 +51,13 @@ void TQuarixCanvasModel::WorldPan(double DX, double DY) {
   WorldSet(WorldLeft + DX, WorldTop + DY, WorldRight + DX, WorldBottom + DY);
 }
 
+double LeastWorldWidth(double X, double Y) {
+  // A millimetre across the view near the origin; far from it, enough that a
+  // pixel's share of the width stays far above the spacing of the doubles
+  // there (some 1e-10 m at a northing of 4,500,000).
+  return std::max(1e-3, 1e-9 * std::max(std::fabs(X), std::fabs(Y)));
+}
+
 void TQuarixCanvasModel::WorldZoom(int, double Factor, double X, double Y) {
   const int w = ControlWidth(), h = ControlHeight();
   if (w <= 0 || h <= 0 || !std::isfinite(Factor) || !AllFinite(X, Y)) return;
@@ -62,7 +69,11 @@ void TQuarixCanvasModel::WorldZoom(int, double Factor, double X, double Y) {
   double wh = GetWorldHeight();
   if (wh <= 0) wh = 1;
   const double aspect = static_cast<double>(w) / h;
-  const double newW = ww * s;
+  // A window already beyond a bound (set directly, read from a file) is not
+  // pushed back by a zoom; it only goes no further that way.
+  const double least = std::min(LeastWorldWidth(X, Y), ww);
+  const double largest = std::max(kLargestWorldWidth, ww);
+  const double newW = std::clamp(ww * s, least, largest);
   const double newH = newW / aspect;
   const double fx = (X - WorldLeft) / ww;
   const double fy = (Y - WorldBottom) / wh;

@@ -7,9 +7,12 @@
 #include <QVBoxLayout>
 
 #include "app/color.h"
-#include "app/themes.h"
+#include "app/numberedit.h"
 #include "app/settingsfile.h"
+#include "app/themes.h"
+#include "app/typednumber.h"
 #include "runtime/windowlogic.h"
+#include "ui/QuarixTranslation.h"
 
 TfLatency* fLatency = nullptr;
 
@@ -51,17 +54,29 @@ TfLatency::TfLatency(QWidget* parent)
   layout->addWidget(gLatency);
   adjustSize();
 
-  eLatencyTol->setText(QString::number(IniFile().ReadInteger("LATENCY", "eLatencyTol", 500)));
+  const std::string stored = IniFile().ReadString("LATENCY", "eLatencyTol", "");
+  eLatencyTol->setText(QString::fromStdString(StoredLatencyTolerance(stored)));
   connect(eLatencyTol, &QLineEdit::textChanged, this, &TfLatency::eLatencyTolChange);
+  connect(eLatencyTol, &QLineEdit::editingFinished, this, &TfLatency::eLatencyTolExit);
   connect(eCurrentLatency, &QLineEdit::textChanged, this, &TfLatency::eCurrentLatencyChange);
 }
 
+// Each number typed is stored as it is stored everywhere, with the period; a
+// text on its way to a number ("", "-") is not, so the next start does not
+// fall back to the default.
 void TfLatency::eLatencyTolChange() {
-  IniFile().WriteString("LATENCY", "eLatencyTol", eLatencyTol->text().toStdString());
+  const std::string text = eLatencyTol->text().toStdString();
+  double tolerance = 0;
+  if (ReadTypedNumber(text, tolerance)) IniFile().WriteString("LATENCY", "eLatencyTol", StoredNumberText(text));
 }
 
-// A text that is not a whole number (a tolerance typed with letters, an empty
-// edit) leaves the colour as it is; the navigation loop writes the current
+void TfLatency::eLatencyTolExit() {
+  if (ShowStoredNumber(eLatencyTol)) return;
+  RefuseTypedText(eLatencyTol, NotANumberMessage("Tolerence", eLatencyTol->text().toStdString(), InCurrentLanguage));
+}
+
+// A text that is no number (a tolerance typed with letters, an empty edit)
+// leaves the colour as it is; the navigation loop writes the current
 // latency on every tick, so an error box here would come back five times a second.
 void TfLatency::eCurrentLatencyChange() {
   const auto c = LatencyColor(eCurrentLatency->text().toStdString(), eLatencyTol->text().toStdString());

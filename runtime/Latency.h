@@ -15,7 +15,8 @@ class TfLatency : public QWidget {
   QLineEdit* eLatencyAveraged;  // written by the navigation loop
   QLineEdit* eLatencyTol;       // the tolerance, kept in [LATENCY] eLatencyTol
 
-  void eLatencyTolChange();      // writes the text to the settings file
+  void eLatencyTolChange();      // stores a typed number, recolours the group
+  void eLatencyTolExit();        // shows the number as stored, or refuses the text
   void eCurrentLatencyChange();  // colours the group
 
   // The group's colour as last set (TColor); clBtnFace until the first reading.

@@ -5,7 +5,6 @@
 // own is listed in runtime/unavigation_shared.h.
 #include "runtime/unavigation.h"
 
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -82,8 +81,6 @@ bool SounderTimeoutReported = false;
 std::string LastFileName;
 
 using namespace navshared;
-
-std::function<void(int)> TFNav::ExitProcess = [](int status) { ::_exit(status); };
 
 namespace {
 
@@ -616,7 +613,9 @@ void TFNav::Exit1Click(QObject* Sender) {
   close();
 }
 
-void TFNav::bExitClick(QObject* Sender) { ExitProcess(255); }
+// The tool bar's Exit is File > Exit: the drawing, the placements and the
+// map settings are saved on the way out.
+void TFNav::bExitClick(QObject* Sender) { Exit1Click(Sender); }
 
 void TFNav::bRestartClick(QObject* Sender) {
   platform::StartDetached(platform::ProgramPath());

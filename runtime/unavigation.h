@@ -233,9 +233,6 @@ class TFNav : public QMainWindow {
   // main menu again (false).
   void SetCompactFrame(bool compact);
 
-  // How the program ends at once (bExit). Tests replace it.
-  static std::function<void(int)> ExitProcess;
-
   // Map commands, echogram, events, screenshots
   // The echo-sounder watchdog on the survey state above: the echogram timer
   // checks it, every depth line re-arms it (SounderWatch.DepthLine).

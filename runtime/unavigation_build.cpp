@@ -139,6 +139,9 @@ void TFNav::BuildMenu() {
   connect(Import1, &QAction::triggered, this, [this] { Import1Click(Import1); });
   connect(Export1, &QAction::triggered, this, [this] { Export1Click(Export1); });
   connect(Exit1, &QAction::triggered, this, [this] { Exit1Click(Exit1); });
+  // Ctrl+Q leaves also while the menu bar is hidden (the map alone on the
+  // screen), whose keys go with it.
+  addAction(Exit1);
   connect(VesselShape1, &QAction::triggered, this, [this] { VesselShape1Click(VesselShape1); });
   connect(OpenLogFolder1, &QAction::triggered, this, [this] { OpenLogFolder1Click(OpenLogFolder1); });
   connect(LatencyWatchSet1, &QAction::triggered, this, [this] { LatencyWatchSet1Click(LatencyWatchSet1); });

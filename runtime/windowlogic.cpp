@@ -28,9 +28,14 @@ std::string LogFolderToOpen(const std::string& rawLogFileName, const std::string
 }
 
 std::optional<TColor> LatencyColor(const std::string& current, const std::string& tolerance) {
-  int cur = 0, tol = 0;
-  if (!ReadTypedInteger(current, cur) || !ReadTypedInteger(tolerance, tol)) return std::nullopt;
+  double cur = 0, tol = 0;
+  if (!ReadTypedNumber(current, cur) || !ReadTypedNumber(tolerance, tol)) return std::nullopt;
   return cur < tol ? clLime : clRed;
+}
+
+std::string StoredLatencyTolerance(const std::string& stored) {
+  double tolerance = 0;
+  return ReadTypedNumber(stored, tolerance) ? StoredNumberText(stored) : "500";
 }
 
 PanelPlace KeypadPlace(int clientWidth, int clientHeight, int width, int height) {

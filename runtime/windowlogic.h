@@ -22,9 +22,12 @@ std::string LastFileFolderText(const std::string& fileName);
 std::string LogFolderToOpen(const std::string& rawLogFileName, const std::string& dayLogFolder);
 
 // Colour of the latency group: lime while the current latency is below the
-// tolerance, red otherwise. Empty when either text is not a whole number:
-// the colour is then left as it is.
+// tolerance, red otherwise. Both are numbers as typed ("0,5" is 0.5). Empty
+// when either text is no number: the colour is then left as it is.
 std::optional<TColor> LatencyColor(const std::string& current, const std::string& tolerance);
+// The tolerance edit's text from the stored one: the number with the period,
+// or 500 when what is stored is no number.
+std::string StoredLatencyTolerance(const std::string& stored);
 
 struct PanelPlace {
   int left;

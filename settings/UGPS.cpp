@@ -851,12 +851,25 @@ void TFGPS::SaveAndLock() {
                     LockRefusedText(sensor, bad, InCurrentLanguage));
     return;
   }
-  IniFile ini;
-  if (ReportWriteFailure(WriteLockSetting(ini, true), ini)) return;
-  const DeviceSettings s = CurrentSettings();
-  if (ReportWriteFailure(WriteDeviceSections(ini, s), ini)) return;
-  for (const auto& line : SettingsSummary(s)) LogEvent(line);
-  if (ReportWriteFailure(WriteDisplaySections(ini, s.display), ini)) return;
+  {
+    IniFile ini;
+    if (ReportWriteFailure(WriteLockSetting(ini, true), ini)) {
+      ShowStoredLock(false);
+      return;
+    }
+    const DeviceSettings s = CurrentSettings();
+    bool stored = !ReportWriteFailure(WriteDeviceSections(ini, s), ini);
+    if (stored) {
+      for (const auto& line : SettingsSummary(s)) LogEvent(line);
+      stored = !ReportWriteFailure(WriteDisplaySections(ini, s.display), ini);
+    }
+    if (!stored) {
+      // Not all was stored: the lock stored first is taken back where it can be.
+      WriteLockSetting(ini, false);
+      ShowStoredLock(false);
+      return;
+    }
+  }
   ApplyDisplaySettings();
   links_.RepaintMap();
   SetSettingsTabsEnabled(false);
@@ -864,6 +877,19 @@ void TFGPS::SaveAndLock() {
 
 void TFGPS::Unlock() {
   IniFile ini;
-  if (ReportWriteFailure(WriteLockSetting(ini, false), ini)) return;
+  if (ReportWriteFailure(WriteLockSetting(ini, false), ini)) {
+    ShowStoredLock(true);
+    return;
+  }
   SetSettingsTabsEnabled(true);
+}
+
+void TFGPS::ShowStoredLock(bool before) {
+  const IniFile ini;
+  const bool locked = ini.LoadFailure().empty() ? ReadLockSetting(ini) : before;
+  {
+    const QSignalBlocker quiet(LockStateCheck1);
+    LockStateCheck1->setChecked(locked);
+  }
+  if (locked) SetSettingsTabsEnabled(false);
 }

@@ -150,6 +150,10 @@ class TFGPS : public QWidget {
   void SetSettingsTabsEnabled(bool enabled);
   void SaveAndLock();
   void Unlock();
+  // After a store that failed: the box shows the lock the file holds, never
+  // one that was not stored (the state before the change when the file
+  // cannot be read), and a held lock keeps the tabs locked.
+  void ShowStoredLock(bool before);
   // The edits that take a number: those of the Global Setting tab, and
   // with globalTabOnly false also the geodetic parameters.
   std::vector<QLineEdit*> NumberEdits(bool globalTabOnly) const;

@@ -1,7 +1,11 @@
 #include "ui/QuarixKeyboard.h"
 
+#include <QAbstractSpinBox>
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QToolButton>
@@ -51,6 +55,47 @@ QToolButton* MakeKey(QWidget* panel, const keyboard::KeyPlace& place, int tag) {
 }
 
 std::string Caption(const QToolButton* key) { return key->text().toStdString(); }
+
+// Whether the surveyor types into the widget: an edit, an editable combo box,
+// a spin box or a text box.
+bool TakesTyping(const QWidget* w) {
+  if (qobject_cast<const QLineEdit*>(w) || qobject_cast<const QAbstractSpinBox*>(w) ||
+      qobject_cast<const QTextEdit*>(w) || qobject_cast<const QPlainTextEdit*>(w))
+    return true;
+  const auto* combo = qobject_cast<const QComboBox*>(w);
+  return combo && combo->isEditable();
+}
+
+bool Within(const QWidget* w, const QWidget* target) { return w && (w == target || target->isAncestorOf(w)); }
+
+// A keyboard types into the edit that has the focus. When another edit takes
+// the focus, the keyboard bound to the edit left goes and forgets it, so no
+// key lands in an edit the surveyor has left (its leave check has run).
+void FollowFocus(QWidget* keyboard, QWidget*& target) {
+  auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+  if (!app) return;
+  QObject::connect(app, &QApplication::focusChanged, keyboard, [keyboard, &target](QWidget*, QWidget* now) {
+    if (!target || !now || !now->isVisible() || Within(now, target) || !TakesTyping(now)) return;
+    target = nullptr;
+    keyboard->hide();
+  });
+}
+
+// The edit a key types into: the keyboard's own, which is given the focus
+// again when it went to no other edit (a tap on a button, on the map), so
+// that leaving it runs its check again; none while another edit has the
+// focus.
+QWidget* TypingTarget(QWidget* target) {
+  if (!target) return nullptr;
+  QWidget* focus = QApplication::focusWidget();
+  if (Within(focus, target)) return target;
+  if (focus && focus->isVisible() && TakesTyping(focus)) return nullptr;
+  if (target->isVisible()) {
+    target->activateWindow();
+    target->setFocus(Qt::OtherFocusReason);
+  }
+  return target;
+}
 }  // namespace
 
 std::string GetControlText(QWidget* Control) {
@@ -79,6 +124,7 @@ TQuarixNumericKeypad::TQuarixNumericKeypad(QWidget* owner) : QFrame(owner) {
   setObjectName("NumericKeypad");
   MakeBlackPanel(this, keyboard::kKeypadWidth, keyboard::kKeypadHeight);
   CreateKeypadButtons();
+  FollowFocus(this, TargetControl);
 }
 
 TQuarixNumericKeypad::~TQuarixNumericKeypad() {
@@ -104,11 +150,15 @@ void TQuarixNumericKeypad::KeypadClick(QObject* Sender) {
   // window's translation may have given them the captions of the language.
   if (key == Keys[keyboard::kNumericEnterKey]) {
     hide();
-  } else if (key == Keys[keyboard::kNumericBackKey]) {
-    const std::string text = GetControlText(TargetControl);
-    if (!text.empty()) SetControlText(TargetControl, keyboard::DropLastCharacter(text));
+    return;
+  }
+  QWidget* target = TypingTarget(TargetControl);
+  if (!target) return;
+  if (key == Keys[keyboard::kNumericBackKey]) {
+    const std::string text = GetControlText(target);
+    if (!text.empty()) SetControlText(target, keyboard::DropLastCharacter(text));
   } else {
-    SetControlText(TargetControl, GetControlText(TargetControl) + Caption(key));
+    SetControlText(target, GetControlText(target) + Caption(key));
   }
 }
 
@@ -125,6 +175,7 @@ TQuarixSimpleKeyboard::TQuarixSimpleKeyboard(QWidget* owner) : QFrame(owner) {
   setObjectName("SimpleKeyboard");
   MakeBlackPanel(this, 420, 200);
   CreateKeyboardButtons();
+  FollowFocus(this, TargetControl);
 }
 
 TQuarixSimpleKeyboard::~TQuarixSimpleKeyboard() {
@@ -164,8 +215,10 @@ void TQuarixSimpleKeyboard::UpdateKeyCaptions() {
 
 void TQuarixSimpleKeyboard::KeyClick(QObject* Sender) {
   auto* key = qobject_cast<QToolButton*>(Sender);
-  if (!key || !TargetControl) return;
-  SetControlText(TargetControl, GetControlText(TargetControl) + Caption(key));
+  if (!key) return;
+  QWidget* target = TypingTarget(TargetControl);
+  if (!target) return;
+  SetControlText(target, GetControlText(target) + Caption(key));
   if (ShiftOn) {
     ShiftOn = false;
     UpdateKeyCaptions();
@@ -178,13 +231,14 @@ void TQuarixSimpleKeyboard::ShiftClick(QObject* Sender) {
 }
 
 void TQuarixSimpleKeyboard::SpaceClick(QObject* Sender) {
-  if (TargetControl) SetControlText(TargetControl, GetControlText(TargetControl) + " ");
+  if (QWidget* target = TypingTarget(TargetControl)) SetControlText(target, GetControlText(target) + " ");
 }
 
 void TQuarixSimpleKeyboard::BackClick(QObject* Sender) {
-  if (!TargetControl) return;
-  const std::string text = GetControlText(TargetControl);
-  if (!text.empty()) SetControlText(TargetControl, keyboard::DropLastCharacter(text));
+  QWidget* target = TypingTarget(TargetControl);
+  if (!target) return;
+  const std::string text = GetControlText(target);
+  if (!text.empty()) SetControlText(target, keyboard::DropLastCharacter(text));
 }
 
 void TQuarixSimpleKeyboard::EnterClick(QObject* Sender) { hide(); }

@@ -1,6 +1,9 @@
 #pragma once
 // On-screen keyboards for touch screens: a numeric keypad and a letter
-// keyboard, each a black panel that types into one target control.
+// keyboard, each a black panel that types into one target control. A keyboard
+// types only into its control while that control has the focus (a key gives
+// it back when it went to no other edit); when another edit takes the focus,
+// the keyboard goes and forgets its control.
 #include <QFrame>
 #include <array>
 #include <string>

@@ -178,6 +178,35 @@ TEST(IniFile, ReadsCrOnlyFilesAsLfOnes) {
   EXPECT_EQ(env.ReadFile(f), "[A]\r\nz=1\r\ny = two \r\nw=4\r\n[B]\r\nx=3\r\n");
 }
 
+// Every text comes back as it was written, blanks and double quotes at its
+// ends included, through a new object reading the stored file; a file of an
+// earlier build, whose values are never quoted, reads as it always did.
+TEST(IniFile, TextsComeBackAsWritten) {
+  TempEnv env;
+  const std::string f = Write(env, "[NTRIP]\r\nUsername= caster user \r\nPassword=plain\r\nEmpty=\r\n");
+  {
+    const IniFile ini(f);
+    EXPECT_EQ(ini.ReadString("NTRIP", "Username", "?"), "caster user");
+    EXPECT_EQ(ini.ReadString("NTRIP", "Password", "?"), "plain");
+    EXPECT_EQ(ini.ReadString("NTRIP", "Empty", "?"), "");
+  }
+  const std::string values[] = {" pw with blanks ", "pw ", "\tpw", "\"quoted\"", "\"", "\"\"", "\" \"",
+                                "a \"b\" c", "\"half", "half\"", "", " ", "C:\\QVT\\My Files\\", "Ölçen "};
+  int n = 0;
+  for (const std::string& v : values) {
+    IniFile(f).WriteString("NTRIP", "Value" + std::to_string(n++), v);
+  }
+  n = 0;
+  const IniFile ini(f);
+  for (const std::string& v : values) EXPECT_EQ(ini.ReadString("NTRIP", "Value" + std::to_string(n++), "?"), v);
+  // Only what needs them is quoted.
+  const std::string file = env.ReadFile(f);
+  EXPECT_NE(file.find("Value0=\" pw with blanks \"\r\n"), std::string::npos);
+  EXPECT_NE(file.find("Value3=\"\"quoted\"\"\r\n"), std::string::npos);
+  EXPECT_NE(file.find("Value7=a \"b\" c\r\n"), std::string::npos);
+  EXPECT_NE(file.find("Value8=\"half\r\n"), std::string::npos);
+}
+
 TEST(IniFile, NumbersAndBooleans) {
   TempEnv env;
   const std::string f = Write(env, "[S]\nb1=1\nb0=0\nb7=7\nbw=yes\ni=-12\nh=$FF\nw=abc\nr=1.25\nrc=1,25\n");

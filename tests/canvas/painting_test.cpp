@@ -187,6 +187,11 @@ TEST_F(Painting, QtEventsReachTheTools) {
                     Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
   QApplication::sendEvent(&c, &wheel);
   EXPECT_DOUBLE_EQ(c.GetWorldWidth(), 180);
+  // A touchpad that gives only pixels: 60 of them are half a notch.
+  QWheelEvent pixels(QPointF(100, 50), QPointF(c.mapToGlobal(QPoint(100, 50))), QPoint(0, -60), QPoint(),
+                     Qt::NoButton, Qt::NoModifier, Qt::ScrollUpdate, false);
+  QApplication::sendEvent(&c, &pixels);
+  EXPECT_DOUBLE_EQ(c.GetWorldWidth(), 189);
 
   c.CurrentTool = stLine;
   send(QEvent::MouseButtonPress, {10, 10}, Qt::LeftButton);  // first press after a finish: swallowed

@@ -252,13 +252,45 @@ TEST_F(Tools, DragZoom) {
   EXPECT_EQ(m.CurrentTool, toolDragZoom);
 }
 
-TEST_F(Tools, WheelOneStepPerMessage) {
+// Each wheel message zooms by its own size: a notch (120) by a tenth, two
+// notches by two tenths, a touchpad's quarter notch by a quarter of a tenth.
+TEST_F(Tools, WheelZoomsByTheSizeOfEachMessage) {
   EXPECT_EQ(m.WMMouseWheel(120, 200, 150), 1);
   EXPECT_DOUBLE_EQ(m.GetWorldWidth(), 360);
   m.WMMouseWheel(-240, 200, 150);
-  EXPECT_DOUBLE_EQ(m.GetWorldWidth(), 396);
+  EXPECT_DOUBLE_EQ(m.GetWorldWidth(), 432);
   m.WMMouseWheel(0, 200, 150);
-  EXPECT_NEAR(m.GetWorldWidth(), 435.6, 1e-9);
+  EXPECT_DOUBLE_EQ(m.GetWorldWidth(), 432);
+  m.WMMouseWheel(30, 200, 150);
+  EXPECT_NEAR(m.GetWorldWidth(), 421.2, 1e-9);
+}
+
+// A free-spinning wheel at survey coordinates: a thousand notches in stop at
+// the least width, a thousand out at the largest; all along, the view stays
+// a view (clicks 200 pixels apart are different points, the wheel still
+// zooms both ways).
+TEST_F(Tools, WheelZoomStopsAtBoundsAndTheViewStaysAlive) {
+  const auto alive = [this] {
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    m.ScreenToWorld(100, 50, x1, y1);
+    m.ScreenToWorld(300, 250, x2, y2);
+    return m.WorldLeft < m.WorldRight && m.WorldBottom < m.WorldTop && x1 < x2 && y2 < y1;
+  };
+  for (const double east : {500000.0, -4500000.0, 0.0}) {
+    SCOPED_TRACE(east);
+    m.WorldSet(east - 200, 4500150, east + 200, 4499850);
+    for (int i = 0; i < 1000; ++i) m.WMMouseWheel(120, 230, 170);
+    EXPECT_TRUE(alive());
+    EXPECT_NEAR(m.GetWorldWidth(), LeastWorldWidth(east, 4500000), 1e-4 * LeastWorldWidth(east, 4500000));
+    EXPECT_NEAR((m.WorldLeft + m.WorldRight) / 2, east + 30, 1);  // zoomed about the cursor
+    m.WMMouseWheel(-120, 230, 170);
+    EXPECT_GT(m.GetWorldWidth(), LeastWorldWidth(east, 4500000));
+    for (int i = 0; i < 1000; ++i) m.WMMouseWheel(-120, 230, 170);
+    EXPECT_TRUE(alive());
+    EXPECT_NEAR(m.GetWorldWidth(), kLargestWorldWidth, 1e-6 * kLargestWorldWidth);
+    m.WMMouseWheel(120, 230, 170);
+    EXPECT_LT(m.GetWorldWidth(), kLargestWorldWidth);
+  }
 }
 
 TEST_F(Tools, MoveReportsAngleAndMeasuresBearing) {

@@ -683,6 +683,29 @@ TEST_F(NtripWindow, NoGGAReportWithoutAPositionFromTheReceiverOrTheSurveyor) {
   w->btnConnectClick();
 }
 
+// A user name and a password with blanks at their ends are stored, read back
+// at the next start and sent to the caster as typed, and a save after that
+// start keeps them so.
+TEST_F(NtripWindow, CredentialsWithBlanksReachTheCasterAsTypedAfterARestart) {
+  FakeCaster caster({{{"ICY 200 OK\r\nabc"}, false}});
+  Create();
+  frmNTRIPSettings->edtUsername->setText(" surveyor ");
+  frmNTRIPSettings->edtPassword->setText(" pw with blanks ");
+  frmNTRIPSettings->SaveSettings();
+  Recreate();
+  auto* w = frmNTRIPSettings;
+  EXPECT_EQ(w->edtUsername->text(), " surveyor ");
+  EXPECT_EQ(w->edtPassword->text(), " pw with blanks ");
+  ConnectTo(caster);
+  ASSERT_TRUE(PumpUntil([&] { return w->DataFlowing; }));
+  const std::string basic =
+      "Authorization: Basic " + QByteArray(" surveyor : pw with blanks ").toBase64().toStdString();
+  EXPECT_NE(caster.Received(0).find(basic + "\r\n"), std::string::npos) << caster.Received(0);
+  w->SaveSettings();
+  EXPECT_EQ(Ini("Username"), " surveyor ");
+  EXPECT_EQ(Ini("Password"), " pw with blanks ");
+}
+
 TEST_F(NtripWindow, QuittingStopsTheConnectionAndSavesTheSettings) {
   // The window is never destroyed while the program runs: quitting must end
   // its worker while the event loop still exists.

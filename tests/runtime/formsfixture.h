@@ -30,7 +30,6 @@ class FormsTest : public ::testing::Test {
   // Creates the windows (after the test has prepared its settings file) and
   // shows the main window, as the program's start does.
   void Start() {
-    TFNav::ExitProcess = [this](int status) { exitStatus = status; };
     RealtimeActive = 0;
     GNSSOpenTick = SounderOpenTick = LastDepthTick = 0;
     SounderDataSeen = SounderTimeoutReported = false;
@@ -49,7 +48,6 @@ class FormsTest : public ::testing::Test {
 
   void TearDown() override {
     if (!started_) return;
-    TFNav::ExitProcess = [](int) {};
     Free(fRTCMParsing);
     Free(frmNTRIPSettings);
     Free(fSVPGraph);
@@ -78,6 +76,5 @@ class FormsTest : public ::testing::Test {
   }
 
   TempEnv env;
-  int exitStatus = -1;  // what bExit asked for
   bool started_ = false;
 };

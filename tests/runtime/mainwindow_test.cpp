@@ -25,6 +25,8 @@
 #include <QToolButton>
 #include <QUrl>
 #include <algorithm>
+#include <cstdio>
+#include <functional>
 #include <set>
 
 #include "app/displaysettings.h"
@@ -729,22 +731,56 @@ TEST_F(MainWindow, StatusPanelsFollowTheirTextsAndTheWindowDoesNotWiden) {
   EXPECT_EQ(labels[1]->x(), labels[0]->width());
 }
 
-TEST_F(MainWindow, ExitSavesTwiceAndBExitWritesNothing) {
+TEST_F(MainWindow, ExitSavesTwice) {
   Start();
   FNav->Exit1->trigger();
   EXPECT_FALSE(FNav->isVisible());
   EXPECT_EQ(Count(EventsLog(), "\tAuto-saved: "), 2u);
 }
 
-TEST_F(MainWindow, BExitEndsWithStatus255WithoutTheClosingSequence) {
-  Start();
-  FNav->fcad->WorldLeft = 77;
-  FNav->bExit->click();
-  EXPECT_EQ(exitStatus, 255);
-  IniFile ini;
-  for (const char* section : {"CANVAS", "FNav", "Offsets", "fRealtime", "FILE"})
-    EXPECT_FALSE(ini.SectionExists(section)) << section;
-  EXPECT_EQ(EventsLog().find("Auto-saved"), std::string::npos);
+// Every way out saves what File > Exit saves: the drawing with the shapes
+// drawn since the last save, the window placements and the map settings.
+TEST_F(MainWindow, EveryWayOutSavesTheDrawingAndTheSettings) {
+  struct Way {
+    const char* name;
+    std::function<void()> take;
+  };
+  const Way ways[] = {
+      {"tool bar Exit", [] { FNav->bExit->click(); }},
+      {"File > Exit", [] { FNav->Exit1->trigger(); }},
+      {"Ctrl+Q",
+       [] {
+         QApplication::setActiveWindow(FNav);
+         ASSERT_TRUE(QTest::qWaitForWindowActive(FNav));
+         QTest::keyClick(FNav, Qt::Key_Q, Qt::ControlModifier);
+       }},
+      {"Ctrl+Q with the map alone on the screen",
+       [] {
+         fRealtime->btHide->click();  // compact mode: no menu bar
+         QApplication::setActiveWindow(FNav);
+         ASSERT_TRUE(QTest::qWaitForWindowActive(FNav));
+         QTest::keyClick(FNav, Qt::Key_Q, Qt::ControlModifier);
+       }},
+      {"window close", [] { FNav->close(); }},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    std::remove(env.SettingsFile().c_str());
+    Start();
+    FNav->fcad->DrawLine(500000, 4500000, 500010, 4500020, UserShapeLayer);
+    FNav->fcad->WorldLeft = 77;
+    way.take();
+    EXPECT_FALSE(FNav->isVisible());
+    const IniFile ini;
+    const std::string saved = ini.ReadString("FILE", "Last File Saved", "");
+    TQuarixCanvasModel back;
+    ASSERT_EQ(back.CadLoad(saved, -1, -1, 0), 1);
+    EXPECT_EQ(back.ShapeCount, 1);
+    ASSERT_TRUE(ini.ValueExists("CANVAS", "PlanWorldLeft"));
+    EXPECT_NEAR(ini.ReadFloat("CANVAS", "PlanWorldLeft", 0), FNav->fcad->WorldLeft, 1e-6);
+    for (const char* w : {"FNav", "Offsets"}) EXPECT_TRUE(ini.SectionExists(w)) << w;
+    Stop();
+  }
 }
 
 TEST_F(MainWindow, ClosingGoesOnWhenTheSoundVelocityCopiesCannotBeWritten) {

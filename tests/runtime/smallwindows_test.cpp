@@ -43,10 +43,38 @@ TEST(LatencyWindow, ColourAgainstTheToleranceAndTheStoredTolerance) {
   EXPECT_EQ(w.GroupColor(), clRed);
   EXPECT_TRUE(prompts::CurrentScript().shown.empty());
 
-  // Every keystroke in the tolerance is stored as typed.
-  EXPECT_EQ(IniFile().ReadString("LATENCY", "eLatencyTol", ""), "5o0");
+  // Every number typed into the tolerance is stored; letters are not, so
+  // the next start does not fall back to 500.
+  EXPECT_EQ(IniFile().ReadString("LATENCY", "eLatencyTol", ""), "500");
   w.eLatencyTol->setText("750");
   EXPECT_EQ(IniFile().ReadString("LATENCY", "eLatencyTol", ""), "750");
+  // Leaving the edit with letters in it refuses them.
+  prompts::CurrentScript().shown.clear();
+  w.eLatencyTol->setText("5o0");
+  w.eLatencyTolExit();
+  ASSERT_EQ(prompts::CurrentScript().shown.size(), 1u);
+  EXPECT_NE(prompts::CurrentScript().shown[0].toStdString().find("Tolerence"), std::string::npos);
+}
+
+// A tolerance typed with a decimal comma is the number it reads as, stored
+// with the period and shown so at the next start; so is one an earlier build
+// stored as typed.
+TEST(LatencyWindow, ToleranceTypedWithADecimalComma) {
+  TempEnv env;
+  prompts::CurrentScript().shown.clear();
+  {
+    TfLatency w;
+    w.eLatencyTol->setText("0,5");
+    w.eCurrentLatency->setText("3");
+    EXPECT_EQ(w.GroupColor(), clRed);
+    EXPECT_EQ(IniFile().ReadString("LATENCY", "eLatencyTol", ""), "0.5");
+    w.eLatencyTolExit();
+    EXPECT_EQ(w.eLatencyTol->text(), "0.5");
+    EXPECT_TRUE(prompts::CurrentScript().shown.empty());
+  }
+  EXPECT_EQ(TfLatency().eLatencyTol->text(), "0.5");
+  IniFile().WriteString("LATENCY", "eLatencyTol", "0,5");
+  EXPECT_EQ(TfLatency().eLatencyTol->text(), "0.5");
 }
 
 TEST(LatencyWindow, ToleranceDefaultsTo500) {

@@ -33,7 +33,15 @@ TEST(LatencyColor, BelowTheToleranceLimeOtherwiseRed) {
   EXPECT_FALSE(LatencyColor("499", "5OO").has_value());
   EXPECT_FALSE(LatencyColor("", "500").has_value());
   EXPECT_FALSE(LatencyColor("499", "").has_value());
-  EXPECT_FALSE(LatencyColor("12.5", "500").has_value());
+  // Numbers as typed anywhere else, a decimal comma included.
+  EXPECT_EQ(LatencyColor("3", "0,5"), clRed);
+  EXPECT_EQ(LatencyColor("0", "0,5"), clLime);
+  EXPECT_EQ(LatencyColor("12.5", "12,6"), clLime);
+  EXPECT_FALSE(LatencyColor("3", "0,5.1").has_value());
+  EXPECT_EQ(StoredLatencyTolerance("0,5"), "0.5");
+  EXPECT_EQ(StoredLatencyTolerance(" 300 "), "300");
+  EXPECT_EQ(StoredLatencyTolerance("5o0"), "500");
+  EXPECT_EQ(StoredLatencyTolerance(""), "500");
 }
 
 TEST(KeyboardPlaces, BottomRightAndBottomCentre) {

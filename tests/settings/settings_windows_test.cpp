@@ -4,6 +4,8 @@
 // map, its timers and serial devices.
 #include <gtest/gtest.h>
 
+#include <QFile>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -319,13 +321,28 @@ TEST_F(SettingsWindows, HandWrittenSettingsLockedKey) {
   EXPECT_NE(Settings().find("Lock Settings=1"), std::string::npos);
 }
 
+// The lock box shows what was done: a save that could not be stored leaves
+// it unticked, an unlock that could not be stored ticked.
 TEST_F(SettingsWindows, SaveThatCannotBeWrittenReportsAndKeepsTheTabs) {
   ASSERT_TRUE(platform::MakeFolder(env.SettingsFile()));  // a folder where the file belongs
   TFGPS* g = CreateDeviceSettings();
   g->LockStateCheck1->setChecked(true);
   EXPECT_TRUE(Shown("Unable to write to"));
+  EXPECT_FALSE(g->LockStateCheck1->isChecked());
   EXPECT_TRUE(SettingsTabsEnabled(g, true));
   EXPECT_EQ(EventsLog(), "") << "the save ended before the summary";
+}
+
+TEST_F(SettingsWindows, UnlockThatCannotBeWrittenStaysLocked) {
+  TFGPS* g = CreateDeviceSettings();
+  g->LockStateCheck1->setChecked(true);
+  ASSERT_TRUE(SettingsTabsEnabled(g, false));
+  ASSERT_TRUE(QFile::remove(QString::fromStdString(env.SettingsFile())));
+  ASSERT_TRUE(platform::MakeFolder(env.SettingsFile()));
+  g->LockStateCheck1->setChecked(false);
+  EXPECT_TRUE(Shown("Unable to write to"));
+  EXPECT_TRUE(g->LockStateCheck1->isChecked());
+  EXPECT_TRUE(SettingsTabsEnabled(g, false));
 }
 
 // ---------------------------------------------------------------------------

@@ -2,7 +2,9 @@
 // as on a touch screen.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QMessageBox>
 #include <functional>
 #include <QTest>
@@ -47,6 +49,53 @@ TEST_F(OffsetsKeypad, DraftAndNegativeTideTypedOnTheKeypad) {
   ASSERT_NE(FNav->SimpleKeyboard, nullptr);
   Press(FNav->SimpleKeyboard->Keys, "ST.2");
   EXPECT_EQ(Offsets->Location->text(), "ST.2");
+}
+
+// A tap on an edit, as on a touch screen: the press gives it the focus, the
+// release brings its keyboard.
+void Tap(QWidget* edit) { QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(5, 5)); }
+
+// The keys type into the edit that has the focus: the keypad left bound to
+// Tide Ht when Location took the focus goes, and none of its keys reaches
+// Tide Ht again; a keypad whose edit lost the focus to a button gives the
+// edit the focus back before it types.
+TEST_F(OffsetsKeypad, KeysTypeOnlyIntoTheEditThatHasTheFocus) {
+  Start();
+  Offsets->show();
+  Offsets->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(Offsets));
+  Offsets->TideHt->clear();
+  Offsets->Location->clear();
+  Tap(Offsets->TideHt);
+  ASSERT_TRUE(Offsets->TideHt->hasFocus());
+  TQuarixNumericKeypad* keypad = FNav->NumericKeypad;
+  ASSERT_NE(keypad, nullptr);
+  Press(keypad->Keys, "-0.25");
+  EXPECT_EQ(Offsets->TideHt->text(), "-0.25");
+
+  Tap(Offsets->Location);
+  ASSERT_TRUE(Offsets->Location->hasFocus());
+  EXPECT_FALSE(keypad->isVisible());
+  EXPECT_EQ(keypad->TargetControl, nullptr);
+  ASSERT_NE(FNav->SimpleKeyboard, nullptr);
+  EXPECT_TRUE(FNav->SimpleKeyboard->isVisible());
+  Press(FNav->SimpleKeyboard->Keys, "ST");
+  Press(keypad->Keys, "7");
+  EXPECT_EQ(Offsets->TideHt->text(), "-0.25");
+  EXPECT_EQ(Offsets->Location->text(), "ST");
+
+  // A keypad bound by hand to an edit without the focus, while another edit
+  // has it, types nowhere.
+  keypad->TargetControl = Offsets->TideHt;
+  Press(keypad->Keys, "7");
+  EXPECT_EQ(Offsets->TideHt->text(), "-0.25");
+  EXPECT_EQ(Offsets->Location->text(), "ST");
+
+  Tap(Offsets->TideHt);
+  Offsets->BitBtn3->setFocus();
+  Press(keypad->Keys, "7");
+  EXPECT_EQ(Offsets->TideHt->text(), "-0.257");
+  EXPECT_TRUE(Offsets->TideHt->hasFocus());
 }
 
 // The keypad and the keyboard go with the dialog they type into, however it
