@@ -82,6 +82,15 @@ struct Pty {
     }
     return out;
   }
+  // Appends what arrives within waitMs; false when nothing did.
+  bool ReadInto(std::string& got, int waitMs) {
+    pollfd p{master, POLLIN, 0};
+    if (::poll(&p, 1, waitMs) <= 0) return false;
+    char buf[65536];
+    const ssize_t n = ::read(master, buf, sizeof buf);
+    if (n > 0) got.append(buf, std::size_t(n));
+    return n > 0;
+  }
 };
 
 // The whole RTCM 3 frames of a stream, in order: all the receiver's port may get of it.
@@ -805,19 +814,11 @@ TEST(NtripClient, APortSlowerThanTheCasterLosesWholeFramesAndTellsIt) {
 
   // The port keeps up again: what waited is written, and that is told too.
   std::string got;
-  const auto readSome = [&](int waitMs) {
-    pollfd p{pty.master, POLLIN, 0};
-    if (::poll(&p, 1, waitMs) <= 0) return false;
-    char buf[65536];
-    const ssize_t n = ::read(pty.master, buf, sizeof buf);
-    if (n > 0) got.append(buf, std::size_t(n));
-    return n > 0;
-  };
   ASSERT_TRUE(PumpUntil([&] {
-    readSome(0);
+    pty.ReadInto(got, 0);
     return loss.losses.size() == 2 && r.client.ForwardWaiting() == 0;
   }));
-  while (readSome(300)) {
+  while (pty.ReadInto(got, 300)) {
   }
   const CorrectionForwarder::Loss& end = loss.losses.back();
   EXPECT_FALSE(end.dropping);
@@ -1087,19 +1088,11 @@ TEST(NtripClient, APortSlowerThanAStreamAsReceivedLosesWholeBlocksAndTellsIt) {
   EXPECT_TRUE(loss.losses.front().dropping);
   EXPECT_TRUE(loss.losses.front().asReceived);
   std::string got;
-  const auto readSome = [&](int waitMs) {
-    pollfd p{pty.master, POLLIN, 0};
-    if (::poll(&p, 1, waitMs) <= 0) return false;
-    char buf[65536];
-    const ssize_t n = ::read(pty.master, buf, sizeof buf);
-    if (n > 0) got.append(buf, std::size_t(n));
-    return n > 0;
-  };
   ASSERT_TRUE(PumpUntil([&] {
-    readSome(0);
+    pty.ReadInto(got, 0);
     return loss.losses.size() == 2 && r.client.ForwardWaiting() == 0;
   }));
-  while (readSome(300)) {
+  while (pty.ReadInto(got, 300)) {
   }
   const CorrectionForwarder::Loss& end = loss.losses.back();
   EXPECT_FALSE(end.dropping);
