@@ -205,7 +205,7 @@ void SurveyE2E::ExpectOneSoundingInTheRecords() {
       "Raw Depth \\(Hi\\),Raw Depth \\(Lo\\),Message Format,Sound Velocity,Transducer Draft,GPS, RTK Antenna "
       "Height,Manual Tide,RTK Tide\r\n" +
       day.toStdString() +
-      " [0-9]{9},0,9,500000\\.00,1000\\.00,-11\\.68,0\\.50,12\\.68,0\\.50,12\\.34,0,NMEA DPT,1480\\.00,0\\.50,4,"
+      " [0-9]{9},0,9,500000\\.00,1000\\.00,-11\\.68,,12\\.68,,12\\.34,,NMEA DPT,1480\\.00,0\\.50,4,"
       "48\\.60,1\\.00,47\\.10\r\n");
   EXPECT_TRUE(std::regex_match(csv, expected)) << csv;
   EXPECT_EQ(ReadFile(Day() + "XYZ/" + day + " Simple XYZ.csv"),
@@ -472,7 +472,7 @@ TEST_F(SurveyE2E, LinesEndedByACarriageReturnAloneAreTakenWhenTheyArrive) {
   const QString day = QDate::currentDate().toString("yyyy-MM-dd");
   const QString coordinates = Day() + "LOG/" + day + " Coordinates.csv";
   const std::string record =
-      ",0,9,500000.00,1000.00,-11.68,0.50,12.68,0.50,12.34,0,NMEA DPT,1480.00,0.50,4,48.60,1.00,47.10\r\n";
+      ",0,9,500000.00,1000.00,-11.68,,12.68,,12.34,,NMEA DPT,1480.00,0.50,4,48.60,1.00,47.10\r\n";
   EXPECT_TRUE(run.WaitFor([&] { return ReadFile(coordinates).find(record) != std::string::npos; }))
       << ReadFile(coordinates) << run.Output().toStdString();
   EXPECT_EQ(LogFile(" QDM_SBES_V3.log"), dpt + "\r\n");

@@ -448,12 +448,12 @@ TEST_F(SurveyRoadWindow, DepthLineIsCorrectedShownAndRecordedWithTheLastGridPosi
   EXPECT_NE(LastDepthTick, 0u);
   EXPECT_EQ(WindowColour(fRealtime->DepthFrameHi), clLime);
   EXPECT_EQ(fRealtime->lDepthHi->text(), "12.68");
-  EXPECT_EQ(fRealtime->lDepthLo->text(), "0.50");
+  EXPECT_EQ(fRealtime->lDepthLo->text(), "--.-");
   EXPECT_NEAR(TrueDepthHi, 12.34 * 1480 / 1500 + 0.5, 1e-12);
   EXPECT_TRUE(NewDepthAvailable);
   EXPECT_EQ(DepthAlarmValue, 5);
   EXPECT_EQ(env.ReadFile(CoordinatesFileName),
-            kHeader + "2026-01-30 143512345,0,9,500000.00,1000.00,-11.68,0.50,12.68,0.50,12.34,0,NMEA DPT,"
+            kHeader + "2026-01-30 143512345,0,9,500000.00,1000.00,-11.68,,12.68,,12.34,,NMEA DPT,"
                       "1480.00,0.50,4,48.60,1.00,47.10\r\n");
   EXPECT_EQ(env.ReadFile(DayXYZFolder + "2026-01-30 Simple XYZ.csv"),
             "Easting,Northing,Elevation\r\n500000.00,1000.00,-11.68\r\n");
@@ -1073,7 +1073,7 @@ TEST_F(SurveyRoadPorts, SoundingTravelsFromThePortsIntoTheRecordsAndTheTrack) {
   Tick();
   ASSERT_TRUE(Feed(sounder, FNav->ZSENSOR, "$SDDPT,12.34,0.5*56\r\n", [] { return NewDepthAvailable; }));
   EXPECT_EQ(env.ReadFile(CoordinatesFileName),
-            kHeader + "2026-01-30 143512345,0,9,500000.00,1000.00,-11.68,0.50,12.68,0.50,12.34,0,NMEA DPT,"
+            kHeader + "2026-01-30 143512345,0,9,500000.00,1000.00,-11.68,,12.68,,12.34,,NMEA DPT,"
                       "1480.00,0.50,4,48.60,1.00,47.10\r\n");
   EXPECT_EQ(env.ReadFile(DayXYZFolder + "2026-01-30 Simple XYZ.csv"),
             "Easting,Northing,Elevation\r\n500000.00,1000.00,-11.68\r\n");
@@ -1449,10 +1449,10 @@ TEST_F(SurveyRoadPorts, EachSounderTypeRecordsAndShowsTheDepthsItGives) {
     std::string panel;   // the depth panel's texts
   };
   const std::vector<Row> rows = {
-      {"NMEA DPT", "%*6s,%lf", "$SDDPT,12.34,0.5*56", {"-11.68", "0.50", "12.68", "0.50", "12.34", "0"}, "-11.68",
-       "12.68", {"12.68", "0.50"}, "12.68m"},
-      {"Quarix XDR HI", "%*8s,%lf", Nmea("SDXDR,D,7.50,M,XDHI"), {"-6.90", "0.50", "7.90", "0.50", "7.5", "0"},
-       "-6.90", "7.90", {"7.90", "0.50"}, "7.90m"},
+      {"NMEA DPT", "%*6s,%lf", "$SDDPT,12.34,0.5*56", {"-11.68", "", "12.68", "", "12.34", ""}, "-11.68",
+       "12.68", {"12.68", "--.-"}, "12.68m"},
+      {"Quarix XDR HI", "%*8s,%lf", Nmea("SDXDR,D,7.50,M,XDHI"), {"-6.90", "", "7.90", "", "7.5", ""},
+       "-6.90", "7.90", {"7.90", "--.-"}, "7.90m"},
       {"Quarix XDR LO", "%*8s,%*lf,%*8s,%lf", Nmea("SDXDR,D,7.50,M,XDHI,D,8.25,M,XDLO"),
        {"", "-7.64", "", "8.64", "", "8.25"}, "-7.64", "8.64", {"--.-", "8.64"}, "--.-m / 8.64m"},
       {"Quarix XDR H/L", "%*8s,%lf,%*8s,%lf", Nmea("SDXDR,D,7.50,M,XDHI,D,8.25,M,XDLO"),
