@@ -238,10 +238,8 @@ DepthLineResult DepthIntake::TakeLine(const DepthLineInput& in) {
     rec.highDepth = highDepth;
     rec.lowDepth = lowColumns;
     rec.dateTime = FormatDateTime(platform::Now());
-    rec.hasPosition = in.hasPosition;
+    rec.position = in.position;
     rec.hasGrid = in.hasGrid;
-    rec.latitude = in.latitude;
-    rec.longitude = in.longitude;
     rec.easting = in.gridEasting;
     rec.northing = in.gridNorthing;
     rec.trueDepthHi = r.trueHi;

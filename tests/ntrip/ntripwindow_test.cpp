@@ -41,6 +41,7 @@
 #include "tests/ntrip/hanginglookup.h"
 #include "tests/ntrip/str2str.h"
 #include "tests/platform/ptypair.h"
+#include "tests/support/fix.h"
 #include "tests/support/tempenv.h"
 
 namespace {
@@ -396,8 +397,8 @@ TEST_F(NtripWindow, ManualPositionIsTakenWithItsDecimalCommaOrRefused) {
   w->edtLongitude->setText("-0,25");
   w->btnConnectClick();
   EXPECT_EQ(w->btnConnect->text(), "Disconnect");
-  EXPECT_EQ(w->Client->Latitude, 41.5);
-  EXPECT_EQ(w->Client->Longitude, -0.25);
+  EXPECT_EQ(w->Client->GetPosition().Latitude, 41.5);
+  EXPECT_EQ(w->Client->GetPosition().Longitude, -0.25);
   EXPECT_EQ(w->edtLatitude->text(), "41.5");
   EXPECT_EQ(Ini("Latitude"), "41.5");
   w->btnConnectClick();
@@ -406,16 +407,14 @@ TEST_F(NtripWindow, ManualPositionIsTakenWithItsDecimalCommaOrRefused) {
 TEST_F(NtripWindow, PositionCountersAndMountPointCheck) {
   Create();
   auto* w = frmNTRIPSettings;
-  w->SetGPSPosition(41.5, -0.25, 12.5);
+  w->SetGPSPosition(Fix(41.5, -0.25, 12.5));
   EXPECT_EQ(w->edtLatitude->text(), "41.50000000");
-  double la, lo, al;
-  w->Client->GetPosition(la, lo, al);
-  EXPECT_EQ(std::vector<double>({la, lo, al}), std::vector<double>({41.5, -0.25, 12.5}));
+  GeoPosition p = w->Client->GetPosition();
+  EXPECT_EQ(std::vector<double>({p.Latitude, p.Longitude, p.Altitude}), std::vector<double>({41.5, -0.25, 12.5}));
   w->rbManual->setChecked(true);
-  w->SetGPSPosition(1, 2, 3);
+  w->SetGPSPosition(Fix(1, 2, 3));
   EXPECT_EQ(w->edtLatitude->text(), "41.50000000");
-  w->Client->GetPosition(la, lo, al);
-  EXPECT_EQ(la, 41.5);
+  EXPECT_EQ(w->Client->GetPosition().Latitude, 41.5);
 
   const std::pair<int, int> progress[] = {{0, 0}, {49, 0}, {50, 1}, {99, 1}, {4950, 99}, {4999, 99}, {5000, 0}};
   for (const auto& [bytes, value] : progress) {
@@ -648,22 +647,32 @@ TEST_F(NtripWindow, NoGGAReportWithoutAPositionFromTheReceiverOrTheSurveyor) {
   auto* w = frmNTRIPSettings;
   ASSERT_EQ(w->edtLatitude->text(), "0.0");
   w->rbManual->setChecked(true);
-  for (const char* latitude : {"95", "0.0"}) {  // a number, but no latitude; the first start's text
-    w->edtLatitude->setText(latitude);
+  // The first start's text, then a number that is no latitude.
+  for (const char* latitude : {"", "95"}) {
+    if (*latitude) w->edtLatitude->setText(latitude);
     ConnectTo(caster);
-    EXPECT_TRUE(
-        Logged("Position " + std::string(latitude) + ", 0.0 is no position - no GGA report is sent to the caster"));
+    EXPECT_TRUE(Logged("Position " + w->edtLatitude->text().toStdString() +
+                       ", 0.0 is no position - no GGA report is sent to the caster"));
+    if (!*latitude) {
+      EXPECT_EQ(Ini("Latitude"), "<none>");  // the first start's text is stored as nothing
+    }
     ASSERT_TRUE(PumpUntil([&] { return w->Client->Connected.load(); }));
     w->btnConnectClick();
   }
+  // Connect before the receiver has a fix: its none is neither shown, sent
+  // nor stored as a position.
   w->rbFromGPS->setChecked(true);
+  w->SetGPSPosition(GeoPosition());
   w->btnConnectClick();
   EXPECT_TRUE(Logged("Position: from GPS - no GGA report until the receiver gives one"));
+  EXPECT_EQ(w->edtLatitude->text(), "95");
+  EXPECT_FALSE(w->Client->GetPosition().Known);
+  EXPECT_EQ(Ini("Latitude"), "95");
   ASSERT_TRUE(PumpUntil([&] { return caster.Connections() == 3 && w->Client->Connected; }));
   PumpUntil([] { return false; }, 600);
   for (int connection = 0; connection < 3; ++connection)
     EXPECT_EQ(caster.Received(connection).find("GPGGA"), std::string::npos) << connection;
-  w->SetGPSPosition(41.5, -0.25, 12.5);
+  w->SetGPSPosition(Fix(41.5, -0.25, 12.5));
   ASSERT_TRUE(PumpUntil([&] { return caster.Received(2).find("\r\n$GPGGA,") != std::string::npos; }, 5000));
   EXPECT_NE(caster.Received(2).find(",4130.0000,N,00015.0000,W,"), std::string::npos) << caster.Received(2);
   w->btnConnectClick();

@@ -40,9 +40,9 @@ DepthLineInput Input(const std::string& type, const std::string& format, const s
   in.tideHt = 1.00;
   in.rtkAntennaHeight = 48.6;
   in.rtkTide = 47.1;
-  in.hasPosition = true;
-  in.latitude = 0;
-  in.longitude = 9;
+  in.position.Known = true;
+  in.position.Latitude = 0;
+  in.position.Longitude = 9;
   in.gridEasting = 500000;
   in.gridNorthing = 1000;
   in.fixQuality = 4;
@@ -88,7 +88,7 @@ TEST(SurveyDepthIntake, SoundingWithoutAPositionHasNoneInTheRecordAndNoXyzLine) 
   DepthIntake intake;
   intake.TakeLine(Input("NMEA DPT", "%*6s,%lf", "$SDDPT,12.34,0.5*56"));
   DepthLineInput in = Input("NMEA DPT", "%*6s,%lf", "$SDDPT,13.00,0.5*56");
-  in.hasPosition = false;
+  in.position = GeoPosition();
   const DepthLineResult r = intake.TakeLine(in);
   EXPECT_TRUE(r.recorded);
   const std::string csv = Read(env, CoordinatesFileName);
@@ -579,8 +579,8 @@ TEST(SurveyDepthIntake, PositionWithoutAGridPositionKeepsLatLonAndFix) {
   DepthIntake intake;
   intake.TakeLine(Input("NMEA DPT", "%*6s,%lf", "$SDDPT,12.34,0.5*56"));
   DepthLineInput in = Input("NMEA DPT", "%*6s,%lf", "$SDDPT,13.00,0.5*56");
-  in.latitude = 0.001;
-  in.longitude = 9.002;
+  in.position.Latitude = 0.001;
+  in.position.Longitude = 9.002;
   in.hasGrid = false;
   EXPECT_TRUE(intake.TakeLine(in).recorded);
   const std::string csv = Read(env, CoordinatesFileName);
