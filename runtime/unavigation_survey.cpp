@@ -277,6 +277,8 @@ void TFNav::ZGPS1NewCommand(QObject* Sender, const std::string& Line) {
       road.positionAge.Stamp(now, epoch);
     else
       road.positionAge.Stamp(now);
+    // A place that repeats raises no position event: it is measured anew all the same.
+    if (GNSSPosition.Known) GNSSPosition.MeasuredAt = now;
     gavePosition = ggaQuality > 0;
   }
   // Lines that arrive but give no position (no GGA, or none with a fix), or
