@@ -475,6 +475,16 @@ TEST_F(NtripWindow, ReferenceStationLogAndEventsEntry) {
   EXPECT_FALSE(QDir(QString::fromStdString(platform::DataRoot() + "2026-01-31")).exists());
 }
 
+// A reference station with ID 0 at 0 N 0 E is a station like any other: the
+// first one is logged.
+TEST_F(NtripWindow, AStationAtZeroNorthZeroEastIsLogged) {
+  Create();
+  Feed(StationFrame(1005, 0, 0, 0, 10));
+  EXPECT_TRUE(Logged("Base #0: 0.00000000, 0.00000000, 10.00m"));
+  Feed(StationFrame(1005, 0, 0, 0, 10));
+  EXPECT_EQ(CountLogged("Base #"), 1);
+}
+
 TEST_F(NtripWindow, CapturedStreamsLogOnlyStationsWithAGoodCrc) {
   Create();
   std::string bad, good;
