@@ -90,6 +90,7 @@ void TQuarixSerialGPS::Open() {
 
   RawLogFailed = false;
   Damaged.Reset();
+  BadPositions.Reset();
   Epochs.Reset();
   if (NMEALog && !LogFileName.empty()) OpenRawLog();  // no raw log yet, no report: the first line tries again
 
@@ -112,12 +113,12 @@ void TQuarixSerialGPS::Close() {
   Handle.reset();
   CloseRawLog();
   TellBadSentences(Damaged.Pending(platform::TickCount(), true));
+  TellBadSentences(BadPositions.Pending(platform::TickCount(), true));
   Active = false;
-  Latitude = 0;
-  Longitude = 0;
-  Altitude = 0;
+  Position = GeoPosition();
   Speed = 0;
   Course = 0;
+  CourseKnown = false;
   FixQuality = 0;
   Satellites = 0;
   if (OnDisconnect) OnDisconnect(this, Port);
@@ -140,8 +141,8 @@ void TQuarixSerialGPS::SendString(const std::string& Text) {
 }
 
 void TQuarixSerialGPS::ForgetPosition() {
-  Latitude = 0;
-  Longitude = 0;
+  Position.Known = false;
+  Position.Latitude = Position.Longitude = 0;
   Epochs.Reset();
 }
 
@@ -211,6 +212,7 @@ void TQuarixSerialGPS::ReopenTimerTimer() {
 void TQuarixSerialGPS::IdleTimerTimer() {
   if (!Active) return;
   TellBadSentences(Damaged.Pending(platform::TickCount(), false));
+  TellBadSentences(BadPositions.Pending(platform::TickCount(), false));
   if (DataSeen) {
     DataSeen = false;
     IdleReported = false;
@@ -224,7 +226,10 @@ void TQuarixSerialGPS::SplitLines() {
   std::string line;
   bool cutShort = false;
   while (CarriesNMEA ? serialtext::TakeSentence(LineBuffer, line, cutShort) : serialtext::TakeLine(LineBuffer, line))
-    if (!line.empty()) HandleLine(line, cutShort);
+    if (!line.empty()) {
+      LineTick = platform::TickCount();
+      HandleLine(line, cutShort);
+    }
   serialtext::BoundRest(LineBuffer);
 }
 
@@ -236,7 +241,15 @@ void TQuarixSerialGPS::HandleLine(const std::string& line, bool cutShort) {
   WriteRawLog(line);
   if (line[0] == '$' && (cutShort || nmea::SentenceChecksum(line) == nmea::Checksum::Bad)) {
     const nmea::Damage damage = cutShort ? nmea::Damage::CutShort : nmea::Damage::WrongChecksum;
-    TellBadSentences(Damaged.Dropped(line, damage, platform::TickCount()));
+    TellBadSentences(Damaged.Dropped(line, damage, LineTick));
+    return;
+  }
+  // A position field read by its value that holds no position (minutes of
+  // 60, 95 degrees north) drops its sentence: neither the owner nor the
+  // decoding takes anything from it.
+  std::string why;
+  if (line[0] == '$' && nmea::RefusedPosition(line, why)) {
+    TellBadSentences(BadPositions.Dropped(line, nmea::Damage::RefusedPosition, LineTick, why));
     return;
   }
   if (OnNewCommand) OnNewCommand(this, line);
@@ -276,21 +289,21 @@ void TQuarixSerialGPS::TellBadSentences(const std::string& text) {
   if (!text.empty() && OnBadSentences) OnBadSentences(this, PortName(Port) + ": " + text);
 }
 
-// A GGA a few of the receiver's intervals older than the newest one decoded
-// is an epoch delivered late (nmea::EpochOrder): it neither moves the position
-// nor sets the fix quality.
+// A GGA delivered late in a burst behind a newer one (nmea::EpochOrder)
+// neither moves the position nor sets the fix quality. Every GGA that gives a
+// position dates it, also when the place repeats.
 void TQuarixSerialGPS::DecodeNMEA(const std::string& line) {
-  if (!Epochs.Take(line)) return;
-  nmea::NavValues values{Latitude, Longitude, Altitude, Speed, Course, FixQuality, Satellites};
+  if (!Epochs.Take(line, LineTick)) return;
+  nmea::NavValues values{Position, Speed, Course, CourseKnown, FixQuality, Satellites};
   const nmea::Changes changes = nmea::DecodeSentence(line, values);
-  Latitude = values.Latitude;
-  Longitude = values.Longitude;
-  Altitude = values.Altitude;
+  const bool gga = nmea::IsWholeSentence(line, "GGA");
+  Position = values.Position;
+  if (gga && Position.Known) Position.MeasuredAt = LineTick;
   Speed = values.Speed;
   Course = values.Course;
+  CourseKnown = values.CourseKnown;
   FixQuality = values.FixQuality;
   Satellites = values.Satellites;
-  if (changes.position && OnPosition3DChange)
-    OnPosition3DChange(this, Latitude, Longitude, Altitude);
+  if (changes.position && OnPosition3DChange) OnPosition3DChange(this, Position);
   if (changes.speed && OnSpeedChange) OnSpeedChange(this, Speed);
 }

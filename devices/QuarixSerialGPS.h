@@ -21,6 +21,7 @@
 #include <string>
 
 #include "devices/nmea.h"
+#include "devices/position.h"
 #include "platform/failurerun.h"
 #include "platform/serialport.h"
 
@@ -54,15 +55,18 @@ class TQuarixSerialGPS : public QObject {
   bool CarriesNMEA = false;
 
   // Decoded values.
-  double Latitude = 0;   // degrees, north positive (last GGA)
-  double Longitude = 0;  // degrees, east positive (last GGA)
-  double Altitude = 0;   // m (last GGA)
+  GeoPosition Position;  // of the last GGA: none until one gives a fix, and after Close
   double Speed = 0;      // km/h (last RMC or VTG)
   double Course = 0;     // degrees (last RMC or VTG)
+  bool CourseKnown = false;  // an RMC or VTG gave a course since the port was opened
   int FixQuality = 0;    // last GGA
   int Satellites = 0;    // last GGA
 
   std::string LineBuffer;  // received text not yet ended by a line end (LF, CR LF or CR)
+  // The tick (platform::TickCount) at which the line now being handed on
+  // arrived: the owner's line handler and the decoding date and order what
+  // it gives by it.
+  uint32_t LineTick = 0;
   QTimer* PollTimer = nullptr;  // owned; drives the poll
   QTimer* IdleTimer = nullptr;  // owned; drives the silence watchdog
   int IdleInterval = 10000;     // watchdog period in ms; below 1 means 10000
@@ -75,6 +79,9 @@ class TQuarixSerialGPS : public QObject {
   int ReopenInterval = 3000;      // ms between the attempts; below 1 means 3000
   bool Reopening = false;         // true while OnConnect tells a lost port opened again
   nmea::DamageTally Damaged;  // sentences dropped as damaged since the port was opened
+  // Sentences dropped because a position field held no position (minutes of
+  // 60 or more, beyond 90 or 180 degrees, no hemisphere).
+  nmea::DamageTally BadPositions{"a position field that is no position"};
   nmea::EpochOrder Epochs;    // the receiver's epoch order: an epoch delivered late is not decoded
 
   // Events, sender first; an empty event is not raised.
@@ -84,8 +91,9 @@ class TQuarixSerialGPS : public QObject {
   std::function<void(QObject* Sender)> OnTimeout;  // never raised
   std::function<void(QObject* Sender, const std::string& Line)> OnNewCommand;
   std::function<void(QObject* Sender, const std::string& Text)> OnSend;
-  std::function<void(QObject* Sender, double Latitude, double Longitude, double Altitude)>
-      OnPosition3DChange;
+  // The position of a GGA that changed it: another place or height, a fix
+  // gained (Known) or lost (not Known).
+  std::function<void(QObject* Sender, const GeoPosition& Position)> OnPosition3DChange;
   std::function<void(QObject* Sender, double Speed)> OnSpeedChange;
   // The raw log failed (told once) or works again.
   std::function<void(QObject* Sender, const std::string& Text)> OnRawLogProblem;
@@ -98,16 +106,15 @@ class TQuarixSerialGPS : public QObject {
   void Open();
   void Close();
   void SendString(const std::string& Text);
-  // Forgets the decoded latitude and longitude (a receiver that went silent no
-  // longer stands there), so that the next GGA with a position raises
+  // Forgets the decoded position (a receiver that went silent no longer
+  // stands there), so that the next GGA with a position raises
   // OnPosition3DChange even when it repeats the last one; and the newest GGA
   // time with the receiver's interval, which may have changed meanwhile.
   void ForgetPosition();
 
-  double GetLatitude() const { return Latitude; }
-  double GetLongitude() const { return Longitude; }
-  double GetAltitude() const { return Altitude; }
+  const GeoPosition& GetPosition() const { return Position; }
   double GetCourse() const { return Course; }
+  bool GetCourseKnown() const { return CourseKnown; }
   int GetFixQuality() const { return FixQuality; }
   int GetSatellites() const { return Satellites; }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <utility>
 
 #include "app/formats.h"
 
@@ -29,15 +30,43 @@ double RealField(const std::string& field) { return StrToFloatDef(field, 0.0); }
 
 int IntField(const std::string& field) { return StrToIntDef(field, 0); }
 
-double PositionDegrees(const std::string& value, const std::string& hemisphere) {
-  if (value.empty()) return 0;
-  const size_t period = value.find('.');
-  if (period == std::string::npos || period < 2) return 0;
-  const size_t degreeDigits = (hemisphere == "E" || hemisphere == "W") ? 3 : 2;
-  const double degrees = RealField(value.substr(0, degreeDigits));
-  const double minutes = value.size() > degreeDigits ? RealField(value.substr(degreeDigits)) : 0.0;
-  const double result = degrees + minutes / 60.0;
-  return (hemisphere == "S" || hemisphere == "W") ? -result : result;
+bool ReadPositionField(std::string_view value, std::string_view hemisphere, Axis axis, double& degrees,
+                       std::string* why) {
+  const bool latitude = axis == Axis::Latitude;
+  const auto refuse = [&](const std::string& reason) {
+    if (why) *why = reason;
+    return false;
+  };
+  const std::string field = std::string(latitude ? "latitude " : "longitude ") + std::string(value);
+  if (value.empty()) return refuse("empty");
+  // Whole part and decimals, digits only: no sign, no exponent, no blanks.
+  const std::size_t period = value.find('.');
+  const std::string_view whole = value.substr(0, period);
+  const std::string_view decimals = period == std::string_view::npos ? std::string_view() : value.substr(period + 1);
+  const auto digits = [](std::string_view t) {
+    return std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if ((whole.empty() && decimals.empty()) || !digits(whole) || !digits(decimals))
+    return refuse(field + " is not a number");
+  // More digits than any degrees and minutes have is out of range anyway.
+  const std::size_t significant = whole.size() - std::min(whole.size(), whole.find_first_not_of('0'));
+  if (significant > 5) return refuse(field + (latitude ? " lies beyond 90 degrees" : " lies beyond 180 degrees"));
+  uint32_t wholeValue = 0;
+  for (char c : whole) wholeValue = wholeValue * 10 + uint32_t(c - '0');
+  double fraction = 0;
+  if (!decimals.empty() && !TryStrToFloat("0." + std::string(decimals), fraction))
+    return refuse(field + " is not a number");
+  const uint32_t wholeDegrees = wholeValue / 100;
+  const double minutes = double(wholeValue % 100) + fraction;
+  if (minutes >= 60) return refuse(field + ": minutes of 60 or more");
+  const double result = double(wholeDegrees) + minutes / 60.0;
+  if (result > (latitude ? 90.0 : 180.0))
+    return refuse(field + (latitude ? " lies beyond 90 degrees" : " lies beyond 180 degrees"));
+  const char* const allowed = latitude ? "NS" : "EW";
+  if (hemisphere.size() != 1 || (hemisphere[0] != allowed[0] && hemisphere[0] != allowed[1]))
+    return refuse(field + " has no hemisphere " + (latitude ? "N or S" : "E or W"));
+  degrees = (hemisphere[0] == 'S' || hemisphere[0] == 'W') ? -result : result;
+  return true;
 }
 
 namespace {
@@ -61,21 +90,24 @@ std::vector<std::string> BodyFields(const std::string& line) { return SplitField
 //   field 2/3 latitude and N/S, 4/5 longitude and E/W, 6 fix quality,
 //   7 satellites in use, 9 altitude above mean sea level.
 // The GGA is whole (IsWholeSentence): a fix has its time and position. A
-// receiver without a fix (quality 0) sends the position fields empty: the
-// position then reads 0, 0 and the altitude keeps its last value.
+// receiver without a fix (quality 0) sends the position fields empty: there
+// is then no position, and the altitude keeps its last value.
 Changes DecodeGGA(const std::vector<std::string>& f, NavValues& v) {
   Changes changes;
-  const double latitude = PositionDegrees(f[2], f[3]);
-  const double longitude = PositionDegrees(f[4], f[5]);
+  GeoPosition p = v.Position;
+  double latitude = 0, longitude = 0;
+  p.Known = ReadPositionField(f[2], f[3], Axis::Latitude, latitude) &&
+            ReadPositionField(f[4], f[5], Axis::Longitude, longitude);
+  p.Latitude = p.Known ? latitude : 0;
+  p.Longitude = p.Known ? longitude : 0;
   if (!f[6].empty()) v.FixQuality = IntField(f[6]);
   if (!f[7].empty()) v.Satellites = IntField(f[7]);
-  const double altitude = f[9].empty() ? v.Altitude : RealField(f[9]);
-  if (latitude != v.Latitude || longitude != v.Longitude || altitude != v.Altitude) {
-    v.Latitude = latitude;
-    v.Longitude = longitude;
-    v.Altitude = altitude;
-    changes.position = true;
+  if (!f[9].empty()) {
+    p.Altitude = RealField(f[9]);
+    p.AltitudeKnown = true;
   }
+  changes.position = !p.SamePlace(v.Position);
+  v.Position = p;
   return changes;
 }
 
@@ -90,7 +122,10 @@ Changes DecodeRMC(const std::vector<std::string>& f, NavValues& v) {
       changes.speed = true;
     }
   }
-  if (f.size() > 8 && !f[8].empty()) v.Course = RealField(f[8]);
+  if (f.size() > 8 && !f[8].empty()) {
+    v.Course = RealField(f[8]);
+    v.CourseKnown = true;
+  }
   return changes;
 }
 
@@ -98,7 +133,10 @@ Changes DecodeRMC(const std::vector<std::string>& f, NavValues& v) {
 //   field 1 true course, field 7 speed in km/h.
 Changes DecodeVTG(const std::vector<std::string>& f, NavValues& v) {
   Changes changes;
-  if (!f[1].empty()) v.Course = RealField(f[1]);
+  if (!f[1].empty()) {
+    v.Course = RealField(f[1]);
+    v.CourseKnown = true;
+  }
   if (!f[7].empty()) {
     const double speed = RealField(f[7]);
     if (speed != v.Speed) {
@@ -128,15 +166,18 @@ Checksum SentenceChecksum(const std::string& line) {
   return sum == static_cast<unsigned>(high * 16 + low) ? Checksum::Good : Checksum::Bad;
 }
 
-std::string DamageTally::Dropped(const std::string& line, Damage damage, uint32_t now) {
+std::string DamageTally::Dropped(const std::string& line, Damage damage, uint32_t now, const std::string& why) {
   ++total_;
   if (!told_) {
     told_ = true;
     toldAt_ = now;
     const std::string shown = line.size() > 80 ? line.substr(0, 80) + "..." : line;
-    return damage == Damage::WrongChecksum
-               ? "A sentence with a wrong checksum was not taken: " + shown
-               : "A sentence cut short (its end was lost on the line) was not taken: " + shown;
+    switch (damage) {
+      case Damage::WrongChecksum: return "A sentence with a wrong checksum was not taken: " + shown;
+      case Damage::CutShort: return "A sentence cut short (its end was lost on the line) was not taken: " + shown;
+      case Damage::RefusedPosition:
+        return "A sentence whose position is no position (" + why + ") was not taken: " + shown;
+    }
   }
   ++untold_;
   return Pending(now, false);
@@ -145,7 +186,7 @@ std::string DamageTally::Dropped(const std::string& line, Damage damage, uint32_
 std::string DamageTally::Pending(uint32_t now, bool force) {
   if (untold_ == 0 || (!force && now - toldAt_ < kPeriodMs)) return {};
   const std::string text = std::to_string(untold_) + " more damaged sentence" + (untold_ == 1 ? "" : "s") +
-                           " (wrong checksum or cut short) " + (untold_ == 1 ? "was" : "were") + " not taken (" +
+                           " (" + kinds_ + ") " + (untold_ == 1 ? "was" : "were") + " not taken (" +
                            std::to_string(total_) + " since the port was opened).";
   untold_ = 0;
   toldAt_ = now;
@@ -186,12 +227,10 @@ bool AllDigits(std::string_view text) {
   return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// A position field that PositionDegrees reads: a number with its minutes'
-// period after the degrees, and its hemisphere.
-bool IsPosition(std::string_view value, std::string_view hemisphere, const char* hemispheres) {
-  const std::size_t period = value.find('.');
-  return period != std::string_view::npos && period >= 2 && IsNumber(value) && hemisphere.size() == 1 &&
-         (hemisphere[0] == hemispheres[0] || hemisphere[0] == hemispheres[1]);
+// A position field that ReadPositionField takes, with its hemisphere.
+bool IsPosition(std::string_view value, std::string_view hemisphere, Axis axis) {
+  double degrees = 0;
+  return ReadPositionField(value, hemisphere, axis, degrees);
 }
 
 std::string_view Body(const std::string& line) { return std::string_view(line).substr(0, line.find('*')); }
@@ -211,7 +250,7 @@ bool IsWholeGGAReport(std::string_view body) {
   FieldAt(body, 3, ns);
   FieldAt(body, 4, lon);
   FieldAt(body, 5, ew);
-  return IsNumber(time) && IsPosition(lat, ns, "NS") && IsPosition(lon, ew, "EW");
+  return IsNumber(time) && IsPosition(lat, ns, Axis::Latitude) && IsPosition(lon, ew, Axis::Longitude);
 }
 
 }  // namespace
@@ -279,7 +318,7 @@ uint32_t IntervalMedian::Median(uint32_t unknown) const {
   return sorted[n / 2];
 }
 
-bool EpochOrder::Take(const std::string& line) {
+bool EpochOrder::Take(const std::string& line, uint32_t arrivedAt) {
   uint32_t epoch = 0;
   if (!GGATimeOfDay(line, epoch)) return true;
   // Only a fix orders the epochs: a receiver without one may stamp its
@@ -289,13 +328,38 @@ bool EpochOrder::Take(const std::string& line) {
   if (IsNoFix(quality)) return true;
   if (held_) {
     const int32_t d = EpochDifference(newest_, epoch);
-    // A few intervals behind: late. Further behind: a new time base.
-    if (d < 0 && uint64_t(-int64_t(d)) <= uint64_t(kLateIntervals) * IntervalMs()) return false;
+    // A few intervals behind a newer epoch that came with it: late. On its
+    // own, in its turn: the receiver's current epoch. Further behind: a new
+    // time base.
+    const bool withTheNewest = uint64_t(arrivedAt - newestArrival_) * 2 < IntervalMs();
+    if (d < 0 && withTheNewest && uint64_t(-int64_t(d)) <= uint64_t(kLateIntervals) * IntervalMs()) return false;
     if (d > 0) intervals_.Add(uint32_t(d));
   }
   newest_ = epoch;
+  newestArrival_ = arrivedAt;
   held_ = true;
   return true;
+}
+
+bool RefusedPosition(const std::string& line, std::string& why) {
+  // The field index of the latitude of each type that carries a position;
+  // its hemisphere, the longitude and its hemisphere follow it.
+  const std::string type = SentenceType(line);
+  std::size_t at = 0;
+  if (type == "GGA" || type == "GNS") at = 2;
+  else if (type == "RMC") at = 3;
+  else if (type == "GLL") at = 1;
+  else return false;
+  const std::string_view body = Body(line);
+  // The values alone: a sentence without its hemisphere (cut short, or a
+  // fix reported without one) is no whole sentence, judged where it is read.
+  for (const auto& [index, axis] : {std::pair{at, Axis::Latitude}, std::pair{at + 2, Axis::Longitude}}) {
+    std::string_view value;
+    if (!FieldAt(body, index, value) || value.empty()) continue;
+    double degrees = 0;
+    if (!ReadPositionField(value, axis == Axis::Latitude ? "N" : "E", axis, degrees, &why)) return true;
+  }
+  return false;
 }
 
 Changes DecodeSentence(const std::string& line, NavValues& values) {

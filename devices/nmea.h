@@ -17,17 +17,19 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "devices/position.h"
 
 namespace nmea {
 
 // The values the sentences update.
 struct NavValues {
-  double Latitude = 0;   // degrees, north positive
-  double Longitude = 0;  // degrees, east positive
-  double Altitude = 0;   // m
+  GeoPosition Position;  // of the last GGA; none while it reports no fix
   double Speed = 0;      // km/h
   double Course = 0;     // degrees
+  bool CourseKnown = false;  // a sentence gave a course
   int FixQuality = 0;
   int Satellites = 0;
 };
@@ -98,11 +100,15 @@ class IntervalMedian {
 // The receiver's epochs in the order it made them, by the UTC time each whole
 // GGA that reports a fix carries (a receiver without a fix may stamp its
 // reports with a clock it has not set yet; such a GGA is always taken):
-// - a GGA whose time lies a few intervals before the newest one taken (up to
-//   kLateIntervals of the receiver's own, learnt from its epochs) is an old
-//   epoch delivered late (a link that repeats, a burst that held it back) and
-//   is not taken, so it never moves or dates the position after a newer one
-//   has;
+// - an epoch that arrives in a burst behind a newer one (the lines of one read:
+//   a link that repeats, a receiver that held epochs back and delivers them
+//   together) is late: a GGA whose time lies a few intervals before the newest
+//   one taken (up to kLateIntervals of the receiver's own, learnt from its
+//   epochs) and that arrived within half an interval of it is not taken, so it
+//   never moves or dates the position after a newer one has;
+// - a GGA that arrives on its own, in its turn, is the receiver's current
+//   epoch whatever its stamp (a receiver whose clock steps back by a few of
+//   its intervals while moving) and is taken;
 // - a GGA further behind is a new time base (a receiver that changed from GPS
 //   time to UTC steps 18 s back; its clock was set): it is taken at once and
 //   the epochs are ordered from it;
@@ -113,8 +119,9 @@ class EpochOrder {
   static constexpr uint32_t kLateIntervals = 3;
   static constexpr uint32_t kUnknownIntervalMs = 1000;  // before two epochs
   // False when the line is a whole fix GGA delivered late; every other line
-  // is taken, and a GGA taken becomes the newest.
-  bool Take(const std::string& line);
+  // is taken, and a GGA taken becomes the newest. arrivedAt is the tick (ms)
+  // at which the line arrived.
+  bool Take(const std::string& line, uint32_t arrivedAt);
   // Forgets the newest time and the interval (a port opened or closed, a
   // silent receiver).
   void Reset() {
@@ -125,7 +132,8 @@ class EpochOrder {
 
  private:
   bool held_ = false;
-  uint32_t newest_ = 0;  // ms of the day
+  uint32_t newest_ = 0;         // ms of the day
+  uint32_t newestArrival_ = 0;  // tick at which the newest arrived
   IntervalMedian intervals_;
 };
 
@@ -140,11 +148,27 @@ std::vector<std::string> SplitFields(const std::string& text);
 double RealField(const std::string& field);
 int IntField(const std::string& field);
 
-// Degrees of a position field: ddmm.mmm (latitude) or dddmm.mmm when the
-// hemisphere is exactly "E" or "W"; negative for "S" and "W". An empty value,
-// one without a period, or with its first period in the first two characters
-// gives 0.
-double PositionDegrees(const std::string& value, const std::string& hemisphere);
+// A position field of GGA, RMC, GNS or GLL, read by its value, not by the
+// places of its characters: ddmm.mmmm for a latitude, dddmm.mmmm for a
+// longitude, with or without leading zeros and with any number of decimals
+// (4807.038, 04807.038 and 807.038 are 48, 8 and 8 degrees). The degrees are
+// the whole part of the value / 100, the minutes the rest. The value is
+// refused (false, with why) when it is not an unsigned number, when its
+// minutes are 60 or more, when the latitude lies beyond 90 degrees or the
+// longitude beyond 180, and when its hemisphere is not N or S (latitude), E or
+// W (longitude). An empty value is no position (false, why empty). degrees is
+// negative for S and W.
+enum class Axis { Latitude, Longitude };
+bool ReadPositionField(std::string_view value, std::string_view hemisphere, Axis axis, double& degrees,
+                       std::string* why = nullptr);
+
+// A sentence of a type that carries a position (GGA, RMC, GNS, GLL) whose
+// latitude or longitude field holds a value that ReadPositionField refuses
+// (not a number, minutes of 60 or more, beyond 90 or 180 degrees): true,
+// with why naming the field. Empty position fields are no fault (a receiver
+// without a fix sends them empty); a missing hemisphere makes a sentence
+// that is not whole (IsWholeSentence), not a refused one.
+bool RefusedPosition(const std::string& line, std::string& why);
 
 // The checksum of a sentence that begins with '$': the two hexadecimal
 // digits after the first '*' must equal the exclusive or of the characters
@@ -153,25 +177,30 @@ double PositionDegrees(const std::string& value, const std::string& hemisphere);
 enum class Checksum { None, Good, Bad };
 Checksum SentenceChecksum(const std::string& line);
 
-// Why a sentence was not taken: its checksum does not match, or its end was
-// lost on the line (the next sentence's "$" came before its line end).
-enum class Damage { WrongChecksum, CutShort };
+// Why a sentence was not taken: its checksum does not match, its end was
+// lost on the line (the next sentence's "$" came before its line end), or a
+// position field holds what is no position (RefusedPosition).
+enum class Damage { WrongChecksum, CutShort, RefusedPosition };
 
 // Damaged sentences, told now and then rather than per line: the first one
 // at once (with its text), later ones counted and told at most once a period.
 class DamageTally {
  public:
   static constexpr uint32_t kPeriodMs = 60000;
-  // A dropped sentence at tick now (ms); the text to tell, or empty.
-  std::string Dropped(const std::string& line, Damage damage, uint32_t now);
+  // kinds names the damage the later counts stand for.
+  explicit DamageTally(const char* kinds = "wrong checksum or cut short") : kinds_(kinds) {}
+  // A dropped sentence at tick now (ms); the text to tell, or empty. why
+  // tells what a refused position field held.
+  std::string Dropped(const std::string& line, Damage damage, uint32_t now, const std::string& why = {});
   // The count not told yet when a period has passed (or always with force);
   // empty when there is nothing to tell.
   std::string Pending(uint32_t now, bool force);
   // Forgets everything (a port opened again).
-  void Reset() { *this = DamageTally(); }
+  void Reset() { *this = DamageTally(kinds_); }
   uint64_t Total() const { return total_; }
 
  private:
+  const char* kinds_;
   uint64_t total_ = 0;
   uint64_t untold_ = 0;
   bool told_ = false;

@@ -212,24 +212,28 @@ double SetLCC2Parameters(double a, double f, double originLatitude, double centr
     return lcc1.n;
   }
 
-  double derivedOrigin, derivedScale, derivedNorthing, n = 0;
+  // Two parallels give the cone constant of the secant cone; two equal ones
+  // (a tangent cone typed in the two-parallel form) give its limit, the cone
+  // of that one parallel with scale 1. Either way the one-parallel grid with
+  // origin derivedOrigin gets its northing origin at originLatitude.
+  const double e = std::sqrt(2 * f - f * f);
+  const double m1 = ConeM(standardParallel1, e), t1 = ConeT(standardParallel1, e);
+  const double tOrigin = ConeT(originLatitude, e);
+  double derivedOrigin, derivedScale, aF, n;
   if (std::fabs(standardParallel1 - standardParallel2) > kPoleTolerance) {
-    const double e = std::sqrt(2 * f - f * f);
-    const double m1 = ConeM(standardParallel1, e), t1 = ConeT(standardParallel1, e);
     const double m2 = ConeM(standardParallel2, e), t2 = ConeT(standardParallel2, e);
-    const double tOrigin = ConeT(originLatitude, e);
     n = std::log(m1 / m2) / std::log(t1 / t2);
     derivedOrigin = std::asin(n);
-    const double tDerived = ConeT(derivedOrigin, e);
-    derivedScale = (m1 / ConeM(derivedOrigin, e)) * std::pow(tDerived / t1, n);
-    const double aF = a * m2 / (n * std::pow(t2, n));
-    // The one-parallel grid with origin derivedOrigin gets its northing origin at originLatitude.
-    derivedNorthing = falseNorthing + aF * std::pow(tOrigin, n) - aF * std::pow(tDerived, n);
+    derivedScale = (m1 / ConeM(derivedOrigin, e)) * std::pow(ConeT(derivedOrigin, e) / t1, n);
+    aF = a * m2 / (n * std::pow(t2, n));
   } else {
+    n = std::sin(standardParallel1);
     derivedOrigin = standardParallel1;
     derivedScale = 1.0;
-    derivedNorthing = falseNorthing;
+    aF = a * m1 / (n * std::pow(t1, n));
   }
+  const double derivedNorthing =
+      falseNorthing + aF * std::pow(tOrigin, n) - aF * std::pow(ConeT(derivedOrigin, e), n);
 
   // Conversions would silently run on the old one-parallel form if this failed.
   if (CheckLcc1(a, f, derivedOrigin, centralMeridian, derivedScale) != 0 ||
@@ -251,10 +255,9 @@ double SetLCC2Parameters(double a, double f, double originLatitude, double centr
   lcc2.derivedOriginLatitude = derivedOrigin;
   lcc2.derivedScaleFactor = derivedScale;
   lcc2.derivedFalseNorthing = derivedNorthing;
-  const double oneParallelN = SetLCC1Parameters(a, f, derivedOrigin, lcc2.centralMeridian, falseEasting,
-                                                derivedNorthing, derivedScale);
+  SetLCC1Parameters(a, f, derivedOrigin, lcc2.centralMeridian, falseEasting, derivedNorthing, derivedScale);
   Report(setupErrors, 0);
-  return std::fabs(standardParallel1 - standardParallel2) > kPoleTolerance ? n : oneParallelN;
+  return n;
 }
 
 void GetLCC2Parameters(double& a, double& f, double& originLatitude, double& centralMeridian,

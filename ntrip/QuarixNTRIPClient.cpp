@@ -160,23 +160,15 @@ void TQuarixNTRIPClient::SetForwardHoldMs(int ms) { forwarder_.SetHoldMs(ms); }
 
 std::size_t TQuarixNTRIPClient::ForwardWaiting() { return forwarder_.Waiting(); }
 
-void TQuarixNTRIPClient::SetPosition(double latitude, double longitude, double altitude) {
+void TQuarixNTRIPClient::SetPosition(const GeoPosition& position) {
   std::lock_guard<std::mutex> lock(PositionMutex);
-  if (UseManualPosition) return;
-  Latitude = latitude;
-  Longitude = longitude;
-  Altitude = altitude;
-  PositionKnown = true;
-  AltitudeKnown = true;
+  if (UseManualPosition || !position.Known) return;
+  Position = position;
 }
 
-bool TQuarixNTRIPClient::GetPosition(double& latitude, double& longitude, double& altitude, bool* altitudeKnown) {
+GeoPosition TQuarixNTRIPClient::GetPosition() {
   std::lock_guard<std::mutex> lock(PositionMutex);
-  if (altitudeKnown) *altitudeKnown = AltitudeKnown;
-  latitude = Latitude;
-  longitude = Longitude;
-  altitude = Altitude;
-  return PositionKnown;
+  return Position;
 }
 
 std::string TQuarixNTRIPClient::ReceivedDataCopy() {
@@ -580,10 +572,9 @@ std::string TNTRIPWorkerThread::BuildGGA() {
   const std::time_t now = std::time(nullptr);
   std::tm utc{};
   gmtime_r(&now, &utc);
-  double lat, lon, alt;
-  bool altitudeKnown = false;
-  if (!Client->GetPosition(lat, lon, alt, &altitudeKnown)) return {};
-  return ntrip::BuildGGA(utc.tm_hour, utc.tm_min, utc.tm_sec, lat, lon, alt, altitudeKnown);
+  const GeoPosition p = Client->GetPosition();
+  if (!p.Known) return {};
+  return ntrip::BuildGGA(utc.tm_hour, utc.tm_min, utc.tm_sec, p.Latitude, p.Longitude, p.Altitude, p.AltitudeKnown);
 }
 
 bool TNTRIPWorkerThread::SendGGA() {

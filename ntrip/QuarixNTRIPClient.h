@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "devices/position.h"
 #include "ntrip/correctionforwarder.h"
 #include "ntrip/streamformat.h"
 #include "platform/failurerun.h"
@@ -53,13 +54,9 @@ class TQuarixNTRIPClient : public QObject {
   int RequestMode = 0;           // 0 NTRIP 1.0, 1 NTRIP 2.0, 2 or more raw stream
   // Rover position for the GGA reports; written through SetPosition (or under
   // PositionMutex), read by the worker under PositionMutex. Until a position
-  // is known (the receiver gave one, or the surveyor typed one: PositionKnown),
-  // no report is sent: a caster would build its virtual base at 0 N 0 E.
-  double Latitude = 0;
-  double Longitude = 0;
-  double Altitude = 0;
-  bool PositionKnown = false;
-  bool AltitudeKnown = false;    // a typed position has none: the receiver's last, if any
+  // is known (the receiver gave one, or the surveyor typed one), no report is
+  // sent. A typed position has no altitude: the receiver's last, if any.
+  GeoPosition Position;
   bool UseManualPosition = false;
   std::mutex PositionMutex;
   std::atomic<bool> ForwardToSerial{true};
@@ -120,9 +117,11 @@ class TQuarixNTRIPClient : public QObject {
   // How long corrections wait for a port that does not take them.
   void SetForwardHoldMs(int ms);
   std::size_t ForwardWaiting();
-  void SetPosition(double latitude, double longitude, double altitude);
-  // The position of one SetPosition call; false while none is known.
-  bool GetPosition(double& latitude, double& longitude, double& altitude, bool* altitudeKnown = nullptr);
+  // The receiver's position; ignored while the manual position is in use, and
+  // when it is none (the last one the receiver gave stays).
+  void SetPosition(const GeoPosition& position);
+  // The position the reports carry; none while none is known.
+  GeoPosition GetPosition();
   std::string ReceivedDataCopy();
   void ReconnectTimerTimer(QObject* Sender = nullptr);
   // An automatic reconnection is under way: waiting for the next attempt, or

@@ -158,6 +158,8 @@ TfrmNTRIPSettings::TfrmNTRIPSettings(CentreArea centreOn, std::function<TfRTCMPa
   edtLatitude->setEnabled(false);
   edtLongitude = edit("edtLongitude", "0.0", 110, 191, 198);
   edtLongitude->setEnabled(false);
+  for (QLineEdit* e : {edtLatitude, edtLongitude})
+    connect(e, &QLineEdit::textChanged, this, [this] { PositionInEdits = true; });
   boxMountpoint = combo("boxMountpoint", 110, 217, 99);
   btnFetchSources = button("btnFetchSources", "Fetch Sources", 215, 215, 93, 25);
   chkShowLog = new QCheckBox("Show Log", this);
@@ -318,18 +320,21 @@ void TfrmNTRIPSettings::btnConnectClick(QObject*) {
   // The caster is told a typed position, or the receiver's; the edits show the
   // receiver's last one (or a stored one) only for display. Text that is no
   // position stands in for nothing: no report goes out until there is one.
-  // Nor does 0, 0, the edits' text before anything was typed or stored.
+  // Nor does the edits' initial text, before anything was typed or stored.
+  // A typed position has no altitude of its own: the receiver's last one.
   bool typed = false;
   {
     std::lock_guard<std::mutex> lock(Client->PositionMutex);
     Client->UseManualPosition = rbManual->isChecked();
     if (Client->UseManualPosition) {
       double latitude = 0, longitude = 0;
-      typed = ReadTypedNumber(Text(edtLatitude), latitude) && ReadTypedNumber(Text(edtLongitude), longitude) &&
-              std::fabs(latitude) <= 90 && std::fabs(longitude) <= 180 && (latitude != 0 || longitude != 0);
-      Client->Latitude = typed ? latitude : 0;
-      Client->Longitude = typed ? longitude : 0;
-      Client->PositionKnown = typed;
+      typed = PositionInEdits && ReadTypedNumber(Text(edtLatitude), latitude) &&
+              ReadTypedNumber(Text(edtLongitude), longitude) && std::fabs(latitude) <= 90 &&
+              std::fabs(longitude) <= 180;
+      GeoPosition& p = Client->Position;
+      p.Known = typed;
+      p.Latitude = typed ? latitude : 0;
+      p.Longitude = typed ? longitude : 0;
     }
   }
   if (rbManual->isChecked() && !typed)
@@ -337,7 +342,7 @@ void TfrmNTRIPSettings::btnConnectClick(QObject*) {
            " is no position - no GGA report is sent to the caster");
   else if (rbManual->isChecked())
     AddLog("Position: " + Text(edtLatitude) + ", " + Text(edtLongitude));
-  else if (double la, lo, al; Client->GetPosition(la, lo, al))
+  else if (Client->GetPosition().Known)
     AddLog("Position: from GPS");
   else
     AddLog("Position: from GPS - no GGA report until the receiver gives one");
@@ -502,12 +507,13 @@ void TfrmNTRIPSettings::NTRIPClientData(QObject*, const uint8_t* data, int lengt
   LastDataTime = platform::Now();  // the client has forwarded the block already
   if (OutputPortLost) OutputPortMissedBytes += length;
   for (const rtcm3::StationFix& s : rtcm3::FindStations(data, length)) {
-    if (s.id == BaseStationId && std::fabs(s.latitude - BaseLatitude) <= 0.00001 &&
+    if (BaseKnown && s.id == BaseStationId && std::fabs(s.latitude - BaseLatitude) <= 0.00001 &&
         std::fabs(s.longitude - BaseLongitude) <= 0.00001)
       continue;
     const std::string text = rtcm3::StationText(s.id, s.latitude, s.longitude, s.height);
     AddLog("Base " + text);
     LogBaseStationEvent(text);
+    BaseKnown = true;
     BaseStationId = s.id;
     BaseLatitude = s.latitude;
     BaseLongitude = s.longitude;
@@ -539,12 +545,11 @@ void TfrmNTRIPSettings::SetGPSPort(platform::SerialHandle handle, const std::str
   UpdateCaption();
 }
 
-void TfrmNTRIPSettings::SetGPSPosition(double latitude, double longitude, double altitude) {
-  if (rbManual->isChecked()) return;
-  edtLatitude->setText(Q(FormatFixed(latitude, 8)));
-  edtLongitude->setText(Q(FormatFixed(longitude, 8)));
-  GPSAltitude = altitude;
-  if (Client) Client->SetPosition(latitude, longitude, altitude);
+void TfrmNTRIPSettings::SetGPSPosition(const GeoPosition& position) {
+  if (rbManual->isChecked() || !position.Known) return;
+  edtLatitude->setText(Q(FormatFixed(position.Latitude, 8)));
+  edtLongitude->setText(Q(FormatFixed(position.Longitude, 8)));
+  if (Client) Client->SetPosition(position);
 }
 
 // ---------------------------------------------------------------------------
@@ -563,8 +568,11 @@ void TfrmNTRIPSettings::LoadSettings() {
   }
   if (ini.ReadBool(kSection, "UseManualPosition", false)) rbManual->setChecked(true);
   else rbFromGPS->setChecked(true);
-  edtLatitude->setText(Q(ini.ReadString(kSection, "Latitude", "0.0")));
-  edtLongitude->setText(Q(ini.ReadString(kSection, "Longitude", "0.0")));
+  // A position is shown only when one was stored; the initial text is none.
+  if (ini.ValueExists(kSection, "Latitude") && ini.ValueExists(kSection, "Longitude")) {
+    edtLatitude->setText(Q(ini.ReadString(kSection, "Latitude", "0.0")));
+    edtLongitude->setText(Q(ini.ReadString(kSection, "Longitude", "0.0")));
+  }
   // Without a stored port the box stays at its first entry, which is what a
   // save then stores.
   const std::string port = ini.ReadString(kSection, "OutputPort", Text(boxOutputPort));
@@ -602,8 +610,10 @@ void TfrmNTRIPSettings::SaveSettings() {
   ini.WriteString(kSection, "Password", Text(edtPassword));
   ini.WriteString(kSection, "MountPoint", Text(boxMountpoint));
   ini.WriteBool(kSection, "UseManualPosition", rbManual->isChecked());
-  ini.WriteString(kSection, "Latitude", Text(edtLatitude));
-  ini.WriteString(kSection, "Longitude", Text(edtLongitude));
+  if (PositionInEdits) {
+    ini.WriteString(kSection, "Latitude", Text(edtLatitude));
+    ini.WriteString(kSection, "Longitude", Text(edtLongitude));
+  }
   ini.WriteString(kSection, "OutputPort", Text(boxOutputPort));
   ini.WriteInteger(kSection, "OutputBaud", boxOutputBaud->currentIndex());
   ini.WriteBool(kSection, "OutputEnabled", chkOutputPort->isChecked());
@@ -844,16 +854,18 @@ void TfrmNTRIPSettings::Button1Click(QObject*) {
   rtcm3::Vessel vessel;
   {
     std::lock_guard<std::mutex> lock(Client->PositionMutex);
-    vessel = {Client->Latitude, Client->Longitude, Client->Altitude, Client->UseManualPosition, Client->PositionKnown};
+    const GeoPosition& p = Client->Position;
+    vessel = {p.Latitude, p.Longitude, p.Altitude, Client->UseManualPosition, p.Known};
   }
   const rtcm3::Scan scan = rtcm3::ScanFrames(copy);
   for (const std::string& line :
        rtcm3::ReportLines(copy, scan, vessel, now.toString("yyyy-MM-dd hh:mm:ss").toStdString(), zoneMinutes))
     fRTCMParsing->AddLine(line);
   if (scan.positionValid &&
-      (scan.stationId != BaseStationId || (BaseLatitude == 0 && BaseLongitude == 0) ||
+      (!BaseKnown || scan.stationId != BaseStationId ||
        std::fabs(scan.latitude - BaseLatitude) > 0.00001 || std::fabs(scan.longitude - BaseLongitude) > 0.00001)) {
     AddLog(rtcm3::BaseLogLine(scan));
+    BaseKnown = true;
     BaseLatitude = scan.latitude;
     BaseLongitude = scan.longitude;
     BaseHeight = scan.height;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/centring.h"
+#include "devices/position.h"
 #include "ntrip/correctionforwarder.h"
 #include "platform/serialport.h"
 
@@ -78,7 +79,10 @@ class TfrmNTRIPSettings : public QWidget {
   platform::SerialLineSettings OutputPortLine;
   std::string GPSPortName;           // e.g. "COM3", given by SetGPSPort
   platform::SerialHandle GPSPort;    // the receiver's open port, as last handed over
-  double GPSAltitude = 0;            // altitude of the last position given
+  // The position edits hold a position: typed, stored, taken from a profile
+  // or the receiver's. Their initial "0.0" is none: it is neither sent nor
+  // stored.
+  bool PositionInEdits = false;
   int ShownStatus = -1;               // the client's status the caption shows; -1 before the first
   bool PendingAutoConnect = false;
   bool DataFlowing = false;
@@ -88,6 +92,7 @@ class TfrmNTRIPSettings : public QWidget {
   double BaseLongitude = 0;
   double BaseHeight = 0;
   int BaseStationId = 0;
+  bool BaseKnown = false;  // a reference station has been logged (the four values above are its)
 
   void FormShow();
   // Saves the settings, closes the output port, stops and frees the client;
@@ -134,9 +139,9 @@ class TfrmNTRIPSettings : public QWidget {
   // The window's caption for the last status, telling when the corrections
   // that arrive are not forwarded.
   void UpdateCaption();
-  // The receiver's position in signed decimal degrees and metres; ignored
-  // while the manual position is selected.
-  void SetGPSPosition(double latitude, double longitude, double altitude);
+  // The receiver's position (signed decimal degrees and metres); ignored
+  // while the manual position is selected, and when the receiver gives none.
+  void SetGPSPosition(const GeoPosition& position);
 
   void LoadSettings();
   void SaveSettings();

@@ -182,10 +182,11 @@ DepthLineResult DepthIntake::TakeLine(const DepthLineInput& in) {
   // The depth the sounding stands for: the high one when the line gave it,
   // else the low one (the only one of a low-frequency type).
   const bool highDepth = scan.high;
-  // The low-frequency columns: a single-frequency type keeps them as ever
-  // (its unmeasured low depth is 0), a dual-frequency line that gave no low
-  // depth leaves them empty.
-  const bool lowColumns = rule->values != DepthValues::HighLow || scan.low;
+  // The low-frequency columns hold a low depth that was measured: a
+  // single-frequency type leaves them empty, as does a dual-frequency line
+  // that gave no low depth.
+  const bool lowColumns =
+      (rule->values == DepthValues::Low || rule->values == DepthValues::HighLow) && scan.low;
   r.taken = scan.taken;
   if (scan.taken) {
     r.rawHi = scan.rawHi;
@@ -237,10 +238,8 @@ DepthLineResult DepthIntake::TakeLine(const DepthLineInput& in) {
     rec.highDepth = highDepth;
     rec.lowDepth = lowColumns;
     rec.dateTime = FormatDateTime(platform::Now());
-    rec.hasPosition = in.hasPosition;
+    rec.position = in.position;
     rec.hasGrid = in.hasGrid;
-    rec.latitude = in.latitude;
-    rec.longitude = in.longitude;
     rec.easting = in.gridEasting;
     rec.northing = in.gridNorthing;
     rec.trueDepthHi = r.trueHi;

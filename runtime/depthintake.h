@@ -43,6 +43,7 @@
 #include <string>
 #include <vector>
 
+#include "devices/position.h"
 #include "runtime/editvalue.h"
 #include "app/scanformat.h"
 #include "runtime/lineyield.h"
@@ -112,10 +113,9 @@ struct DepthLineInput {
   // conversion to the grid. Without one (no position the receiver gave, or a
   // stale one) the record has no position; a position that does not convert
   // (hasGrid false) keeps latitude, longitude and fix without E/N.
-  bool hasPosition = false;
+  GeoPosition position;                      // the receiver's current position, or none
   bool hasGrid = true;
-  double latitude = 0, longitude = 0;        // GNSSLatitude, GNSSLongitude
-  double gridEasting = 0, gridNorthing = 0;  // their grid position
+  double gridEasting = 0, gridNorthing = 0;  // its grid position
   int fixQuality = 0;                        // ZGPS1 fix quality
 };
 

@@ -19,12 +19,18 @@ int unstored = 0;
 std::string unstoredIn;
 }  // namespace
 
+namespace {
+// The mark stands at a grid position: the receiver's current one, converted.
+bool Placed(const EventMarkValues& v) { return v.position.Known && v.hasGrid; }
+}  // namespace
+
 std::string EventLine(int number, const QDateTime& when, const EventMarkValues& v) {
+  const bool placed = Placed(v);
   return "\nEvent No:" + std::to_string(number) + ",Date & Time:" + FormatDateTime(when) +
-         ",Easting:" + (v.hasGrid ? FormatFixed(v.gridEasting, 2) : std::string()) +
-         ",Northing:" + (v.hasGrid ? FormatFixed(v.gridNorthing, 2) : std::string()) +
+         ",Easting:" + (placed ? FormatFixed(v.gridEasting, 2) : std::string()) +
+         ",Northing:" + (placed ? FormatFixed(v.gridNorthing, 2) : std::string()) +
          ",True Depth:" + v.depthHiText + ",True Depth:" + v.depthLoText +
-         ",Heading:" + FormatFixed(v.gridHeading, 2);
+         ",Heading:" + (v.headingKnown ? FormatFixed(v.gridHeading, 2) : std::string());
 }
 
 int LastEventNumber() {
@@ -39,8 +45,9 @@ int AddEventMark(const EventMarkValues& values,
   const int stored = LastEventNumber();
   const bool behind = unstoredIn == ini.FileName() && unstored > stored && unstored < INT_MAX;
   const int number = (behind ? unstored : stored) + 1;
-  // Without a grid position the mark has no place on the map (not an old one).
-  if (addLabel && values.hasGrid) addLabel({values.gridEasting, values.gridNorthing, number});
+  // Without a current position and its grid position the mark has no place
+  // on the map (not an old one, not 0, 0).
+  if (addLabel && Placed(values)) addLabel({values.gridEasting, values.gridNorthing, number});
   ini.WriteInteger(kSection, kKey, number);
   unstored = 0;
   if (!ini.UpdateFile()) {

@@ -5,19 +5,27 @@
 // events log:
 //   CR LF "Event No:7,Date & Time:2026-01-30 143512345,Easting:500123.46,
 //   Northing:4400123.00,True Depth:12.34,True Depth:12.10,Heading:87.50"
-// (one line, no line end after it). Resetting sets the number back to 0.
+// (one line, no line end after it). A mark states the vessel's position only
+// while the receiver's position is current, by the same rule as the soundings,
+// and its heading only when one is known; otherwise those fields stay empty
+// and the map gets no label.
+// Resetting sets the number back to 0.
 #include <QDateTime>
 #include <functional>
 #include <string>
 
+#include "devices/position.h"
+
 // What the main window knows at the moment of a mark.
 struct EventMarkValues {
-  double gridEasting = 0;   // grid position of the last navigation tick
+  GeoPosition position;     // the receiver's current position, or none (E/N empty, no label)
+  double gridEasting = 0;   // that position's grid position
   double gridNorthing = 0;
+  bool hasGrid = true;      // false: the position got no grid position (E/N empty, no label)
   double gridHeading = 0;   // heading plus grid convergence, degrees
+  bool headingKnown = false;  // false: the heading is left empty
   std::string depthHiText;  // captions of the realtime window's depth labels
   std::string depthLoText;
-  bool hasGrid = true;      // false: the vessel's position got no grid position (E/N empty, no label)
 };
 
 // Where the map shows a mark: the vessel's grid position and the mark's number.

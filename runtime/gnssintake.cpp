@@ -141,6 +141,9 @@ uint32_t PositionAge::IntervalMs() const { return intervals_.Median(kUnknownInte
 
 bool PositionAge::Current(uint32_t now) const {
   if (!stamped_) return false;
+  // A line that arrived before the position's own (handed on after it) finds
+  // it as new as can be.
+  if (int32_t(now - last_) < 0) return true;
   const uint64_t age = now - last_;
   return age < kMinimumMs || age <= 3ull * IntervalMs();
 }

@@ -113,6 +113,8 @@ class PositionAge {
   void Stamp(uint32_t now, uint32_t epochMs);
   // No position from now on until the next stamp (start, stop, idle, disconnect).
   void Forget() { stamped_ = false; }
+  // now is the tick at which the line asking arrived, which may precede the
+  // stamp of a position handed on before that line.
   bool Current(uint32_t now) const;
   uint32_t IntervalMs() const;
 

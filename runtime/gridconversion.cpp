@@ -198,6 +198,15 @@ void GridConverter::Load(const GridParameters& p) {
   cached_ = false;
 }
 
+GridPosition GridConverter::Convert(const GeoPosition& position) {
+  if (!position.Known) {
+    GridPosition none;
+    none.failure = "no position";
+    return none;
+  }
+  return Convert(position.Latitude, position.Longitude, position.Altitude);
+}
+
 GridPosition GridConverter::Convert(double latitude, double longitude, double altitude) {
   // The transverse Mercator chain does not use the altitude.
   const bool sameAltitude = !p_.lambert || altitude == altitude_;

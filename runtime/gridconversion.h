@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "devices/position.h"
 #include "settings/devicesettings.h"
 
 namespace gridconv {
@@ -58,6 +59,8 @@ class GridConverter {
   bool Loaded() const { return loaded_; }
   const GridParameters& Parameters() const { return p_; }
   GridPosition Convert(double latitude, double longitude, double altitude);
+  // A position the receiver gave (Known): no position has no grid position.
+  GridPosition Convert(const GeoPosition& position);
 
  private:
   bool loaded_ = false;

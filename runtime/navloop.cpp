@@ -117,7 +117,6 @@ VesselGeometry VesselGeometryEdits::Read(const Texts& t, std::vector<std::string
 
 VesselSymbol VesselSymbolAt(double easting, double northing, double headingDeg, const VesselGeometry& g) {
   VesselSymbol s;
-  if (easting == 0 && northing == 0) return s;
   const double t = headingDeg * std::numbers::pi / 180;
   const double half = std::numbers::pi / 2;
   const Point p{easting, northing};
@@ -142,8 +141,8 @@ TrackSettings TrackSettingEdits::Read(const Texts& t, std::vector<std::string>& 
   return s;
 }
 
-bool PositionUsable(bool noValidPosition, double latitude, double longitude) {
-  return !noValidPosition && !(latitude == 0 && longitude == 0);
+bool PositionUsable(bool noValidPosition, const GeoPosition& position) {
+  return !noValidPosition && position.Known;
 }
 
 TrackGate::Decision TrackGate::Offer(double easting, double northing, double trackDistance, bool usable) {
@@ -162,8 +161,7 @@ TrackGate::Decision TrackGate::Offer(double easting, double northing, double tra
     return d;
   }
   const double move = std::hypot(easting - reference_.x, northing - reference_.y);
-  const bool referenceSet = !(reference_.x == 0 && reference_.y == 0);
-  if (trackDistance <= move && move < 10 * trackDistance && referenceSet) {
+  if (trackDistance <= move && move < 10 * trackDistance) {
     reference_ = here;
     jumps_ = 0;
     d.step = Step::Accepted;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/color.h"
+#include "devices/position.h"
 #include "runtime/editvalue.h"
 
 namespace navloop {
@@ -120,7 +121,7 @@ struct VesselSymbol {
 constexpr int kMaxRangeCircles = 100;
 
 // The symbol at grid position (e, n) pointing along headingDeg (clockwise from
-// grid north). Empty when e and n are both exactly 0.
+// grid north); the caller draws it only at a position the receiver gave.
 VesselSymbol VesselSymbolAt(double easting, double northing, double headingDeg, const VesselGeometry& g);
 
 // ---------------------------------------------------------------------------
@@ -148,9 +149,9 @@ class TrackSettingEdits {
   EditValue trackDistance_{"Track distance (Dist)"};
 };
 
-// A position is usable for the track when the last GGA gave a position and it
-// is not the empty (0, 0).
-bool PositionUsable(bool noValidPosition, double latitude, double longitude);
+// A position is usable for the map when the last GGA gave a position and
+// the receiver gave one (0 N 0 E included).
+bool PositionUsable(bool noValidPosition, const GeoPosition& position);
 
 // Decides whether a tick adds a track point. The reference is the position of
 // the last accepted point. A point is accepted when the move from the

@@ -29,9 +29,10 @@ std::string CoordinatesLine(const SoundingRecord& r) {
     s += text;
   };
   const auto f2 = [](double v) { return FormatFixed(v, 2); };
-  column(r.hasPosition ? FloatToStr(r.latitude) : std::string());
-  column(r.hasPosition ? FloatToStr(r.longitude) : std::string());
-  const bool grid = r.hasPosition && r.hasGrid;
+  const bool known = r.position.Known;
+  column(known ? FloatToStr(r.position.Latitude) : std::string());
+  column(known ? FloatToStr(r.position.Longitude) : std::string());
+  const bool grid = known && r.hasGrid;
   column(grid ? f2(r.easting) : std::string());
   column(grid ? f2(r.northing) : std::string());
   column(r.highDepth ? f2(r.manualTide - r.trueDepthHi) : std::string());
@@ -43,7 +44,7 @@ std::string CoordinatesLine(const SoundingRecord& r) {
   column(r.messageType);
   column(f2(r.soundVelocity));
   column(f2(r.draft));
-  column(std::to_string(r.hasPosition ? r.fixQuality : 0));
+  column(std::to_string(known ? r.fixQuality : 0));
   column(f2(r.rtkAntennaHeight));
   column(f2(r.manualTide));
   column(f2(r.rtkTide));
@@ -149,7 +150,7 @@ SurveyRecordWriter::Outcome SurveyRecordWriter::Write(const SoundingRecord* soun
     out.reports.push_back("The survey record " + used + " is written again; soundings are recorded.");
   }
   // The simple XYZ file holds grid positions only.
-  if (!sounding || !sounding->hasPosition || !sounding->hasGrid) return out;
+  if (!sounding || !sounding->position.Known || !sounding->hasGrid) return out;
 
   const double trueDepth = sounding->highDepth ? sounding->trueDepthHi : sounding->trueDepthLo;
   const std::string xyzLine = SimpleXYZLine(sounding->easting, sounding->northing, sounding->manualTide - trueDepth);

@@ -9,27 +9,28 @@
 #include <string>
 #include <vector>
 
+#include "devices/position.h"
+
 namespace survey {
 
 // One sounding with everything its record line shows. A sounding taken
-// without a current position (hasPosition false) leaves Lat, Lon, Easting
+// without a current position (position not Known) leaves Lat, Lon, Easting
 // and Northing empty, carries fix quality 0 and has no simple XYZ line. A
 // position without a grid position (hasGrid false) keeps Lat, Lon and the
 // fix, leaves Easting and Northing empty and has no simple XYZ line. A
 // sounding without the high-frequency depth (highDepth false: a sounder that
 // gives only the low one, or a dual-frequency line whose high field was
 // empty) leaves the three high-frequency columns empty; its simple XYZ line
-// carries the low-frequency elevation. A dual-frequency sounding without the
-// low-frequency depth (lowDepth false) leaves the three low-frequency columns
-// empty.
+// carries the low-frequency elevation. A sounding without a measured
+// low-frequency depth (lowDepth false: a single-frequency sounder, or a
+// dual-frequency line whose low field was empty) leaves the three
+// low-frequency columns empty.
 struct SoundingRecord {
   std::string dateTime;         // "YYYY-MM-DD hhnnsszzz"
-  bool hasPosition = true;      // latitude .. northing are the sounding's position
   bool hasGrid = true;          // easting and northing are that position's grid position
   bool highDepth = true;        // the sounder gave the high-frequency depth
-  bool lowDepth = true;         // the low-frequency columns hold a depth (0 for a single-frequency type)
-  double latitude = 0;          // general
-  double longitude = 0;         // general
+  bool lowDepth = true;         // the low-frequency columns hold a measured depth
+  GeoPosition position;         // latitude and longitude general; none: Lat .. Northing empty, fix 0
   double easting = 0;           // 2 decimals
   double northing = 0;          // 2 decimals
   double trueDepthHi = 0;       // 2 decimals; elevation (Hi) = manualTide - trueDepthHi

@@ -54,6 +54,7 @@
 #include "platform/windowframe.h"
 #include "runtime/Bathymetry.h"
 #include "runtime/Latency.h"
+#include "runtime/navloop.h"
 #include "devices/QuarixSerialGPS.h"
 #include "runtime/RealtimeData.h"
 #include "runtime/UMsg.h"
@@ -261,9 +262,7 @@ void TFNav::FormCreate() {
   ZGPS1->OnIdle = [this](QObject* s) { ZGPS1Idle(s); };
   ZGPS1->OnTimeout = [this](QObject* s) { ZGPS1Timeout(s); };
   ZGPS1->OnNewCommand = [this](QObject* s, const std::string& line) { ZGPS1NewCommand(s, line); };
-  ZGPS1->OnPosition3DChange = [this](QObject* s, double lat, double lon, double alt) {
-    ZGPS1Position3DChange(s, lat, lon, alt);
-  };
+  ZGPS1->OnPosition3DChange = [this](QObject* s, const GeoPosition& p) { ZGPS1Position3DChange(s, p); };
   ZGPS1->OnSpeedChange = [this](QObject* s, double speed) { ZGPS1SpeedChange(s, speed); };
   ZGPS1->OnSend = [this](QObject* s, const std::string& text) { ZGPS1Send(s, text); };
   ZGPS1->OnRawLogProblem = [this](QObject*, const std::string& text) { SurveyReport(text); };
@@ -690,7 +689,9 @@ void TFNav::QuarixNTRIPClient1Click(QObject* Sender) {
   if (!frmNTRIPSettings) return;
   if (ZGPS1->Active) {
     frmNTRIPSettings->SetGPSPort(ZGPS1->Handle, TQuarixSerialGPS::PortName(ZGPS1->Port));
-    frmNTRIPSettings->SetGPSPosition(ZGPS1->GetLatitude(), ZGPS1->GetLongitude(), ZGPS1->GetAltitude());
+    // Only a position the receiver gave; before a fix there is none to hand on.
+    frmNTRIPSettings->SetGPSPosition(navloop::PositionUsable(NoValidPosition, GNSSPosition) ? GNSSPosition
+                                                                                             : GeoPosition());
   }
   ShowInFront(frmNTRIPSettings);
 }

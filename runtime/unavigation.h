@@ -15,6 +15,7 @@
 
 struct TKMLGridSettings;
 
+#include "devices/position.h"
 #include "runtime/echogram.h"
 #include "runtime/screenshots.h"
 #include "settings/devicesettings.h"
@@ -52,10 +53,9 @@ extern bool FollowVesselActive;       // the navigation loop keeps the vessel in
 
 // Survey road: what the GNSS intake, the depth intake and the navigation loop
 // leave for each other and for the rest of the program (unavigation_survey.cpp).
-extern double GNSSLatitude;      // degrees of the last position event (0 after an idle report)
-extern double GNSSLongitude;
-extern double GNSSAltitude;      // m
+extern GeoPosition GNSSPosition; // of the last position event; none after an idle report
 extern double GyroHeading;       // degrees of the last HDT sentence (1e-9 before any)
+extern bool GyroHeadingKnown;    // an HDT sentence gave a heading
 extern double SpeedKnots;        // speed over ground of the last RMC or VTG sentence
 extern double RTKAntennaHeight;  // ellipsoidal antenna height of the last RTK fixed GGA
 extern double RTKTide;           // RTKAntennaHeight - OffsetCValue
@@ -76,6 +76,7 @@ extern double GridNorthing;
 extern bool GridPositionFailed;  // the last position the map placed got no grid position
 extern double GridConvergence;   // degrees (1e-9 at start)
 extern double GridHeading;       // heading + grid convergence (1e-9 at start)
+extern bool GridHeadingKnown;    // GridHeading is a heading the gyro or the receiver gave
 
 class TFNav : public QMainWindow {
   Q_OBJECT
@@ -201,7 +202,7 @@ class TFNav : public QMainWindow {
   void ZGPS1Idle(QObject* Sender);
   void ZGPS1Timeout(QObject* Sender);
   void ZGPS1NewCommand(QObject* Sender, const std::string& Line);
-  void ZGPS1Position3DChange(QObject* Sender, double Latitude, double Longitude, double Altitude);
+  void ZGPS1Position3DChange(QObject* Sender, const GeoPosition& Position);
   void ZGPS1SpeedChange(QObject* Sender, double Speed);
   void ZGPS1Send(QObject* Sender, const std::string& Text);
   void ZSENSORNewCommand(QObject* Sender, const std::string& Line);
@@ -301,6 +302,10 @@ class TFNav : public QMainWindow {
   void SurveyStarts();
   // The receiver stopped (idle, disconnected): its position is no longer current.
   void ReceiverStopped();
+  // The receiver's position when it is current at tick now (ms): it gave one
+  // with a fix, and not longer ago than its rhythm allows; else none. A
+  // sounding and an event mark state this position, or none.
+  GeoPosition CurrentPosition(uint32_t now);
 
  protected:
   void showEvent(QShowEvent* e) override;

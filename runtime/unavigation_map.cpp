@@ -20,6 +20,7 @@
 #include "runtime/RealtimeData.h"
 #include "runtime/eventmarks.h"
 #include "runtime/fixedlayers.h"
+#include "runtime/gridconversion.h"
 #include "runtime/mapcommands.h"
 #include "runtime/statuspanels.h"
 #include "runtime/uCanvas.h"
@@ -388,11 +389,18 @@ void TFNav::Echogram1Click(QObject*) {
 // Event marks and screenshots
 
 void TFNav::btEventAddClick(QObject*) {
+  // The mark states the position as a sounding taken now would: the
+  // receiver's current one, converted, or none; the heading only when known.
   EventMarkValues values;
-  values.gridEasting = GridEasting;
-  values.gridNorthing = GridNorthing;
-  values.hasGrid = !GridPositionFailed;
+  values.position = CurrentPosition(platform::TickCount());
+  if (values.position.Known) {
+    const gridconv::GridPosition grid = GridParameters().Convert(values.position);
+    values.hasGrid = grid.ok;
+    values.gridEasting = grid.easting;
+    values.gridNorthing = grid.northing;
+  }
   values.gridHeading = GridHeading;
+  values.headingKnown = values.position.Known && GridHeadingKnown;
   if (fRealtime) {
     values.depthHiText = fRealtime->lDepthHi->text().toStdString();
     values.depthLoText = fRealtime->lDepthLo->text().toStdString();

@@ -48,10 +48,9 @@
 #include "runtime/uJoystick.h"
 #include "runtime/unavigation.h"
 
-double GNSSLatitude = 0;
-double GNSSLongitude = 0;
-double GNSSAltitude = 0;
+GeoPosition GNSSPosition;
 double GyroHeading = 1e-9;
+bool GyroHeadingKnown = false;
 double SpeedKnots = 0;
 double RTKAntennaHeight = 0;
 double RTKTide = 0;
@@ -70,6 +69,7 @@ double GridNorthing = 0;
 bool GridPositionFailed = false;
 double GridConvergence = 1e-9;
 double GridHeading = 1e-9;
+bool GridHeadingKnown = false;
 
 // What the survey road keeps between lines and ticks of one main window.
 struct TFNav::SurveyRoad {
@@ -110,8 +110,8 @@ void SetWindowColour(QWidget* w, TColor c) { SetStateColour(w, ToQColor(c)); }
 void SetMemoColour(QPlainTextEdit* m, TColor c) { SetStateBaseColour(m, ToQColor(c)); }
 
 // The receiver gave the position the survey holds: the last GGA carried one
-// and it has not been zeroed by an idle report since.
-bool PositionGiven() { return navloop::PositionUsable(NoValidPosition, GNSSLatitude, GNSSLongitude); }
+// and no idle report has taken it since.
+bool PositionGiven() { return navloop::PositionUsable(NoValidPosition, GNSSPosition); }
 
 // A device's port opened at the survey's start is noted in the message window
 // and the events log; one found again after it was lost is told as loudly as
@@ -214,6 +214,11 @@ void TFNav::ReceiverStopped() {
   SurveyState().epochs.Reset();
 }
 
+GeoPosition TFNav::CurrentPosition(uint32_t now) {
+  if (ReceiverFixQuality() > 0 && SurveyState().positionAge.Current(now)) return GNSSPosition;
+  return GeoPosition();
+}
+
 TFNav::SurveyRoad& TFNav::SurveyState() {
   if (!Road) Road = std::make_shared<SurveyRoad>();
   return *Road;
@@ -249,6 +254,7 @@ void TFNav::ZGPS1NewCommand(QObject* Sender, const std::string& Line) {
 
   bool gaveHeading = false;
   gnss::TakeHDT(Line, GyroHeading, &gaveHeading);
+  if (gaveHeading) GyroHeadingKnown = true;
   gnss::TakeRMCSpeed(Line, SpeedKnots);
   gnss::TakeVTGSpeed(Line, SpeedKnots);
 
@@ -258,11 +264,12 @@ void TFNav::ZGPS1NewCommand(QObject* Sender, const std::string& Line) {
   // position, also when the position repeats the last one; a GGA that is not
   // whole (cut short, or a fix without its time or position) neither dates
   // nor judges it, so the last whole fix stays current; nor does an epoch
-  // delivered late, which the component does not decode either.
-  const uint32_t now = platform::TickCount();
+  // delivered late, which the component does not decode either. The line is
+  // dated by its arrival.
+  const uint32_t now = ZGPS1 ? ZGPS1->LineTick : platform::TickCount();
   bool gavePosition = false;
   int ggaQuality = 0;
-  if (road.epochs.Take(Line) &&
+  if (road.epochs.Take(Line, now) &&
       gnss::TakeGGA(Line, OffsetCValue, NoValidPosition, RTKAntennaHeight, RTKTide, &ggaQuality) &&
       !NoValidPosition) {
     uint32_t epoch = 0;
@@ -270,6 +277,8 @@ void TFNav::ZGPS1NewCommand(QObject* Sender, const std::string& Line) {
       road.positionAge.Stamp(now, epoch);
     else
       road.positionAge.Stamp(now);
+    // A place that repeats raises no position event: it is measured anew all the same.
+    if (GNSSPosition.Known) GNSSPosition.MeasuredAt = now;
     gavePosition = ggaQuality > 0;
   }
   // Lines that arrive but give no position (no GGA, or none with a fix), or
@@ -296,11 +305,7 @@ void TFNav::ZGPS1NewCommand(QObject* Sender, const std::string& Line) {
   }
 }
 
-void TFNav::ZGPS1Position3DChange(QObject* Sender, double Latitude, double Longitude, double Altitude) {
-  GNSSLatitude = Latitude;
-  GNSSLongitude = Longitude;
-  GNSSAltitude = Altitude;
-}
+void TFNav::ZGPS1Position3DChange(QObject* Sender, const GeoPosition& Position) { GNSSPosition = Position; }
 
 void TFNav::ZGPS1SpeedChange(QObject* Sender, double Speed) {
   if (fRealtime) fRealtime->Speed->setText(Q(gnss::KnotsText(Speed)));
@@ -331,14 +336,13 @@ void TFNav::ZGPS1Disconnect(QObject* Sender, int Port) {
   if (fcad) fcad->update();
 }
 
-// The zeroed position is one the receiver did not give: nothing converts,
-// draws or records it as a position (see PositionGiven). The component
-// forgets its position too, so that the receiver's next GGA is reported
-// even when the boat has not moved meanwhile.
+// A silent receiver no longer gives a position: nothing converts, draws or
+// records one (see PositionGiven). The component forgets its position too,
+// so that the receiver's next GGA is reported even when the boat has not
+// moved meanwhile.
 void TFNav::ZGPS1Idle(QObject* Sender) {
   tMap->stop();
-  GNSSLatitude = 0;
-  GNSSLongitude = 0;
+  GNSSPosition.Known = false;
   if (ZGPS1) ZGPS1->ForgetPosition();
   ReceiverStopped();
   SurveyReport("GPS is idle!");
@@ -428,13 +432,11 @@ void TFNav::ZSENSORNewCommand(QObject* Sender, const std::string& Line) {
   // rhythm allows) the record says so by fix quality 0 and has no position.
   // A position that gets no grid position keeps its latitude, longitude and
   // fix; only Easting and Northing stay empty.
-  const int quality = ReceiverFixQuality();
-  if (quality > 0 && road.positionAge.Current(platform::TickCount())) {
-    in.hasPosition = true;
-    in.latitude = GNSSLatitude;
-    in.longitude = GNSSLongitude;
-    in.fixQuality = quality;
-    const gridconv::GridPosition grid = GridParameters().Convert(GNSSLatitude, GNSSLongitude, GNSSAltitude);
+  const GeoPosition position = CurrentPosition(ZSENSOR ? ZSENSOR->LineTick : platform::TickCount());
+  if (position.Known) {
+    in.position = position;
+    in.fixQuality = ReceiverFixQuality();
+    const gridconv::GridPosition grid = GridParameters().Convert(position);
     in.hasGrid = grid.ok;
     if (grid.ok) {
       in.gridEasting = grid.easting;
@@ -479,7 +481,7 @@ void TFNav::tMapTimer(QObject* Sender) {
   // Only a position the receiver gave is handed on, converted, followed,
   // drawn and labelled; otherwise the grid position keeps its last value.
   const bool given = PositionGiven();
-  if (given && frmNTRIPSettings) frmNTRIPSettings->SetGPSPosition(GNSSLatitude, GNSSLongitude, GNSSAltitude);
+  if (given && frmNTRIPSettings) frmNTRIPSettings->SetGPSPosition(GNSSPosition);
 
   ShowReceiverStatus();
   const int quality = GGAFixQuality;
@@ -499,7 +501,7 @@ void TFNav::tMapTimer(QObject* Sender) {
   // The geographic position in the status bar; it does not depend on the grid.
   auto showPosition = [&](const QString& gridText) {
     if (sStatusBar->PanelCount() < 3) return;
-    const QString dms = Q(navloop::DmsPanelText(GNSSLatitude, GNSSLongitude));
+    const QString dms = Q(navloop::DmsPanelText(GNSSPosition.Latitude, GNSSPosition.Longitude));
     sStatusBar->SetPanelText(0, dms);
     sStatusBar->SetPanelWidth(0, sStatusBar->TextWidth(dms) + 20);
     sStatusBar->SetPanelText(1, gridText);
@@ -520,7 +522,7 @@ void TFNav::tMapTimer(QObject* Sender) {
 
   // The position steps.
   auto placeVessel = [&]() {
-    const gridconv::GridPosition g = grid.Convert(GNSSLatitude, GNSSLongitude, GNSSAltitude);
+    const gridconv::GridPosition g = grid.Convert(GNSSPosition);
     if (!g.ok) {
       noGridPosition(g.failure);
       return;
@@ -531,8 +533,10 @@ void TFNav::tMapTimer(QObject* Sender) {
     GridEasting = easting;
     GridNorthing = northing;
 
-    const double heading = FGPS && Checked(FGPS->GyroEnabled) ? GyroHeading : ZGPS1->GetCourse();
+    const bool gyro = FGPS && Checked(FGPS->GyroEnabled);
+    const double heading = gyro ? GyroHeading : ZGPS1->GetCourse();
     GridHeading = heading + GridConvergence;
+    GridHeadingKnown = gyro ? GyroHeadingKnown : ZGPS1->GetCourseKnown();
 
     if (FollowVesselActive)
       fcad->WorldPan(GridEasting - (fcad->WorldLeft + fcad->WorldRight) / 2,
@@ -570,7 +574,7 @@ void TFNav::tMapTimer(QObject* Sender) {
       }
     }
 
-    if (ShowDepthLabels && SoundingDepth > 0 && !(GridEasting == 0 && GridNorthing == 0)) {
+    if (ShowDepthLabels && SoundingDepth > 0) {
       fcad->SetDepthLabelSettings(ShowDepthLabels, DepthLabelSpacing, DepthLabelFontName, DepthLabelFontSize,
                                   DepthLabelColor);
       fcad->AddDepthLabel(GridEasting, GridNorthing, SoundingDepth);

@@ -5,30 +5,87 @@
 
 #include "devices/serialtext.h"
 
-TEST(Nmea, PositionDegrees) {
+// A position field is read by its value: degrees are the whole part of the
+// value / 100, whatever leading zeros a writer left out, and what lies out of
+// range is refused, not read as another place.
+TEST(Nmea, PositionFieldsAreReadByTheirValue) {
+  using nmea::Axis;
   struct Case {
     const char* value;
     const char* hemisphere;
+    Axis axis;
+    bool ok;
     double degrees;
   };
+  const double refused = 0;
   const Case cases[] = {
-      {"4807.038", "N", 48.1173},
-      {"4807.038", "S", -48.1173},
-      {"01131.000", "E", 11 + 31.0 / 60},
-      {"01131.000", "W", -(11 + 31.0 / 60)},
-      {"01131.000", "", 1 + 131.0 / 60},   // no hemisphere: two degree digits
-      {"01131.000", "w", 1 + 131.0 / 60},  // only "E"/"W" exactly
-      {"5012.790800", "N", 50 + 12.7908 / 60},
-      {"", "N", 0},
-      {"4807", "N", 0},     // no period
-      {"1.5", "N", 0},      // period in the second character
-      {".5", "N", 0},       // period in the first character
-      {"48x7.038", "N", 48},  // minutes that are not a number read as 0
-      {"4x07.038", "N", 7.038 / 60},
+      {"4807.038", "N", Axis::Latitude, true, 48 + 7.038 / 60},
+      {"4807.038", "S", Axis::Latitude, true, -(48 + 7.038 / 60)},
+      {"01131.000", "E", Axis::Longitude, true, 11 + 31.0 / 60},
+      {"01131.000", "W", Axis::Longitude, true, -(11 + 31.0 / 60)},
+      {"1131.000", "E", Axis::Longitude, true, 11 + 31.0 / 60},       // without its leading zero
+      {"12.3674", "N", Axis::Latitude, true, 12.3674 / 60},            // 0 degrees 12.3674 minutes
+      {"0012.3674", "N", Axis::Latitude, true, 12.3674 / 60},
+      {"30.1333", "E", Axis::Longitude, true, 30.1333 / 60},
+      {"00030.13345", "E", Axis::Longitude, true, 30.13345 / 60},
+      {"512.3674", "N", Axis::Latitude, true, 5 + 12.3674 / 60},       // 5 degrees, not 51
+      {"0512.3674", "N", Axis::Latitude, true, 5 + 12.3674 / 60},
+      {"4807.03", "N", Axis::Latitude, true, 48 + 7.03 / 60},          // 2 to 8 decimals
+      {"4807.03812345", "N", Axis::Latitude, true, 48 + 7.03812345 / 60},
+      {"4807", "N", Axis::Latitude, true, 48 + 7.0 / 60},
+      {"0000.0000", "N", Axis::Latitude, true, 0},                     // the equator: a place
+      {"00000.0000", "E", Axis::Longitude, true, 0},
+      {"0", "S", Axis::Latitude, true, 0},
+      {"4759.9999", "N", Axis::Latitude, true, 47 + 59.9999 / 60},
+      {"4760.0000", "N", Axis::Latitude, false, refused},               // minutes of 60
+      {"4765.0000", "N", Axis::Latitude, false, refused},
+      {"4760.5", "N", Axis::Latitude, false, refused},
+      {"9000.0000", "N", Axis::Latitude, true, 90},
+      {"9000.0000", "S", Axis::Latitude, true, -90},
+      {"9000.0001", "N", Axis::Latitude, false, refused},
+      {"9100.0000", "N", Axis::Latitude, false, refused},
+      {"18000.0000", "W", Axis::Longitude, true, -180},
+      {"18000.0001", "E", Axis::Longitude, false, refused},
+      {"25207.0000", "E", Axis::Longitude, false, refused},
+      {"1234567890.0", "E", Axis::Longitude, false, refused},
+      {"", "N", Axis::Latitude, false, refused},
+      {"4807.038", "", Axis::Latitude, false, refused},                  // no hemisphere
+      {"4807.038", "E", Axis::Latitude, false, refused},
+      {"01131.000", "n", Axis::Longitude, false, refused},
+      {"-4807.038", "N", Axis::Latitude, false, refused},
+      {"48x7.038", "N", Axis::Latitude, false, refused},
+      {"4807.0 38", "N", Axis::Latitude, false, refused},
+      {".", "N", Axis::Latitude, false, refused},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.value) + " " + c.hemisphere);
-    EXPECT_NEAR(nmea::PositionDegrees(c.value, c.hemisphere), c.degrees, 1e-12);
+    double degrees = 1234;
+    std::string why;
+    EXPECT_EQ(nmea::ReadPositionField(c.value, c.hemisphere, c.axis, degrees, &why), c.ok) << why;
+    if (c.ok) EXPECT_NEAR(degrees, c.degrees, 1e-12);
+    else EXPECT_FALSE(why.empty());
+  }
+}
+
+// Every sentence that carries a position is judged by the same reader; empty
+// position fields are no fault.
+TEST(Nmea, SentencesWithAPositionThatIsNoneAreRefused) {
+  const std::pair<const char*, bool> cases[] = {
+      {"$GPGGA,120000,4765.0,N,01131.000,E,1,08,0.9,1,M,,M,,", true},
+      {"$GPGGA,120000,4807.0,N,18100.000,E,1,08,0.9,1,M,,M,,", true},
+      {"$GPRMC,120000,A,4807.0,N,01131.000,E,0.1,1,010126,,", false},
+      {"$GPRMC,120000,A,9100.0,N,01131.000,E,0.1,1,010126,,", true},
+      {"$GNGNS,120000,4807.0,N,01160.0,E,AA,10,0.9,1,1,,", true},
+      {"$GPGLL,4807.0,N,01131.0,W,120000,A", false},
+      {"$GPGLL,4807.0,N,1131.0,X,120000,A", false},  // no hemisphere: not whole, not refused
+      {"$GPGLL,4807.0,N,1131.0E,W,120000,A", true},
+      {"$GPGGA,120000,,,,,0,00,,,M,,M,,", false},
+      {"$GPRMC,120000,V,,,,,,,010126,,", false},
+      {"$GPVTG,054.7,T,034.4,M,005.5,N,010.2,K", false},
+  };
+  for (const auto& [line, refused] : cases) {
+    std::string why;
+    EXPECT_EQ(nmea::RefusedPosition(line, why), refused) << line;
   }
 }
 
@@ -67,7 +124,8 @@ TEST(Nmea, FieldsAndNumbers) {
 
 TEST(Nmea, SentencesThatChangeNothing) {
   nmea::NavValues v;
-  v.Latitude = 1;
+  v.Position.Known = true;
+  v.Position.Latitude = 1;
   v.Speed = 2;
   v.FixQuality = 3;
   for (const char* line : {"$GPG", "$GPGGA,1,2", "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9",
@@ -85,7 +143,8 @@ TEST(Nmea, SentencesThatChangeNothing) {
     const nmea::Changes c = nmea::DecodeSentence(line, v);
     EXPECT_FALSE(c.position);
     EXPECT_FALSE(c.speed);
-    EXPECT_EQ(v.Latitude, 1);
+    EXPECT_TRUE(v.Position.Known);
+    EXPECT_EQ(v.Position.Latitude, 1);
     EXPECT_EQ(v.Speed, 2);
     EXPECT_EQ(v.FixQuality, 3);
   }
@@ -122,7 +181,7 @@ TEST(Nmea, WholeSentences) {
       {"$GPGGA,,4807.038,N,01131.000,E,4,08,0.9,545.4,M,46.9,M,,", "GGA", false},
       {"$GPGGA,123519,4807.038,,01131.000,E,1,08,0.9,545.4,M,46.9,M,,", "GGA", false},
       {"$GPGGA,123519,4807.038,N,01131.000,X,1,08,0.9,545.4,M,46.9,M,,", "GGA", false},
-      {"$GPGGA,123519,4807,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,", "GGA", false},  // reads as 0
+      {"$GPGGA,123519,4807,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,", "GGA", true},  // 48 degrees 7 minutes
       {"$GPGGA,12:35,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,", "GGA", false},
       {"$GPGGA,123519,4807.038,N,01131.000,E,,08,0.9,545.4,M,46.9,M,,", "GGA", false},  // no quality
       {"$GPGGA,123519,4807.038,N,01131.000,E,x,08,0.9,545.4,M,46.9,M,,", "GGA", false},
@@ -187,35 +246,62 @@ TEST(Nmea, EpochDifference) {
 }
 
 // Epochs are taken in the order the receiver made them: one a few of the
-// receiver's intervals behind the newest is late and not taken; one further
-// behind is a new time base, taken at once and ordered from.
+// receiver's intervals behind the newest that arrives with it, in one burst,
+// is late and not taken; one that arrives on its own in its turn is the
+// receiver's current epoch whatever its stamp; one far behind is a new time
+// base, taken at once and ordered from.
 TEST(Nmea, EpochOrder) {
   const auto gga = [](const char* time) {
     return std::string("$GPGGA,") + time + ",4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,";
   };
   nmea::EpochOrder order;
+  uint32_t tick = 5000;
+  const auto inTurn = [&](const char* time) { return order.Take(gga(time), tick += 200); };
+  const auto withTheLast = [&](const char* time) { return order.Take(gga(time), tick + 1); };
   EXPECT_EQ(order.IntervalMs(), 1000u);  // not known yet
-  EXPECT_TRUE(order.Take(gga("120000.00")));
-  EXPECT_TRUE(order.Take(gga("120000.00")));  // the same epoch again (another talker)
-  EXPECT_TRUE(order.Take(gga("120000.20")));
-  EXPECT_TRUE(order.Take(gga("120000.40")));
+  EXPECT_TRUE(inTurn("120000.00"));
+  EXPECT_TRUE(withTheLast("120000.00"));  // the same epoch again (another talker)
+  EXPECT_TRUE(inTurn("120000.20"));
+  EXPECT_TRUE(inTurn("120000.40"));
   EXPECT_EQ(order.IntervalMs(), 200u);
-  EXPECT_FALSE(order.Take(gga("120000.20")));  // late: one interval behind
-  EXPECT_FALSE(order.Take(gga("115959.80")));  // three behind
-  EXPECT_TRUE(order.Take("$HEHDT,274.07,T"));  // other lines are no epochs
-  EXPECT_TRUE(order.Take("$GPGGA,,,,,,0,,,,,,,,"));
-  EXPECT_TRUE(order.Take("$GPGGA,000012.00,,,,,0,00,,,M,,M,,"));  // no fix: its clock may be unset
-  EXPECT_TRUE(order.Take(gga("115959.60")));  // four behind: a new time base
-  EXPECT_FALSE(order.Take(gga("115959.40")));  // ordered from it
-  EXPECT_TRUE(order.Take(gga("115959.80")));
-  EXPECT_TRUE(order.Take(gga("115941.80")));  // 18 s back: GPS time to UTC
-  EXPECT_TRUE(order.Take(gga("115942.00")));
-  EXPECT_TRUE(order.Take(gga("235959.80")));  // 12 h ahead
-  EXPECT_TRUE(order.Take(gga("000000.20")));  // midnight
-  EXPECT_FALSE(order.Take(gga("235959.80")));
+  EXPECT_FALSE(withTheLast("120000.20"));  // late: one interval behind, in a burst
+  EXPECT_FALSE(withTheLast("115959.80"));  // three behind
+  EXPECT_TRUE(order.Take("$HEHDT,274.07,T", tick));  // other lines are no epochs
+  EXPECT_TRUE(order.Take("$GPGGA,,,,,,0,,,,,,,,", tick));
+  EXPECT_TRUE(order.Take("$GPGGA,000012.00,,,,,0,00,,,M,,M,,", tick));  // no fix: its clock may be unset
+  EXPECT_TRUE(withTheLast("115959.60"));  // four behind: a new time base
+  EXPECT_FALSE(withTheLast("115959.40"));  // ordered from it
+  EXPECT_TRUE(inTurn("115959.20"));  // two behind, but alone in its turn: current
+  EXPECT_TRUE(inTurn("115959.40"));
+  EXPECT_TRUE(inTurn("115941.80"));  // 18 s back: GPS time to UTC
+  EXPECT_TRUE(inTurn("115942.00"));
+  EXPECT_TRUE(inTurn("235959.80"));  // 12 h ahead
+  EXPECT_TRUE(inTurn("000000.20"));  // midnight
+  EXPECT_FALSE(withTheLast("235959.80"));
   order.Reset();
   EXPECT_EQ(order.IntervalMs(), 1000u);
-  EXPECT_TRUE(order.Take(gga("000000.00")));
+  EXPECT_TRUE(inTurn("000000.00"));
+}
+
+// A 1 Hz receiver whose clock steps back 3 s while the boat moves: each epoch
+// arrives alone, a second after the one before, and each is followed. The
+// same stamps in one burst behind a newer epoch are refused.
+TEST(Nmea, AStepBackInASteadyStreamIsFollowedAndABurstIsNot) {
+  const auto gga = [](int second) {
+    return "$GPGGA,1941" + std::to_string(second) + ".00,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,";
+  };
+  nmea::EpochOrder stream;
+  uint32_t tick = 1000;
+  for (int second : {20, 21, 22, 23, 24, 21, 22, 23, 24, 25}) EXPECT_TRUE(stream.Take(gga(second), tick += 1000)) << second;
+
+  nmea::EpochOrder burst;
+  tick = 1000;
+  for (int second : {20, 21, 22, 23, 24}) ASSERT_TRUE(burst.Take(gga(second), tick += 1000));
+  tick += 5000;  // five epochs held back, delivered in one read
+  EXPECT_TRUE(burst.Take(gga(25), tick));
+  EXPECT_FALSE(burst.Take(gga(22), tick));
+  EXPECT_FALSE(burst.Take(gga(23), tick));
+  EXPECT_TRUE(burst.Take(gga(26), tick + 1000));
 }
 
 // A leap second at 10 Hz: 23:59:60.0 to .9 follow 23:59:59.9 and precede the
@@ -227,11 +313,12 @@ TEST(Nmea, EpochOrderThroughALeapSecond) {
     for (int t = 0; t < 10; ++t) times.push_back("2359" + std::to_string(s) + "." + std::to_string(t));
   for (int s : {0, 1})
     for (int t = 0; t < 10; ++t) times.push_back("00000" + std::to_string(s) + "." + std::to_string(t));
+  uint32_t tick = 1000;
   for (const std::string& t : times) {
-    EXPECT_TRUE(order.Take("$GPGGA," + t + ",4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,")) << t;
+    EXPECT_TRUE(order.Take("$GPGGA," + t + ",4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,", tick += 100)) << t;
   }
   EXPECT_EQ(order.IntervalMs(), 100u);
-  EXPECT_FALSE(order.Take("$GPGGA,000001.7,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,"));
+  EXPECT_FALSE(order.Take("$GPGGA,000001.7,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,", tick));
 }
 
 TEST(SerialText, LinesAreTakenAndTrimmed) {

@@ -53,8 +53,11 @@ class SerialGPSTest : public ::testing::Test {
     c.OnTimeout = [this](QObject* s) { Add(s, {"timeout", {}, ""}); };
     c.OnNewCommand = [this](QObject* s, const std::string& line) { Add(s, {"line", {}, line}); };
     c.OnSend = [this](QObject* s, const std::string& text) { Add(s, {"send", {}, text}); };
-    c.OnPosition3DChange = [this](QObject* s, double lat, double lon, double alt) {
-      Add(s, {"position", {lat, lon, alt}, ""});
+    c.OnPosition3DChange = [this](QObject* s, const GeoPosition& p) {
+      if (p.Known)
+        Add(s, {"position", {p.Latitude, p.Longitude, p.Altitude}, ""});
+      else
+        Add(s, {"no position", {}, ""});
     };
     c.OnSpeedChange = [this](QObject* s, double speed) { Add(s, {"speed", {speed}, ""}); };
   }
@@ -133,8 +136,8 @@ TEST_F(SerialGPSTest, NmeaSentencesThroughThePort) {
   const Case cases[] = {
       {"GGA, then the same again", {kGGA, kGGA}, {"position"}, {48.1173, lon, 545.4, 0, 0, 1, 8},
        {48.1173, lon, 545.4}},
-      {"GGA without a fix after a fix", {kGGA, kGGANoFix}, {"position", "position"},
-       {0, 0, 545.4, 0, 0, 0, 0}, {0, 0, 545.4}},
+      {"GGA without a fix after a fix", {kGGA, kGGANoFix}, {"position", "no position"},
+       {0, 0, 545.4, 0, 0, 0, 0}, {}},
       {"GGA without a fix at the start", {kGGANoFix}, {}, {0, 0, 0, 0, 0, 0, 0}, {}},
       {"RMC, then the same again", {kRMC, kRMC}, {"speed"}, {0, 0, 0, 22.4 * 1.852, 84.4, 0, 0},
        {41.4848}},
@@ -153,7 +156,7 @@ TEST_F(SerialGPSTest, NmeaSentencesThroughThePort) {
        {kGGA, "$GPGGA,123520,,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,", "$GPGGA,123520,4807.039,N,,E,4,08,0.9,1,M,,M,,",
         "$GPGGA,,4807.039,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,", "$GPGGA,123520,4807.039,,01131.000,E,1,08,0.9,1,M,,M,,",
         "$GPGGA,123520,4807.039,N,01131.000,,1,08,0.9,1,M,,M,,", "$GPGGA,123520,4807.039,N,01131.000,E,,08,0.9,1,M,,M,,",
-        "$GPGGA,123520,4807.039,N,01131.000,E,x,08,0.9,1,M,,M,,", "$GPGGA,123520,4807,N,01131.000,E,1,08,0.9,1,M,,M,,"},
+        "$GPGGA,123520,4807.039,N,01131.000,E,x,08,0.9,1,M,,M,,"},
        {"position"}, {48.1173, lon, 545.4, 0, 0, 1, 8}, {48.1173, lon, 545.4}},
       {"fields that are not numbers read as 0",
        {"$GPGGA,1,4807.038,N,01131.000,E,1,?,0.9,abc,M,,M,,", "$GPRMC,1,A,,,,,fast,east"},
@@ -188,7 +191,7 @@ TEST_F(SerialGPSTest, NmeaSentencesThroughThePort) {
     std::vector<std::string> kinds;
     std::vector<double> last;
     for (const auto& e : events)
-      if (e.kind == "position" || e.kind == "speed") {
+      if (e.kind == "position" || e.kind == "no position" || e.kind == "speed") {
         kinds.push_back(e.kind);
         last = e.values;
       }
@@ -197,9 +200,14 @@ TEST_F(SerialGPSTest, NmeaSentencesThroughThePort) {
       ASSERT_EQ(last.size(), c.lastEventValues.size());
       for (size_t i = 0; i < last.size(); ++i) EXPECT_NEAR(last[i], c.lastEventValues[i], 1e-9);
     }
-    EXPECT_NEAR(gps.GetLatitude(), c.after.lat, 1e-9);
-    EXPECT_NEAR(gps.GetLongitude(), c.after.lon, 1e-9);
-    EXPECT_NEAR(gps.GetAltitude(), c.after.alt, 1e-9);
+    // No position is none whatever its numbers; a position 0, 0 is a place.
+    const GeoPosition& p = gps.GetPosition();
+    EXPECT_EQ(p.Known, c.after.lat != 0 || c.after.lon != 0);
+    if (p.Known) {
+      EXPECT_NEAR(p.Latitude, c.after.lat, 1e-9);
+      EXPECT_NEAR(p.Longitude, c.after.lon, 1e-9);
+    }
+    EXPECT_NEAR(p.Altitude, c.after.alt, 1e-9);
     EXPECT_NEAR(gps.Speed, c.after.speed, 1e-9);
     EXPECT_NEAR(gps.GetCourse(), c.after.course, 1e-9);
     EXPECT_EQ(gps.GetFixQuality(), c.after.fix);
@@ -209,11 +217,11 @@ TEST_F(SerialGPSTest, NmeaSentencesThroughThePort) {
 
 TEST_F(SerialGPSTest, LineEventComesBeforeTheComponentDecodesTheLine) {
   OpenPort();
-  double latitudeSeen = -1;
-  gps.OnNewCommand = [&](QObject*, const std::string&) { latitudeSeen = gps.Latitude; };
+  bool knownSeen = true;
+  gps.OnNewCommand = [&](QObject*, const std::string&) { knownSeen = gps.Position.Known; };
   Deliver(std::string(kGGA) + "\r\n");
-  EXPECT_EQ(latitudeSeen, 0);
-  EXPECT_NEAR(gps.Latitude, 48.1173, 1e-12);
+  EXPECT_FALSE(knownSeen);
+  EXPECT_NEAR(gps.Position.Latitude, 48.1173, 1e-12);
 }
 
 TEST_F(SerialGPSTest, TwoLinesInOneReadGiveTwoEventsInOneTick) {
@@ -266,7 +274,7 @@ TEST_F(SerialGPSTest, ZeroByteInAReadLosesOnlyItself) {
   Deliver(std::string(kVTG) + "\r\n" + std::string(1, '\0') + kGGA + "\r\n$GP" + std::string(1, '\0') +
           "ZDA\r\n");
   EXPECT_EQ(Lines(), (std::vector<std::string>{kVTG, kGGA, "$GPZDA"}));
-  EXPECT_NEAR(gps.Latitude, 48.1173, 1e-12);
+  EXPECT_NEAR(gps.Position.Latitude, 48.1173, 1e-12);
 }
 
 // A receiver that held back its output delivers it in one burst: every line
@@ -294,7 +302,7 @@ TEST_F(SerialGPSTest, EverythingTheLineHasPassedOnIsTakenInOneTick) {
     gps.PollTimerTimer();
     return Lines().size() == 150u;
   }));
-  EXPECT_NEAR(gps.GetLatitude(), 48 + 7.049 / 60, 1e-12);
+  EXPECT_NEAR(gps.GetPosition().Latitude, 48 + 7.049 / 60, 1e-12);
   gps.PollTimerTimer();  // nothing queued: returns without waiting
   EXPECT_EQ(Lines().size(), 150u);
 }
@@ -330,9 +338,9 @@ TEST_F(SerialGPSTest, RealReceiverCaptureReplayed) {
   EXPECT_EQ(Lines(), expected);
   // The capture ends with GGA 5012.796800,N,00806.879000,W, fix 2 without
   // satellites or altitude; RMC 0.5 kn, course 2.9; VTG without km/h.
-  EXPECT_NEAR(gps.Latitude, 50 + 12.7968 / 60, 1e-12);
-  EXPECT_NEAR(gps.Longitude, -(8 + 6.879 / 60), 1e-12);
-  EXPECT_EQ(gps.Altitude, 0);
+  EXPECT_NEAR(gps.Position.Latitude, 50 + 12.7968 / 60, 1e-12);
+  EXPECT_NEAR(gps.Position.Longitude, -(8 + 6.879 / 60), 1e-12);
+  EXPECT_EQ(gps.Position.Altitude, 0);
   EXPECT_EQ(gps.FixQuality, 2);
   EXPECT_EQ(gps.Satellites, 0);
   EXPECT_NEAR(gps.Speed, 0.5 * 1.852, 1e-12);
@@ -391,7 +399,7 @@ TEST_F(SerialGPSTest, SentencesWithAWrongChecksumAreLoggedButNotTaken) {
   Deliver(corrupted + "\r\n" + kGGA + "\r\n" + unchecked + "\r\n");
   EXPECT_EQ(Lines(), (std::vector<std::string>{kGGA, unchecked}));
   EXPECT_EQ(Kinds(), (std::vector<std::string>{"line", "position", "line", "position"}));
-  EXPECT_NEAR(gps.Latitude, 48 + 7.040 / 60, 1e-12);
+  EXPECT_NEAR(gps.Position.Latitude, 48 + 7.040 / 60, 1e-12);
   EXPECT_EQ(env.ReadFile(log), corrupted + "\r\n" + kGGA + "\r\n" + unchecked + "\r\n");
   EXPECT_EQ(told, (std::vector<std::string>{"COM7: A sentence with a wrong checksum was not taken: " + corrupted}));
 
@@ -478,7 +486,9 @@ TEST_F(SerialGPSTest, OpenAndCloseRaiseTheirEventsOnce) {
   EXPECT_FALSE(gps.Handle);
   EXPECT_FALSE(gps.PollTimer->isActive());
   EXPECT_FALSE(gps.IdleTimer->isActive());
-  for (double v : {gps.Latitude, gps.Longitude, gps.Altitude, gps.Speed, gps.Course}) EXPECT_EQ(v, 0);
+  EXPECT_FALSE(gps.Position.Known);
+  EXPECT_FALSE(gps.Position.AltitudeKnown);
+  for (double v : {gps.Speed, gps.Course}) EXPECT_EQ(v, 0);
   EXPECT_EQ(gps.FixQuality, 0);
   EXPECT_EQ(gps.Satellites, 0);
   EXPECT_EQ(gps.LineBuffer, "$GPZ");  // kept until the next opening
@@ -688,15 +698,14 @@ TEST_F(SerialGPSTest, AForgottenPositionIsReportedAgainByTheSameSentence) {
   OpenPort();
   Deliver(std::string(kGGA) + "\r\n");
   gps.ForgetPosition();
-  EXPECT_EQ(gps.GetLatitude(), 0);
-  EXPECT_EQ(gps.GetLongitude(), 0);
+  EXPECT_FALSE(gps.GetPosition().Known);
   EXPECT_EQ(gps.GetFixQuality(), 1);
   Deliver(std::string(kGGA) + "\r\n");
   std::vector<std::string> kinds;
   for (const auto& e : events)
     if (e.kind == "position") kinds.push_back(e.kind);
   EXPECT_EQ(kinds.size(), 2u);
-  EXPECT_NEAR(gps.GetLatitude(), 48.1173, 1e-12);
+  EXPECT_NEAR(gps.GetPosition().Latitude, 48.1173, 1e-12);
 }
 
 // A line that hangs up (the other side of the pseudo-terminal closed, as when
@@ -724,7 +733,7 @@ TEST_F(SerialGPSTest, AHungUpLineIsClosedAndToldOnTheNextTick) {
   EXPECT_FALSE(gps.IdleTimer->isActive());
   EXPECT_FALSE(handed->IsOpen());
   EXPECT_EQ(gps.GetFixQuality(), 0);
-  EXPECT_EQ(gps.GetLatitude(), 0);
+  EXPECT_FALSE(gps.GetPosition().Known);
   std::vector<std::string> expected = {"line", "position", "disconnect"};
   EXPECT_EQ(Kinds(), expected);
   EXPECT_EQ(events.back().values, std::vector<double>{8});
@@ -743,7 +752,7 @@ TEST_F(SerialGPSTest, OnANmeaPortEverySentenceStartsAtItsDollar) {
   DeliverAll(noise.substr(0, 2000));
   Deliver(noise.substr(2000) + kGGA + "\r\n");
   EXPECT_EQ(Lines(), (std::vector<std::string>{noise, kGGA}));
-  EXPECT_NEAR(gps.Latitude, 48.1173, 1e-12);
+  EXPECT_NEAR(gps.Position.Latitude, 48.1173, 1e-12);
 
   // Noise holding "$" of its own, and a sentence cut short by the next one:
   // the noise before the first "$" is a line, what begins with "$" and ends
@@ -805,7 +814,7 @@ TEST_F(SerialGPSTest, OnANmeaPortASentenceEndedByTheNextOneIsDamaged) {
     OpenPort();
     Deliver(c.bytes);
     EXPECT_EQ(Lines(), c.handedOn);
-    EXPECT_EQ(gps.GetAltitude(), c.altitude);
+    EXPECT_EQ(gps.GetPosition().Altitude, c.altitude);
     EXPECT_EQ(gps.Damaged.Total(), c.damaged.size());
     // Every line goes to the raw log in the order it came.
     std::vector<std::string> all = c.handedOn;
@@ -833,7 +842,7 @@ TEST_F(SerialGPSTest, OnANmeaPortACarriageReturnAloneEndsASentenceAtOnce) {
   OpenPort();
   Deliver(std::string(kGGA) + "\r");
   EXPECT_EQ(Kinds(), (std::vector<std::string>{"line", "position"}));
-  EXPECT_EQ(gps.GetAltitude(), 545.4);
+  EXPECT_EQ(gps.GetPosition().Altitude, 545.4);
   Deliver(std::string(kVTG) + "\r" + kRMC + "\r");
   Deliver(std::string("\n") + kGGANoFix + "\r");
   EXPECT_EQ(Lines(), (std::vector<std::string>{kGGA, kVTG, kRMC, kGGANoFix}));
@@ -850,7 +859,7 @@ TEST_F(SerialGPSTest, AGGACutShortButEndedNormallyChangesNothing) {
   OpenPort();
   Deliver(std::string(kGGA) + "\r\n$GPGGA,120000.20,5100.6\r\n$GPRMC,120000.20,A,5100.6\r\n");
   EXPECT_EQ(Kinds(), (std::vector<std::string>{"line", "position", "line", "line"}));
-  EXPECT_NEAR(gps.Latitude, 48.1173, 1e-12);
+  EXPECT_NEAR(gps.Position.Latitude, 48.1173, 1e-12);
   EXPECT_EQ(gps.GetFixQuality(), 1);
   EXPECT_EQ(gps.GetSatellites(), 8);
   EXPECT_EQ(gps.Damaged.Total(), 0u);

@@ -205,7 +205,7 @@ void SurveyE2E::ExpectOneSoundingInTheRecords() {
       "Raw Depth \\(Hi\\),Raw Depth \\(Lo\\),Message Format,Sound Velocity,Transducer Draft,GPS, RTK Antenna "
       "Height,Manual Tide,RTK Tide\r\n" +
       day.toStdString() +
-      " [0-9]{9},0,9,500000\\.00,1000\\.00,-11\\.68,0\\.50,12\\.68,0\\.50,12\\.34,0,NMEA DPT,1480\\.00,0\\.50,4,"
+      " [0-9]{9},0,9,500000\\.00,1000\\.00,-11\\.68,,12\\.68,,12\\.34,,NMEA DPT,1480\\.00,0\\.50,4,"
       "48\\.60,1\\.00,47\\.10\r\n");
   EXPECT_TRUE(std::regex_match(csv, expected)) << csv;
   EXPECT_EQ(ReadFile(Day() + "XYZ/" + day + " Simple XYZ.csv"),
@@ -383,6 +383,54 @@ TEST_F(SurveyE2E, FixesWithoutAPositionAndABurstOfHeldBackEpochs) {
   EXPECT_NEAR(lastRecord()[1].toDouble(), 0.59 / 60, 1e-12);
 }
 
+// The real program, its receiver's NMEA written without leading zeros (a
+// converter) while the boat crosses the equator at Greenwich, its clock once
+// stepping back two intervals in its steady 5 Hz stream: every sounding carries the
+// position the receiver sent last, 0 N 0 E included; a field with minutes of
+// 65 drops its sentence, told in the events log.
+TEST_F(SurveyE2E, UnpaddedPositionFieldsAcrossTheEquatorAtGreenwich) {
+  StartSurvey();
+  if (HasFatalFailure()) return;
+  const QString day = QDate::currentDate().toString("yyyy-MM-dd");
+  const QString coordinates = Day() + "LOG/" + day + " Coordinates.csv";
+  const auto soundings = [&] { return QString::fromStdString(ReadFile(coordinates)).count("NMEA DPT"); };
+  const struct {
+    const char* time;
+    const char* fields;
+    double latitude, longitude;
+  } steps[] = {
+      {"120000.00", "0.0120,S,0.0120,W", -0.0002, -0.0002},
+      {"120000.20", "0.0060,S,0.0060,W", -0.0001, -0.0001},
+      {"120000.40", "0,N,0,E", 0, 0},
+      {"120000.00", "0.0060,N,0.0060,E", 0.0001, 0.0001},  // the clock stepped back 0.4 s
+      {"120000.20", "12.3674,N,30.1333,E", 12.3674 / 60, 30.1333 / 60},
+      {"120000.40", "512.3674,N,30.1333,E", 5 + 12.3674 / 60, 30.1333 / 60},
+  };
+  std::string log;
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.fields);
+    const std::string gga = Sentence(std::string("GPGGA,") + step.time + "," + step.fields +
+                                     ",4,12,0.8,12.5,M,36.1,M,,");
+    log += gga;
+    ASSERT_TRUE(gnss.Send(gga));
+    ASSERT_TRUE(run.WaitFor([&] { return LogFile(" QDM_GNSS_V3.log") == log; }));
+    QThread::msleep(150);  // the receiver's next line comes in its turn, not in a burst
+    const int before = soundings();
+    ASSERT_TRUE(sounder.Send("$SDDPT,12.34,0.5*56\r\n") && run.WaitFor([&] { return soundings() == before + 1; }));
+    const QStringList r = QString::fromStdString(ReadFile(coordinates)).trimmed().split('\n').last().trimmed().split(',');
+    ASSERT_EQ(r.size(), 18);
+    ASSERT_FALSE(r[1].isEmpty()) << r.join(',').toStdString();
+    EXPECT_NEAR(r[1].toDouble(), step.latitude, 1e-12);
+    EXPECT_NEAR(r[2].toDouble(), step.longitude, 1e-12);
+    EXPECT_EQ(r[14], "4");
+  }
+  const std::string bad = Sentence("GPGGA,120000.60,4765.0000,N,0.0060,E,4,12,0.8,12.5,M,36.1,M,,");
+  ASSERT_TRUE(gnss.Send(bad));
+  EXPECT_TRUE(run.WaitFor([&] {
+    return LogFile(" Events.log").find("was not taken: " + bad.substr(0, bad.size() - 2)) != std::string::npos;
+  })) << LogFile(" Events.log");
+}
+
 // The lines of a real log (file in tests/data) whose address ends in the type.
 std::vector<std::string> LogSentences(const std::string& file, const std::string& type) {
   std::vector<std::string> out;
@@ -472,7 +520,7 @@ TEST_F(SurveyE2E, LinesEndedByACarriageReturnAloneAreTakenWhenTheyArrive) {
   const QString day = QDate::currentDate().toString("yyyy-MM-dd");
   const QString coordinates = Day() + "LOG/" + day + " Coordinates.csv";
   const std::string record =
-      ",0,9,500000.00,1000.00,-11.68,0.50,12.68,0.50,12.34,0,NMEA DPT,1480.00,0.50,4,48.60,1.00,47.10\r\n";
+      ",0,9,500000.00,1000.00,-11.68,,12.68,,12.34,,NMEA DPT,1480.00,0.50,4,48.60,1.00,47.10\r\n";
   EXPECT_TRUE(run.WaitFor([&] { return ReadFile(coordinates).find(record) != std::string::npos; }))
       << ReadFile(coordinates) << run.Output().toStdString();
   EXPECT_EQ(LogFile(" QDM_SBES_V3.log"), dpt + "\r\n");

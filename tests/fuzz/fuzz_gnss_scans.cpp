@@ -16,7 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint32_t ms = 0;
   nmea::GGATimeOfDay(line, ms);
   nmea::EpochOrder order;
-  order.Take(line);
-  order.Take(line);
+  order.Take(line, 1000);
+  order.Take(line, 1000);
+  std::string why;
+  nmea::RefusedPosition(line, why);
   return 0;
 }

@@ -26,7 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (line.empty() || cutShort) continue;
       serialtext::RawLogEntry(line, true, now);
       serialtext::TrimLine(line);
-      if (line[0] == '$' && epochs.Take(line)) nmea::DecodeSentence(line, values);
+      std::string why;
+      if (line[0] == '$' && !nmea::RefusedPosition(line, why) && epochs.Take(line, uint32_t(at)))
+        nmea::DecodeSentence(line, values);
     }
     serialtext::BoundRest(buffer);
   }

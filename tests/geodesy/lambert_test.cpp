@@ -129,12 +129,20 @@ TEST_F(Lambert, TwoParallelSetupRejections) {
   }
 }
 
-TEST_F(Lambert, CoincidentParallelsAreTheOneParallelForm) {
+// Two equal parallels are the tangent cone of that parallel, with the grid's
+// northing origin still at the latitude of origin.
+TEST_F(Lambert, CoincidentParallelsAreTheTangentCone) {
   int errors = -1;
   const double n = SetLCC2Parameters(kWgsA, kWgsF, 0.3, 0.2, 45 * kDeg, 45 * kDeg, 1000, 2000, &errors);
   EXPECT_EQ(errors, 0);
   EXPECT_EQ(n, std::sin(45 * kDeg));
-  EXPECT_EQ(GetLcc1(), (Lcc1{kWgsA, kWgsF, 45 * kDeg, 0.2, 1000, 2000, 1.0}));
+  const Lcc1 derived = GetLcc1();
+  EXPECT_EQ(derived.lat0, 45 * kDeg);
+  EXPECT_EQ(derived.k0, 1.0);
+  double e = 0, north = 0;
+  ASSERT_EQ(GeodeticToLCC2(0.3, 0.2, e, north), 0);
+  EXPECT_NEAR(e, 1000, 1e-6);
+  EXPECT_NEAR(north, 2000, 1e-6);
 }
 
 TEST_F(Lambert, TwoParallelConversionLoadsItsOneParallelForm) {
@@ -247,6 +255,9 @@ TEST_F(Lambert, GeneratedGridAgainstCct) {
       {kWgsA, 1 / 298.257222101, 52, 10, 35, 65, 4000000, 2800000, 0},
       {kWgsA, kWgsF, -32, 135, -28, -36, 1000000, 2000000, 0},
       {6378388.0, 1 / 297.0, 46.8, 2.337229167, 45.8989188889, 47.6960144444, 600000, 2200000, 0},
+      // Two equal parallels with the origin elsewhere: a tangent cone.
+      {kWgsA, kWgsF, -32, 135, -35, -35, 500000, 1000000, 0},
+      {kWgsA, kWgsF, 49, 3, 46.5, 46.5, 700000, 6600000, 0},
   };
   for (const auto& s : setups) {
     const bool twoParallels = s.sp1 != 0 || s.sp2 != 0;

@@ -27,6 +27,7 @@
 #include "ntrip/rtcm3.h"
 #include "platform/clock.h"
 #include "tests/ntrip/fakecaster.h"
+#include "tests/support/fix.h"
 #include "tests/ntrip/hanginglookup.h"
 #include "tests/ntrip/str2str.h"
 
@@ -134,13 +135,16 @@ TEST(NtripClient, InitialStateAndLocalOperations) {
   EXPECT_EQ(c.Status, 0);
   EXPECT_EQ(logs.back(), "Disconnected");
 
-  double la, lo, al;
-  EXPECT_FALSE(c.GetPosition(la, lo, al));  // none known yet
-  c.SetPosition(1, 2, 3);
+  EXPECT_FALSE(c.GetPosition().Known);  // none known yet
+  c.SetPosition(GeoPosition());
+  EXPECT_FALSE(c.GetPosition().Known);  // none given stands for nothing
+  c.SetPosition(Fix(1, 2, 3));
+  c.SetPosition(GeoPosition());         // the receiver lost its fix: the last one stays
   c.UseManualPosition = true;
-  c.SetPosition(4, 5, 6);
-  EXPECT_TRUE(c.GetPosition(la, lo, al));
-  EXPECT_EQ(std::vector<double>({la, lo, al}), std::vector<double>({1, 2, 3}));
+  c.SetPosition(Fix(4, 5, 6));
+  const GeoPosition p = c.GetPosition();
+  EXPECT_TRUE(p.Known);
+  EXPECT_EQ(std::vector<double>({p.Latitude, p.Longitude, p.Altitude}), std::vector<double>({1, 2, 3}));
 }
 
 TEST(NtripClient, SerialWritesAndAClosedPortIsDropped) {
@@ -201,7 +205,7 @@ TEST(NtripClient, IcyStreamReachesPortBufferAndEvents) {
   r.client.Username = "user";
   r.client.Password = "pass";
   r.client.SetSerialHandle(pty.port);
-  r.client.SetPosition(-41.5, 29.0125, 12.34);
+  r.client.SetPosition(Fix(-41.5, 29.0125, 12.34));
   r.client.Connect();
   ASSERT_TRUE(PumpUntil([&] { return r.data.size() >= frame.size() && r.Count(3) == 1; }));
 
@@ -257,7 +261,7 @@ TEST(NtripClient, WhereTheCorrectionDataBegins) {
     Recorder r(caster.Port());
     r.client.RequestMode = c.mode;
     r.client.GGAInterval = 0;
-    r.client.SetPosition(1, 2, 3);
+    r.client.SetPosition(Fix(1, 2, 3));
     r.client.Connect();
     EXPECT_TRUE(PumpUntil([&] { return r.data.size() >= c.data.size() && r.Count(3) == 1; })) << c.data;
     EXPECT_EQ(r.data, c.data);
@@ -547,7 +551,7 @@ TEST(NtripClient, PeriodicGGAReportsGoOutWithArrivingBlocks) {
   Recorder r(caster.Port());
   r.client.GGAInterval = 1;
   r.client.AutoReconnect = false;
-  r.client.SetPosition(1, 2, 3);
+  r.client.SetPosition(Fix(1, 2, 3));
   r.client.Connect();
   ASSERT_TRUE(PumpUntil([&] { return r.Count(0) == 2 && caster.Closed() == 1; }));
   const int reports = QString::fromStdString(caster.Received(0)).count("$GPGGA");
@@ -656,7 +660,7 @@ class NtripClientWithStr2str : public ::testing::Test {
 }  // namespace
 
 TEST_F(NtripClientWithStr2str, CorrectionsReachThePortUnchangedAndTheGGAReachesTheCaster) {
-  r.client.SetPosition(47.99999999, 11.99999999, 0);  // minutes that round up to 60
+  r.client.SetPosition(Fix(47.99999999, 11.99999999, 0));  // minutes that round up to 60
   r.client.Connect();
   ASSERT_TRUE(PumpUntil([&] { return r.Count(2) == 1; }));
 
@@ -906,7 +910,7 @@ TEST(NtripClient, NoGGAReportBeforeAPositionIsKnown) {
   EXPECT_EQ(r.client.BytesSent, 0);
   EXPECT_TRUE(r.client.Connected);
 
-  r.client.SetPosition(-41.5, 29.0125, 12.34);
+  r.client.SetPosition(Fix(-41.5, 29.0125, 12.34));
   const std::string request = ntrip::BuildRequest(0, "127.0.0.1", "MP", "", "");
   ASSERT_TRUE(PumpUntil([&] { return caster.Received(0).size() > request.size(); }, 5000));
   const std::string gga = caster.Received(0).substr(request.size());

@@ -44,6 +44,7 @@
 #include "tests/ntrip/hanginglookup.h"
 #include "tests/ntrip/str2str.h"
 #include "tests/platform/ptypair.h"
+#include "tests/support/fix.h"
 #include "tests/support/tempenv.h"
 
 namespace {
@@ -410,8 +411,8 @@ TEST_F(NtripWindow, ManualPositionIsTakenWithItsDecimalCommaOrRefused) {
   w->edtLongitude->setText("-0,25");
   w->btnConnectClick();
   EXPECT_EQ(w->btnConnect->text(), "Disconnect");
-  EXPECT_EQ(w->Client->Latitude, 41.5);
-  EXPECT_EQ(w->Client->Longitude, -0.25);
+  EXPECT_EQ(w->Client->GetPosition().Latitude, 41.5);
+  EXPECT_EQ(w->Client->GetPosition().Longitude, -0.25);
   EXPECT_EQ(w->edtLatitude->text(), "41.5");
   EXPECT_EQ(Ini("Latitude"), "41.5");
   w->btnConnectClick();
@@ -420,16 +421,14 @@ TEST_F(NtripWindow, ManualPositionIsTakenWithItsDecimalCommaOrRefused) {
 TEST_F(NtripWindow, PositionCountersAndMountPointCheck) {
   Create();
   auto* w = frmNTRIPSettings;
-  w->SetGPSPosition(41.5, -0.25, 12.5);
+  w->SetGPSPosition(Fix(41.5, -0.25, 12.5));
   EXPECT_EQ(w->edtLatitude->text(), "41.50000000");
-  double la, lo, al;
-  w->Client->GetPosition(la, lo, al);
-  EXPECT_EQ(std::vector<double>({la, lo, al}), std::vector<double>({41.5, -0.25, 12.5}));
+  GeoPosition p = w->Client->GetPosition();
+  EXPECT_EQ(std::vector<double>({p.Latitude, p.Longitude, p.Altitude}), std::vector<double>({41.5, -0.25, 12.5}));
   w->rbManual->setChecked(true);
-  w->SetGPSPosition(1, 2, 3);
+  w->SetGPSPosition(Fix(1, 2, 3));
   EXPECT_EQ(w->edtLatitude->text(), "41.50000000");
-  w->Client->GetPosition(la, lo, al);
-  EXPECT_EQ(la, 41.5);
+  EXPECT_EQ(w->Client->GetPosition().Latitude, 41.5);
 
   const std::pair<int, int> progress[] = {{0, 0}, {49, 0}, {50, 1}, {99, 1}, {4950, 99}, {4999, 99}, {5000, 0}};
   for (const auto& [bytes, value] : progress) {
@@ -488,6 +487,16 @@ TEST_F(NtripWindow, ReferenceStationLogAndEventsEntry) {
   EXPECT_EQ(env.ReadFile(logFolder + "2026-01-31 Events.log"),
             "\r\nAuto Event:\t2026-01-31 001000005\tNTRIP Base Station #18: 48.10000000, 11.60000000, 520.00m");
   EXPECT_FALSE(QDir(QString::fromStdString(platform::DataRoot() + "2026-01-31")).exists());
+}
+
+// A reference station with ID 0 at 0 N 0 E is a station like any other: the
+// first one is logged.
+TEST_F(NtripWindow, AStationAtZeroNorthZeroEastIsLogged) {
+  Create();
+  Feed(StationFrame(1005, 0, 0, 0, 10));
+  EXPECT_TRUE(Logged("Base #0: 0.00000000, 0.00000000, 10.00m"));
+  Feed(StationFrame(1005, 0, 0, 0, 10));
+  EXPECT_EQ(CountLogged("Base #"), 1);
 }
 
 TEST_F(NtripWindow, CapturedStreamsLogOnlyStationsWithAGoodCrc) {
@@ -662,22 +671,32 @@ TEST_F(NtripWindow, NoGGAReportWithoutAPositionFromTheReceiverOrTheSurveyor) {
   auto* w = frmNTRIPSettings;
   ASSERT_EQ(w->edtLatitude->text(), "0.0");
   w->rbManual->setChecked(true);
-  for (const char* latitude : {"95", "0.0"}) {  // a number, but no latitude; the first start's text
-    w->edtLatitude->setText(latitude);
+  // The first start's text, then a number that is no latitude.
+  for (const char* latitude : {"", "95"}) {
+    if (*latitude) w->edtLatitude->setText(latitude);
     ConnectTo(caster);
-    EXPECT_TRUE(
-        Logged("Position " + std::string(latitude) + ", 0.0 is no position - no GGA report is sent to the caster"));
+    EXPECT_TRUE(Logged("Position " + w->edtLatitude->text().toStdString() +
+                       ", 0.0 is no position - no GGA report is sent to the caster"));
+    if (!*latitude) {
+      EXPECT_EQ(Ini("Latitude"), "<none>");  // the first start's text is stored as nothing
+    }
     ASSERT_TRUE(PumpUntil([&] { return w->Client->Connected.load(); }));
     w->btnConnectClick();
   }
+  // Connect before the receiver has a fix: its none is neither shown, sent
+  // nor stored as a position.
   w->rbFromGPS->setChecked(true);
+  w->SetGPSPosition(GeoPosition());
   w->btnConnectClick();
   EXPECT_TRUE(Logged("Position: from GPS - no GGA report until the receiver gives one"));
+  EXPECT_EQ(w->edtLatitude->text(), "95");
+  EXPECT_FALSE(w->Client->GetPosition().Known);
+  EXPECT_EQ(Ini("Latitude"), "95");
   ASSERT_TRUE(PumpUntil([&] { return caster.Connections() == 3 && w->Client->Connected; }));
   PumpUntil([] { return false; }, 600);
   for (int connection = 0; connection < 3; ++connection)
     EXPECT_EQ(caster.Received(connection).find("GPGGA"), std::string::npos) << connection;
-  w->SetGPSPosition(41.5, -0.25, 12.5);
+  w->SetGPSPosition(Fix(41.5, -0.25, 12.5));
   ASSERT_TRUE(PumpUntil([&] { return caster.Received(2).find("\r\n$GPGGA,") != std::string::npos; }, 5000));
   EXPECT_NE(caster.Received(2).find(",4130.0000,N,00015.0000,W,"), std::string::npos) << caster.Received(2);
   w->btnConnectClick();

@@ -11,7 +11,18 @@
 
 namespace {
 
-const EventMarkValues kValues{500123.455, 4400000.0, 87.5, "12.34", "--.-"};
+EventMarkValues Values() {
+  EventMarkValues v;
+  v.position.Known = true;
+  v.gridEasting = 500123.455;
+  v.gridNorthing = 4400000.0;
+  v.gridHeading = 87.5;
+  v.headingKnown = true;
+  v.depthHiText = "12.34";
+  v.depthLoText = "--.-";
+  return v;
+}
+const EventMarkValues kValues = Values();
 
 std::vector<EventLabelPlacement> gLabels;
 void AddLabel(const EventLabelPlacement& l) { gLabels.push_back(l); }
@@ -54,6 +65,23 @@ TEST(EventMarks, WithoutAGridPositionNoLabelAndNoEastingNorthing) {
   EXPECT_EQ(env.ReadFile(DayLogFolder + "2026-01-30 Events.log"),
             "\r\nEvent No:1,Date & Time:2026-01-30 143512345,Easting:,Northing:,"
             "True Depth:12.34,True Depth:--.-,Heading:87.50");
+}
+
+// A mark without a current position (before any fix, a receiver gone
+// silent) states none and has no place on the map; a heading that is not
+// known is left empty, not written as 0.
+TEST(EventMarks, WithoutACurrentPositionNothingIsStatedAsOne) {
+  TempEnv env;
+  MakeDayFolders();
+  gLabels.clear();
+  EventMarkValues values = kValues;
+  values.position = GeoPosition();
+  values.headingKnown = false;
+  EXPECT_EQ(AddEventMark(values, AddLabel), 1);
+  EXPECT_TRUE(gLabels.empty());
+  EXPECT_EQ(env.ReadFile(DayLogFolder + "2026-01-30 Events.log"),
+            "\r\nEvent No:1,Date & Time:2026-01-30 143512345,Easting:,Northing:,"
+            "True Depth:12.34,True Depth:--.-,Heading:");
 }
 
 TEST(EventMarks, ResetAnsweredNoChangesNothing) {

@@ -138,6 +138,8 @@ TEST_F(EchogramAndMarks, F12AfterASoundingMarksAnEventAndResetRestartsTheNumberi
   const std::string hi = fRealtime->lDepthHi->text().toStdString();
   const std::string lo = fRealtime->lDepthLo->text().toStdString();
   EXPECT_NE(hi, "---");
+  // The last map tick's grid position is no position of this moment: without
+  // a receiver there is none to state, and no place on the map.
   GridEasting = 500123.456;
   GridNorthing = 4400123.0;
   GridHeading = 87.5;
@@ -146,12 +148,10 @@ TEST_F(EchogramAndMarks, F12AfterASoundingMarksAnEventAndResetRestartsTheNumberi
   ASSERT_TRUE(QTest::qWaitForWindowActive(FNav));
   QTest::keyClick(FNav, Qt::Key_F12);
   EXPECT_EQ(IniFile().ReadInteger("EVENTS", "Event Number", 0), 1);
-  const std::string line = "\r\nEvent No:1,Date & Time:2026-01-30 143512345,Easting:500123.46,Northing:4400123.00,"
-                           "True Depth:" + hi + ",True Depth:" + lo + ",Heading:87.50";
+  const std::string line = "\r\nEvent No:1,Date & Time:2026-01-30 143512345,Easting:,Northing:,"
+                           "True Depth:" + hi + ",True Depth:" + lo + ",Heading:";
   EXPECT_NE(EventsLog().find(line), std::string::npos) << EventsLog();
-  ASSERT_EQ(FNav->fcad->EventLabels.size(), 1u);
-  EXPECT_EQ(FNav->fcad->EventLabels[0].X, 500123.456);
-  EXPECT_EQ(FNav->fcad->EventLabels[0].EventNumber, 1);
+  EXPECT_TRUE(FNav->fcad->EventLabels.empty());
 
   FNav->btEventAdd->click();
   EXPECT_EQ(IniFile().ReadInteger("EVENTS", "Event Number", 0), 2);
@@ -167,7 +167,7 @@ TEST_F(EchogramAndMarks, F12AfterASoundingMarksAnEventAndResetRestartsTheNumberi
   FNav->MarkEvent1->trigger();
   EXPECT_EQ(IniFile().ReadInteger("EVENTS", "Event Number", 0), 1);
   EXPECT_EQ(Count(EventsLog(), "Event No:1,"), 2u);
-  EXPECT_EQ(FNav->fcad->EventLabels.size(), 3u);  // the labels stay
+  EXPECT_TRUE(FNav->fcad->EventLabels.empty());
 }
 
 TEST_F(EchogramAndMarks, ScreenshotTimerSavesEveryScreen) {

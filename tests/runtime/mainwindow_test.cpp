@@ -526,10 +526,21 @@ TEST_F(Survey, NtripCommandHandsOverTheOpenGnssPortAndPosition) {
   EXPECT_EQ(frmNTRIPSettings->boxOutputPort->itemText(0), "This port (GPS)");
 
   FNav->RealtimeClick();
+  // Before a fix there is no position to hand on: nothing is shown or given
+  // to the client as one.
+  gnss.Send("$GPGGA,123518,,,,,0,00,,,M,,M,,*6A\r\n");
+  ASSERT_TRUE(WaitFor([] {
+    FNav->ZGPS1->PollTimerTimer();
+    return FNav->ZGPS1->GetFixQuality() == 0 && FNav->ZGPS1->LineTick != 0;
+  }));
+  FNav->QuarixNTRIPClient1Click();
+  EXPECT_EQ(frmNTRIPSettings->edtLatitude->text(), "0.0");
+  EXPECT_FALSE(frmNTRIPSettings->Client->GetPosition().Known);
+
   gnss.Send("$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n");
   ASSERT_TRUE(WaitFor([] {
     FNav->ZGPS1->PollTimerTimer();
-    return FNav->ZGPS1->GetLatitude() != 0;
+    return FNav->ZGPS1->GetPosition().Known;
   }));
   FNav->QuarixNTRIPClient1Click();
   EXPECT_EQ(frmNTRIPSettings->GPSPortName, "COM5");
@@ -541,7 +552,7 @@ TEST_F(Survey, NtripCommandHandsOverTheOpenGnssPortAndPosition) {
   EXPECT_TRUE(log.back().endsWith(" Serial port handle connected"));
   EXPECT_EQ(frmNTRIPSettings->edtLatitude->text(), "48.11730000");
   EXPECT_EQ(frmNTRIPSettings->edtLongitude->text(), "11.51666667");
-  EXPECT_EQ(frmNTRIPSettings->GPSAltitude, 545.4);
+  EXPECT_EQ(frmNTRIPSettings->Client->GetPosition().Altitude, 545.4);
 
   // A window that does not exist is made again, owned by the main window.
   Free(frmNTRIPSettings);

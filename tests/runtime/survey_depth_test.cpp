@@ -40,9 +40,9 @@ DepthLineInput Input(const std::string& type, const std::string& format, const s
   in.tideHt = 1.00;
   in.rtkAntennaHeight = 48.6;
   in.rtkTide = 47.1;
-  in.hasPosition = true;
-  in.latitude = 0;
-  in.longitude = 9;
+  in.position.Known = true;
+  in.position.Latitude = 0;
+  in.position.Longitude = 9;
   in.gridEasting = 500000;
   in.gridNorthing = 1000;
   in.fixQuality = 4;
@@ -58,12 +58,12 @@ TEST(SurveyDepthIntake, DptSoundingIsCorrectedAndRecorded) {
   EXPECT_TRUE(r.knownType);
   EXPECT_TRUE(r.taken);
   EXPECT_EQ(r.labelHi, "12.68");
-  EXPECT_EQ(r.labelLo, "0.50");
+  EXPECT_EQ(r.labelLo, "--.-");  // a single-frequency sounder measures no low depth
   EXPECT_DOUBLE_EQ(r.trueHi, 12.34 * 1480 / 1500 + 0.5);
   EXPECT_TRUE(r.recorded);
   EXPECT_TRUE(r.reports.empty());
   EXPECT_EQ(Read(env, CoordinatesFileName),
-            kHeader + "2026-01-30 143512345,0,9,500000.00,1000.00,-11.68,0.50,12.68,0.50,12.34,0,NMEA DPT,"
+            kHeader + "2026-01-30 143512345,0,9,500000.00,1000.00,-11.68,,12.68,,12.34,,NMEA DPT,"
                       "1480.00,0.50,4,48.60,1.00,47.10\r\n");
   EXPECT_EQ(Read(env, DayXYZFolder + "2026-01-30 Simple XYZ.csv"),
             "Easting,Northing,Elevation\r\n500000.00,1000.00,-11.68\r\n");
@@ -88,12 +88,12 @@ TEST(SurveyDepthIntake, SoundingWithoutAPositionHasNoneInTheRecordAndNoXyzLine) 
   DepthIntake intake;
   intake.TakeLine(Input("NMEA DPT", "%*6s,%lf", "$SDDPT,12.34,0.5*56"));
   DepthLineInput in = Input("NMEA DPT", "%*6s,%lf", "$SDDPT,13.00,0.5*56");
-  in.hasPosition = false;
+  in.position = GeoPosition();
   const DepthLineResult r = intake.TakeLine(in);
   EXPECT_TRUE(r.recorded);
   const std::string csv = Read(env, CoordinatesFileName);
   EXPECT_EQ(csv.substr(csv.rfind("\r\n", csv.size() - 3) + 2),
-            "2026-01-30 143512345,,,,,-12.33,0.50,13.33,0.50,13,0,NMEA DPT,1480.00,0.50,0,48.60,1.00,47.10\r\n");
+            "2026-01-30 143512345,,,,,-12.33,,13.33,,13,,NMEA DPT,1480.00,0.50,0,48.60,1.00,47.10\r\n");
   EXPECT_EQ(Read(env, DayXYZFolder + "2026-01-30 Simple XYZ.csv"),
             "Easting,Northing,Elevation\r\n500000.00,1000.00,-11.68\r\n");
 }
@@ -405,8 +405,8 @@ TEST(SurveyDepthIntake, BadDraftUsesLastValidValueAndRecordsIt) {
   EXPECT_TRUE(r.reports.empty());
   // Column 14 holds the draft applied.
   const std::string csv = Read(env, CoordinatesFileName);
-  EXPECT_NE(csv.find(",15,0,NMEA DPT,1500.00,0.80,4,"), std::string::npos);
-  EXPECT_NE(csv.find(",15,0,NMEA DPT,1500.00,0.00,4,"), std::string::npos);
+  EXPECT_NE(csv.find(",15,,NMEA DPT,1500.00,0.80,4,"), std::string::npos);
+  EXPECT_NE(csv.find(",15,,NMEA DPT,1500.00,0.00,4,"), std::string::npos);
 }
 
 TEST(SurveyDepthIntake, SoundVelocityColumn) {
@@ -579,13 +579,13 @@ TEST(SurveyDepthIntake, PositionWithoutAGridPositionKeepsLatLonAndFix) {
   DepthIntake intake;
   intake.TakeLine(Input("NMEA DPT", "%*6s,%lf", "$SDDPT,12.34,0.5*56"));
   DepthLineInput in = Input("NMEA DPT", "%*6s,%lf", "$SDDPT,13.00,0.5*56");
-  in.latitude = 0.001;
-  in.longitude = 9.002;
+  in.position.Latitude = 0.001;
+  in.position.Longitude = 9.002;
   in.hasGrid = false;
   EXPECT_TRUE(intake.TakeLine(in).recorded);
   const std::string csv = Read(env, CoordinatesFileName);
   EXPECT_EQ(csv.substr(csv.rfind("\r\n", csv.size() - 3) + 2),
-            "2026-01-30 143512345,0.001,9.002,,,-12.33,0.50,13.33,0.50,13,0,NMEA DPT,1480.00,0.50,4,48.60,1.00,"
+            "2026-01-30 143512345,0.001,9.002,,,-12.33,,13.33,,13,,NMEA DPT,1480.00,0.50,4,48.60,1.00,"
             "47.10\r\n");
   EXPECT_EQ(Read(env, DayXYZFolder + "2026-01-30 Simple XYZ.csv"),
             "Easting,Northing,Elevation\r\n500000.00,1000.00,-11.68\r\n");

@@ -238,7 +238,7 @@ TEST(SurveyPositionAge, CurrentForThreeIntervalsAndAtLeastTwoSeconds) {
   struct Case {
     const char* name;
     std::vector<uint32_t> stamps;
-    uint32_t age;  // ms after the last stamp
+    int32_t age;  // ms after the last stamp (before it: a line that arrived first)
     bool current;
   };
   const std::vector<Case> cases = {
@@ -252,6 +252,7 @@ TEST(SurveyPositionAge, CurrentForThreeIntervalsAndAtLeastTwoSeconds) {
       {"0.2 Hz: 15 s", {0, 5000, 10000}, 15000, true},
       {"1 Hz after a 10 s outage", {0, 1000, 2000, 3000, 13000}, 3500, false},
       {"1 Hz with a burst", {0, 1000, 1001, 2000, 3000, 4000}, 3000, true},
+      {"a line that arrived just before the position", {0, 1000}, -5, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

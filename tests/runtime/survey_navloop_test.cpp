@@ -97,7 +97,7 @@ TEST(SurveyNavLoop, VesselSymbolGeometry) {
     EXPECT_EQ(s.circles[2].radius, 25);
     EXPECT_EQ(s.circles[1].centre.x, 100);
   }
-  EXPECT_TRUE(VesselSymbolAt(0, 0, 0, g).lines.empty());          // no position: nothing
+  EXPECT_EQ(VesselSymbolAt(0, 0, 0, g).lines.size(), 5u);  // the grid origin is a place like any other
   EXPECT_TRUE(VesselSymbolAt(5, 0, 0, VesselGeometry{}).circles.empty());
   EXPECT_EQ(VesselSymbolAt(5, 0, 0, VesselGeometry{}).lines.size(), 5u);  // collapsed arrow
   EXPECT_EQ(VesselSymbolAt(5, 0, 0, VesselGeometry{1000000, 1, 1, 1, 1}).circles.size(),
@@ -177,9 +177,16 @@ TEST(SurveyNavLoop, TrackGate) {
   EXPECT_EQ(line.Offer(10, 70, 20, true).step, Step::Anchored);
   EXPECT_EQ(line.Offer(10, 90, 20, true).step, Step::Accepted);
 
-  EXPECT_TRUE(PositionUsable(false, 0, 9));
-  EXPECT_FALSE(PositionUsable(false, 0, 0));
-  EXPECT_FALSE(PositionUsable(true, 41, 29));
+  GeoPosition greenwich;
+  greenwich.Known = true;  // 0 N 0 E: a place like any other
+  EXPECT_TRUE(PositionUsable(false, greenwich));
+  EXPECT_FALSE(PositionUsable(false, GeoPosition()));
+  EXPECT_FALSE(PositionUsable(true, greenwich));
+
+  // A track through the grid's origin is a track like any other.
+  line.Restart();
+  EXPECT_EQ(line.Offer(0, 0, 20, true).step, Step::Anchored);
+  EXPECT_EQ(line.Offer(0, 25, 20, true).step, Step::Accepted);
 }
 
 TEST(SurveyNavLoop, TrackStyles) {

@@ -29,6 +29,7 @@
 #include "app/settingsfile.h"
 #include "canvas/QuarixCanvas.h"
 #include "platform/clock.h"
+#include "tests/support/fix.h"
 #include "devices/QuarixSerialGPS.h"
 #include "platform/paths.h"
 #include "runtime/statuspanels.h"
@@ -109,7 +110,9 @@ class SurveyRoadWindow : public FormsTest {
   }
   void StartSurveyWindows() {
     // The survey state of the unit as a fresh program has it.
-    GNSSLatitude = GNSSLongitude = GNSSAltitude = SpeedKnots = 0;
+    GNSSPosition = GeoPosition();
+    SpeedKnots = 0;
+    GyroHeadingKnown = GridHeadingKnown = false;
     RTKAntennaHeight = RTKTide = OffsetAValue = SVValue = OffsetCValue = TideHtValue = 0;
     GyroHeading = GridConvergence = GridHeading = 1e-9;
     TrueDepthHi = TrueDepthLo = SoundingDepth = DepthAlarmValue = GridEasting = GridNorthing = 0;
@@ -172,8 +175,15 @@ class SurveyRoadWindow : public FormsTest {
     return rows.empty() ? oracle::Row{0, 0} : rows[0];
   }
 
-  void Gnss(const std::string& line) { FNav->ZGPS1NewCommand(FNav->ZGPS1, line); }
-  void Sounder(const std::string& line) { FNav->ZSENSORNewCommand(FNav->ZSENSOR, line); }
+  // A line handed on as the component hands it: arrived now.
+  void Gnss(const std::string& line) {
+    FNav->ZGPS1->LineTick = platform::TickCount();
+    FNav->ZGPS1NewCommand(FNav->ZGPS1, line);
+  }
+  void Sounder(const std::string& line) {
+    FNav->ZSENSOR->LineTick = platform::TickCount();
+    FNav->ZSENSORNewCommand(FNav->ZSENSOR, line);
+  }
   void Tick() { FNav->tMapTimer(FNav->tMap); }
   // The receiver's decoded fix and position, as its GGA line and position
   // event leave them.
@@ -181,7 +191,13 @@ class SurveyRoadWindow : public FormsTest {
     Gnss("$GPGGA,120000.00,0000.0000,N,00000.0000,E," + std::to_string(quality) + ",12,,,M,,M,,");
     FNav->ZGPS1->FixQuality = quality;
     FNav->ZGPS1->Satellites = 12;
-    FNav->ZGPS1Position3DChange(FNav->ZGPS1, latitude, longitude, altitude);
+    FNav->ZGPS1Position3DChange(FNav->ZGPS1, Fix(latitude, longitude, altitude, FNav->ZGPS1->LineTick));
+  }
+  // A GGA without a fix, and the component's position event that follows it.
+  void NoFix() {
+    Gnss("$GPGGA,120000.00,,,,,0,00,,,M,,M,,");
+    FNav->ZGPS1->FixQuality = 0;
+    FNav->ZGPS1Position3DChange(FNav->ZGPS1, GeoPosition());
   }
   // The offsets copies, as the first receiver line with the dialog closed takes them.
   void TakeOffsets() { Gnss("$GPZDA,120000.00,30,01,2026,00,00*61"); }
@@ -388,14 +404,13 @@ TEST_F(SurveyRoadWindow, DeviceEventsAreShownLoggedAndActOnTheWindows) {
       {"GPS is idle!", true,
        [] {
          FNav->tMap->start();
-         FNav->ZGPS1Position3DChange(FNav->ZGPS1, 41.5, 29.1, 12.5);
+         FNav->ZGPS1Position3DChange(FNav->ZGPS1, Fix(41.5, 29.1, 12.5));
          FNav->ZGPS1Idle(FNav->ZGPS1);
        },
        [] {
          EXPECT_FALSE(FNav->tMap->isActive());
-         EXPECT_EQ(GNSSLatitude, 0);
-         EXPECT_EQ(GNSSLongitude, 0);
-         EXPECT_EQ(GNSSAltitude, 12.5);
+         EXPECT_FALSE(GNSSPosition.Known);
+         EXPECT_EQ(GNSSPosition.Altitude, 12.5);
          EXPECT_EQ(WindowColour(fRealtime->GPSGroupBox), clRed);
        }},
       {"GPS Timeout!", true, [] { FNav->ZGPS1Timeout(FNav->ZGPS1); },
@@ -448,12 +463,12 @@ TEST_F(SurveyRoadWindow, DepthLineIsCorrectedShownAndRecordedWithTheLastGridPosi
   EXPECT_NE(LastDepthTick, 0u);
   EXPECT_EQ(WindowColour(fRealtime->DepthFrameHi), clLime);
   EXPECT_EQ(fRealtime->lDepthHi->text(), "12.68");
-  EXPECT_EQ(fRealtime->lDepthLo->text(), "0.50");
+  EXPECT_EQ(fRealtime->lDepthLo->text(), "--.-");
   EXPECT_NEAR(TrueDepthHi, 12.34 * 1480 / 1500 + 0.5, 1e-12);
   EXPECT_TRUE(NewDepthAvailable);
   EXPECT_EQ(DepthAlarmValue, 5);
   EXPECT_EQ(env.ReadFile(CoordinatesFileName),
-            kHeader + "2026-01-30 143512345,0,9,500000.00,1000.00,-11.68,0.50,12.68,0.50,12.34,0,NMEA DPT,"
+            kHeader + "2026-01-30 143512345,0,9,500000.00,1000.00,-11.68,,12.68,,12.34,,NMEA DPT,"
                       "1480.00,0.50,4,48.60,1.00,47.10\r\n");
   EXPECT_EQ(env.ReadFile(DayXYZFolder + "2026-01-30 Simple XYZ.csv"),
             "Easting,Northing,Elevation\r\n500000.00,1000.00,-11.68\r\n");
@@ -944,6 +959,49 @@ TEST_F(SurveyRoadWindow, DepthLabelAndDepthAndSpeedPanel) {
   EXPECT_EQ(FNav->fcad->CurrentSpeed, 1);
 }
 
+// An event mark states the position as a sounding would: before any fix
+// none, with the receiver's current position its grid position and a label,
+// and once the receiver has gone silent none again (no label at the old
+// place); a heading only when one is known.
+TEST_F(SurveyRoadWindow, AnEventMarkStatesOnlyACurrentPosition) {
+  uint32_t now = 100000;
+  platform::SetTickSource([&now] { return now; });
+  StartSurveyWindows();
+  TakeOffsets();
+  const auto lastEvent = [&] {
+    const std::string log = EventsLog();
+    return log.substr(log.rfind("Event No:"));
+  };
+  const auto fields = [](const std::string& line) { return QString::fromStdString(line).split(','); };
+
+  FNav->btEventAddClick(nullptr);  // before any fix
+  QStringList f = fields(lastEvent());
+  EXPECT_EQ(f[2], "Easting:");
+  EXPECT_EQ(f[3], "Northing:");
+  EXPECT_EQ(f[6], "Heading:");
+  EXPECT_TRUE(FNav->fcad->EventLabels.empty());
+
+  Gnss("$HEHDT,274.07,T");
+  At(0.001, 9.002);
+  Tick();
+  FNav->btEventAddClick(nullptr);
+  f = fields(lastEvent());
+  EXPECT_EQ(f[2], QString::fromStdString("Easting:" + FormatFixed(GridEasting, 2)));
+  EXPECT_EQ(f[3], QString::fromStdString("Northing:" + FormatFixed(GridNorthing, 2)));
+  EXPECT_EQ(f[6], QString::fromStdString("Heading:" + FormatFixed(GridHeading, 2)));
+  ASSERT_EQ(FNav->fcad->EventLabels.size(), 1u);
+
+  now += 13000;  // the receiver has gone silent; the soundings have no position
+  Sounder("$SDDPT,12.34,0.5*56");
+  EXPECT_EQ(LastRecord()[1], "");
+  FNav->btEventAddClick(nullptr);
+  f = fields(lastEvent());
+  EXPECT_EQ(f[2], "Easting:");
+  EXPECT_EQ(f[3], "Northing:");
+  EXPECT_EQ(f[6], "Heading:");
+  EXPECT_EQ(FNav->fcad->EventLabels.size(), 1u);
+}
+
 // A position the receiver did not give (zeroed by the idle report, or a GGA
 // without one) is neither handed on, converted, followed, drawn nor labelled,
 // and the soundings taken meanwhile say so by fix quality 0.
@@ -956,7 +1014,7 @@ TEST_F(SurveyRoadWindow, APositionTheReceiverDidNotGiveLeavesNoTrace) {
   };
   const std::vector<Row> rows = {
       {"idle report", [] { FNav->ZGPS1Idle(FNav->ZGPS1); }, "No Fix | ", true},
-      {"GGA without a position", [this] { At(0, 0, 0); }, "No Fix | ", false},
+      {"GGA without a position", [this] { NoFix(); }, "*** EMPTY GGA - NO POSITION ***", false},
       {"GGA without a time", [] { NoValidPosition = true; }, "*** EMPTY GGA - NO POSITION ***", false},
   };
   for (const Row& row : rows) {
@@ -1067,20 +1125,20 @@ TEST_F(SurveyRoadPorts, SoundingTravelsFromThePortsIntoTheRecordsAndTheTrack) {
                    "$GPGGA,120000.00,0000.0000,N,00900.0000,E,4,12,0.8,12.5,M,36.1,M,,*5A\r\n$HEHDT,274.07,T\r\n",
                    [] { return GyroHeading == 274.07; }));
   EXPECT_TRUE(FNav->tMap->isActive());  // runs on (no event loop here: the test ticks itself)
-  EXPECT_EQ(GNSSLongitude, 9);
+  EXPECT_EQ(GNSSPosition.Longitude, 9);
   EXPECT_EQ(FNav->ZGPS1->GetFixQuality(), 4);
   Tick();
   Tick();
   ASSERT_TRUE(Feed(sounder, FNav->ZSENSOR, "$SDDPT,12.34,0.5*56\r\n", [] { return NewDepthAvailable; }));
   EXPECT_EQ(env.ReadFile(CoordinatesFileName),
-            kHeader + "2026-01-30 143512345,0,9,500000.00,1000.00,-11.68,0.50,12.68,0.50,12.34,0,NMEA DPT,"
+            kHeader + "2026-01-30 143512345,0,9,500000.00,1000.00,-11.68,,12.68,,12.34,,NMEA DPT,"
                       "1480.00,0.50,4,48.60,1.00,47.10\r\n");
   EXPECT_EQ(env.ReadFile(DayXYZFolder + "2026-01-30 Simple XYZ.csv"),
             "Easting,Northing,Elevation\r\n500000.00,1000.00,-11.68\r\n");
 
   // 12 m further east on the RTK fix: a point on "track_fix".
   const std::string moved = "$GPGGA,120001.00,0000.0000,N,00900.0065,E,4,12,0.8,12.5,M,36.1,M,,*58\r\n";
-  ASSERT_TRUE(Feed(gnss, FNav->ZGPS1, moved, [] { return GNSSLongitude > 9; }));
+  ASSERT_TRUE(Feed(gnss, FNav->ZGPS1, moved, [] { return GNSSPosition.Longitude > 9; }));
   Tick();
   ASSERT_EQ(ShapesOn(FNav->fcad, "track_fix").size(), 1u);
   EXPECT_NEAR(dynamic_cast<TQPoint*>(ShapesOn(FNav->fcad, "track_fix")[0])->X, GridEasting, 1e-6);
@@ -1220,8 +1278,8 @@ TEST_F(SurveyRoadPorts, AFixWithoutItsTimeOrPositionLeavesTheLastWholeFixCurrent
     ASSERT_TRUE(Feed(gnss, FNav->ZGPS1, step.gga + "\r\n" + Nmea("HEHDT," + std::to_string(marker) + ".0,T") + "\r\n",
                      [heading] { return GyroHeading == heading; }));
     if (step.hasPosition) {
-      EXPECT_NEAR(FNav->ZGPS1->GetLatitude(), step.latitude, 1e-9);  // the component did not move
-      EXPECT_NEAR(FNav->ZGPS1->GetLongitude(), step.longitude, 1e-9);
+      EXPECT_NEAR(FNav->ZGPS1->GetPosition().Latitude, step.latitude, 1e-9);  // the component did not move
+      EXPECT_NEAR(FNav->ZGPS1->GetPosition().Longitude, step.longitude, 1e-9);
       EXPECT_EQ(FNav->ZGPS1->GetFixQuality(), 4);
     }
     for (int sounding = 0; sounding < 3; ++sounding) {
@@ -1304,21 +1362,24 @@ TEST_F(SurveyRoadPorts, EpochsHeldBackAndDeliveredInOneBurstGiveTheNewestPositio
   }
   EXPECT_EQ(carried, 6);
 
-  // An epoch a few intervals older, delivered after the newest, moves and
-  // dates nothing (one much older is a new time base: EpochOrder).
-  now += 100;
-  ASSERT_TRUE(Feed(gnss, FNav->ZGPS1, epoch(57) + Nmea("HEHDT,99.0,T") + "\r\n", [] { return GyroHeading == 99; }));
-  EXPECT_NEAR(FNav->ZGPS1->GetLatitude(), latitudeOf(59), 1e-9);
-  EXPECT_EQ(epochOfRecord(sounding()), 59);
+  // An epoch a few intervals older, delivered behind a newer one in the same
+  // read, moves and dates nothing (one much older is a new time base:
+  // EpochOrder).
+  now += 200;
+  ASSERT_TRUE(Feed(gnss, FNav->ZGPS1, epoch(60) + epoch(57) + Nmea("HEHDT,99.0,T") + "\r\n",
+                   [] { return GyroHeading == 99; }));
+  EXPECT_NEAR(FNav->ZGPS1->GetPosition().Latitude, latitudeOf(60), 1e-9);
+  EXPECT_EQ(epochOfRecord(sounding()), 60);
   now += 2000;  // and does not keep the newest one current beyond its age
   EXPECT_EQ(epochOfRecord(sounding()), -1);
 }
 
 // A 10 Hz receiver whose clock steps: it changes from GPS time to UTC (18 s
 // back), is set 2 s back, passes midnight and a leap second, and holds back
-// epochs that it then sends in one burst, one of them again late. Each
-// sounding carries the newest position the receiver sent before it; only an
-// epoch a few intervals older than the newest one is not taken.
+// epochs that it then sends in one burst, one of them again behind a newer
+// one. Each sounding carries the newest position the receiver sent before
+// it; only an epoch a few intervals older than a newer one that came with it
+// is not taken; one that arrives alone in its turn is followed.
 TEST_F(SurveyRoadPorts, EachSoundingGetsTheNewestPositionWhateverTheReceiversClockDoes) {
   uint32_t now = 100000;
   platform::SetTickSource([&now] { return now; });
@@ -1357,6 +1418,12 @@ TEST_F(SurveyRoadPorts, EachSoundingGetsTheNewestPositionWhateverTheReceiversClo
   const auto at = [&](int secondOfDay, int tenth, bool late = false) {
     send(gga(k, secondOfDay / 3600, secondOfDay / 60 % 60, secondOfDay % 60, tenth), late);
   };
+  // A newer epoch and, in the same write behind it, an older one: late.
+  const auto newerThenLate = [&](int newerSecond, int newerTenth, int lateSecond, int lateTenth) {
+    const auto text = [&](int index, int s, int tenth) { return gga(index, s / 3600, s / 60 % 60, s % 60, tenth); };
+    send(text(k, newerSecond, newerTenth) + text(k + 1, lateSecond, lateTenth));
+    ++k;
+  };
 
   int t = 12 * 3600;
   for (int i = 0; i < 20; ++i) at(t + i / 10, i % 10);  // 12:00:00.0 .. 12:00:01.9
@@ -1364,8 +1431,8 @@ TEST_F(SurveyRoadPorts, EachSoundingGetsTheNewestPositionWhateverTheReceiversClo
   for (int i = 0; i < 20; ++i) at(t + i / 10, i % 10);
   t = t + 2 - 2;                                         // set 2 s back
   for (int i = 0; i < 20; ++i) at(t + i / 10, i % 10);
-  at(t + 1, 8, true);                                    // two intervals late
-  at(t + 2, 0);
+  at(t + 1, 8);                                          // two intervals back, alone: followed
+  newerThenLate(t + 2, 0, t + 1, 7);                     // behind a newer one in one write: late
   // Midnight.
   t = 23 * 3600 + 59 * 60 + 59;
   for (int i = 5; i < 10; ++i) at(t, i);
@@ -1379,7 +1446,7 @@ TEST_F(SurveyRoadPorts, EachSoundingGetsTheNewestPositionWhateverTheReceiversClo
   for (int i = 0; i < 10; ++i) burst += gga(k++, 0, 0, 1, i);
   --k;
   send(burst);
-  send(gga(k, 0, 0, 1, 7), true);
+  newerThenLate(2, 0, 1, 7);
   EXPECT_EQ(newest, k - 2);
 }
 
@@ -1426,6 +1493,48 @@ TEST_F(SurveyRoadWindow, LinesThatGiveNoDepthOrNoPositionAreToldOnce) {
   EXPECT_EQ(Count(EventsLog(), noPosition), 1u);
 }
 
+// A receiver crossing the equator at Greenwich, its position fields written
+// with and without leading zeros: every sounding has its position, the one at
+// 0 N 0 E too, with its fix.
+TEST_F(SurveyRoadPorts, ACrossingOfTheEquatorAtGreenwichKeepsEveryPosition) {
+  uint32_t now = 100000;
+  platform::SetTickSource([&now] { return now; });
+  ASSERT_TRUE(StartSurveyOnPorts());
+  const struct {
+    const char* fields;
+    double latitude, longitude;
+  } steps[] = {
+      {"0000.0060,S,00000.0060,W", -0.0001, -0.0001},
+      {"0.0030,S,0.0030,W", -0.00005, -0.00005},
+      {"0000.0000,N,00000.0000,E", 0, 0},
+      {"0,N,0,E", 0, 0},
+      {"0.0060,N,0.0060,E", 0.0001, 0.0001},
+      {"012.3674,N,0030.1333,E", 12.3674 / 60, 30.1333 / 60},
+  };
+  int second = 0, marker = 0;
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.fields);
+    now += 1000;
+    char time[16];
+    std::snprintf(time, sizeof time, "1200%02d.00", second++);
+    const std::string gga = Nmea(std::string("GPGGA,") + time + "," + step.fields + ",4,12,0.8,12.5,M,36.1,M,,");
+    const double heading = ++marker;
+    ASSERT_TRUE(Feed(gnss, FNav->ZGPS1, gga + "\r\n" + Nmea("HEHDT," + std::to_string(marker) + ".0,T") + "\r\n",
+                     [heading] { return GyroHeading == heading; }));
+    now += 20;
+    NewDepthAvailable = false;
+    ASSERT_TRUE(Feed(sounder, FNav->ZSENSOR, "$SDDPT,12.34,0.5*56\r\n", [] { return NewDepthAvailable; }));
+    const QStringList r = LastRecord();
+    ASSERT_EQ(r.size(), 18);
+    ASSERT_FALSE(r[1].isEmpty());
+    EXPECT_NEAR(r[1].toDouble(), step.latitude, 1e-12);
+    EXPECT_NEAR(r[2].toDouble(), step.longitude, 1e-12);
+    EXPECT_FALSE(r[3].isEmpty());
+    EXPECT_FALSE(r[4].isEmpty());
+    EXPECT_EQ(r[14], "4");
+  }
+}
+
 // Each sounder type records and shows the depths it gives: a sounding of the
 // type that gives only the low-frequency depth is recorded too, with its
 // low-frequency columns, empty high-frequency ones and its low-frequency
@@ -1449,10 +1558,10 @@ TEST_F(SurveyRoadPorts, EachSounderTypeRecordsAndShowsTheDepthsItGives) {
     std::string panel;   // the depth panel's texts
   };
   const std::vector<Row> rows = {
-      {"NMEA DPT", "%*6s,%lf", "$SDDPT,12.34,0.5*56", {"-11.68", "0.50", "12.68", "0.50", "12.34", "0"}, "-11.68",
-       "12.68", {"12.68", "0.50"}, "12.68m"},
-      {"Quarix XDR HI", "%*8s,%lf", Nmea("SDXDR,D,7.50,M,XDHI"), {"-6.90", "0.50", "7.90", "0.50", "7.5", "0"},
-       "-6.90", "7.90", {"7.90", "0.50"}, "7.90m"},
+      {"NMEA DPT", "%*6s,%lf", "$SDDPT,12.34,0.5*56", {"-11.68", "", "12.68", "", "12.34", ""}, "-11.68",
+       "12.68", {"12.68", "--.-"}, "12.68m"},
+      {"Quarix XDR HI", "%*8s,%lf", Nmea("SDXDR,D,7.50,M,XDHI"), {"-6.90", "", "7.90", "", "7.5", ""},
+       "-6.90", "7.90", {"7.90", "--.-"}, "7.90m"},
       {"Quarix XDR LO", "%*8s,%*lf,%*8s,%lf", Nmea("SDXDR,D,7.50,M,XDHI,D,8.25,M,XDLO"),
        {"", "-7.64", "", "8.64", "", "8.25"}, "-7.64", "8.64", {"--.-", "8.64"}, "--.-m / 8.64m"},
       {"Quarix XDR H/L", "%*8s,%lf,%*8s,%lf", Nmea("SDXDR,D,7.50,M,XDHI,D,8.25,M,XDLO"),
@@ -1464,8 +1573,8 @@ TEST_F(SurveyRoadPorts, EachSounderTypeRecordsAndShowsTheDepthsItGives) {
     FGPS->eSBESFormat->setText(row.format);
     FNav->RealtimeClick();
     ASSERT_TRUE(FNav->ZGPS1->Active && FNav->ZSENSOR->Active);
-    GNSSLongitude = 0;
-    ASSERT_TRUE(Feed(gnss, FNav->ZGPS1, GGA(0.001, 9.002, 4) + "\r\n", [] { return GNSSLongitude > 9; }));
+    GNSSPosition = GeoPosition();
+    ASSERT_TRUE(Feed(gnss, FNav->ZGPS1, GGA(0.001, 9.002, 4) + "\r\n", [] { return GNSSPosition.Longitude > 9; }));
     NewDepthAvailable = false;
     ASSERT_TRUE(Feed(sounder, FNav->ZSENSOR, row.line + "\r\n", [] { return NewDepthAvailable; }));
     const QStringList r = LastRecord();
@@ -1773,7 +1882,7 @@ TEST_F(SurveyRoadWindow, AnUnpluggedReceiverIsToldAndLaterSoundingsCarryNoFix) {
   ASSERT_TRUE(gnss.Send("$GPGGA,120000.00,0000.0000,N,00900.0000,E,4,12,0.8,12.5,M,36.1,M,,*5A\r\n"));
   ASSERT_TRUE(WaitFor([] {
     FNav->ZGPS1->PollTimerTimer();
-    return GNSSLongitude == 9;
+    return GNSSPosition.Known && GNSSPosition.Longitude == 9;
   }));
   Tick();
   EXPECT_EQ(sounding("$SDDPT,12.34,0.5*56")[14], "4");
