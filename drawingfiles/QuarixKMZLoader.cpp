@@ -10,6 +10,7 @@
 #include <string_view>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "app/formats.h"
@@ -34,20 +35,20 @@ std::string Trim(std::string_view s) {
 
 // One number of a coordinate tuple: blanks and control characters around it
 // are ignored; digits, a period, signs and an exponent only ("." as decimal
-// point, whatever the locale); anything else, or nothing, gives 0.
-double CoordinateNumber(std::string_view t) {
+// point, whatever the locale). Anything else, or nothing, is no number.
+std::optional<double> CoordinateNumber(std::string_view t) {
   while (!t.empty() && static_cast<unsigned char>(t.front()) <= ' ') t.remove_prefix(1);
   while (!t.empty() && static_cast<unsigned char>(t.back()) <= ' ') t.remove_suffix(1);
   if (!t.empty() && t.front() == '+') {
     t.remove_prefix(1);
-    if (!t.empty() && t.front() == '-') return 0;
+    if (!t.empty() && t.front() == '-') return std::nullopt;
   }
-  if (t.empty()) return 0;
+  if (t.empty()) return std::nullopt;
   for (char c : t)
-    if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == 'e' || c == 'E')) return 0;
+    if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == 'e' || c == 'E')) return std::nullopt;
   double v = 0;
   const auto r = std::from_chars(t.data(), t.data() + t.size(), v, std::chars_format::general);
-  if (r.ec != std::errc() || r.ptr != t.data() + t.size() || !std::isfinite(v)) return 0;
+  if (r.ec != std::errc() || r.ptr != t.data() + t.size() || !std::isfinite(v)) return std::nullopt;
   return v;
 }
 
@@ -282,11 +283,17 @@ std::string LinkedEntry(const std::string& Base, const std::string& Href) {
 
 }  // namespace
 
+std::string UnreadableTuplesText(std::size_t Count) {
+  return std::to_string(Count) + (Count == 1 ? " coordinate tuple" : " coordinate tuples") +
+         " whose longitude or latitude is not a number";
+}
+
 TQuarixKMZLoader::~TQuarixKMZLoader() { RemoveTempFolder(); }
 
 bool TQuarixKMZLoader::LoadFromFile(const std::string& Path) {
   Placemarks.clear();
   LastError.clear();
+  UnreadableTuples = 0;
   linkedTexts_.clear();
   linkNote_.clear();
   // Only a regular file is read: a FIFO, a device or a file too large is
@@ -486,6 +493,7 @@ void TQuarixKMZLoader::RemoveTempFolder() {
 bool TQuarixKMZLoader::ParseKML(const std::string& Text) {
   Placemarks.clear();
   LastError.clear();
+  UnreadableTuples = 0;
   if (Text.empty()) {
     LastError = "Empty KML content";
     return false;
@@ -514,6 +522,7 @@ bool TQuarixKMZLoader::ParseKML(const std::string& Text) {
     LastError = found == 0 ? "No placemark found in the KML file"
                            : "No placemark with Point, LineString or Polygon coordinates found "
                              "in the KML file (" + std::to_string(found) + " placemarks read)";
+    if (UnreadableTuples > 0) LastError += "; left out " + UnreadableTuplesText(UnreadableTuples);
     if (!linkNote_.empty()) LastError += "; " + linkNote_;
   }
   return !Placemarks.empty();
@@ -570,22 +579,33 @@ void TQuarixKMZLoader::ParseCoordinates(std::string_view Text, std::vector<TKMLP
     pos = end;
     while (!token.empty() && static_cast<unsigned char>(token.front()) < ' ') token.remove_prefix(1);
     while (!token.empty() && static_cast<unsigned char>(token.back()) < ' ') token.remove_suffix(1);
+    if (token.empty()) continue;
     const std::size_t c1 = token.find(',');
-    if (token.empty() || c1 == std::string_view::npos) continue;
+    if (c1 == std::string_view::npos) {
+      ++UnreadableTuples;
+      continue;
+    }
     const std::string_view first = token.substr(0, c1);
     const std::string_view rest = token.substr(c1 + 1);
-    std::string_view second = rest, third = "0";
+    std::string_view second = rest, third;
     const std::size_t c2 = rest.find(',');
     if (c2 != std::string_view::npos) {
       second = rest.substr(0, c2);
       third = rest.substr(c2 + 1);
     }
+    // A tuple whose longitude or latitude is no number is no position; 0 N
+    // 0 E is one like any other. An altitude left out is 0, as KML has it.
+    const std::optional<double> longitude = CoordinateNumber(first), latitude = CoordinateNumber(second);
+    if (!longitude || !latitude) {
+      ++UnreadableTuples;
+      continue;
+    }
     TKMLPoint point;
-    point.Longitude = CoordinateNumber(first);
-    point.Latitude = CoordinateNumber(second);
-    point.Altitude = CoordinateNumber(third);
-    if (point.Longitude == 0 && point.Latitude == 0) continue;
-    if (OnConvertCoordinate) OnConvertCoordinate(point.X, point.Y, point.Latitude, point.Longitude);
+    point.Longitude = *longitude;
+    point.Latitude = *latitude;
+    point.Altitude = CoordinateNumber(third).value_or(0);
+    if (OnConvertCoordinate)
+      point.Converted = OnConvertCoordinate(point.X, point.Y, point.Latitude, point.Longitude);
     Points.push_back(point);
   }
 }
@@ -594,7 +614,8 @@ void TQuarixKMZLoader::ConvertCoordinates() {
   if (!OnConvertCoordinate) return;
   for (TKMLPlacemark& placemark : Placemarks)
     for (TKMLGeometry& geometry : placemark.Geometries)
-      for (TKMLPoint& p : geometry.Points) OnConvertCoordinate(p.X, p.Y, p.Latitude, p.Longitude);
+      for (TKMLPoint& p : geometry.Points)
+        p.Converted = OnConvertCoordinate(p.X, p.Y, p.Latitude, p.Longitude);
 }
 
 std::vector<TKMLPoint> TQuarixKMZLoader::GetAllPoints() const {

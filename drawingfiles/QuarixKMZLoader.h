@@ -15,16 +15,21 @@
 
 #include "drawingfiles/kmlfiles.h"
 
-// x (out), y (out), latitude, longitude in decimal degrees.
-using TKMLConvertEvent = std::function<void(double& X, double& Y, double Latitude, double Longitude)>;
+// x (out), y (out), latitude, longitude in decimal degrees; true when the
+// position was converted (x and y are then set).
+using TKMLConvertEvent = std::function<bool(double& X, double& Y, double Latitude, double Longitude)>;
 
 struct TKMLPoint {
-  double Latitude = 0;   // second number of a coordinate tuple
-  double Longitude = 0;  // first number
-  double Altitude = 0;   // third number, 0 when absent
-  double X = 0;          // easting from the conversion closure
-  double Y = 0;          // northing from the conversion closure
+  double Latitude = 0;     // second number of a coordinate tuple
+  double Longitude = 0;    // first number
+  double Altitude = 0;     // third number, 0 when absent
+  double X = 0;            // easting from the conversion closure (only when Converted)
+  double Y = 0;            // northing from the conversion closure (only when Converted)
+  bool Converted = false;  // the last conversion gave X and Y
 };
+
+// "N coordinate tuples whose longitude or latitude is not a number" (one: "1 coordinate tuple ...").
+std::string UnreadableTuplesText(std::size_t Count);
 
 constexpr int kmlPoint = 0;
 constexpr int kmlLineString = 1;
@@ -50,6 +55,9 @@ class TQuarixKMZLoader {
   // it, and the load then fails with an empty list.
   std::function<bool(uint64_t Done, uint64_t Total)> OnProgress;
   std::vector<TKMLPlacemark> Placemarks;
+  // Coordinate tuples of the last parse left out because their longitude or
+  // latitude is no number.
+  std::size_t UnreadableTuples = 0;
 
   TQuarixKMZLoader() = default;
   ~TQuarixKMZLoader();

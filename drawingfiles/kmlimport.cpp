@@ -13,8 +13,6 @@
 
 namespace {
 
-bool Converted(const TKMLPoint& p) { return p.X != 0 || p.Y != 0; }
-
 // General format with up to 15 significant digits, "." as decimal point.
 std::string AngleText(double v) {
   char buf[64];
@@ -32,11 +30,11 @@ std::string LowerAscii(std::string s) {
 
 void DrawKMLPlacemarks(TQuarixCanvasModel& Canvas, const TQuarixKMZLoader& Loader, int Layer) {
   for (const TKMLPoint& p : Loader.GetAllPoints())
-    if (Converted(p)) Canvas.DrawPoint(p.X, p.Y, Layer);
+    if (p.Converted) Canvas.DrawPoint(p.X, p.Y, Layer);
   for (const std::vector<TKMLPoint>& line : Loader.GetAllLines()) {
     std::vector<std::pair<double, double>> pairs;
     for (const TKMLPoint& p : line)
-      if (Converted(p)) pairs.emplace_back(p.X, p.Y);
+      if (p.Converted) pairs.emplace_back(p.X, p.Y);
     if (pairs.size() >= 2) Canvas.DrawPolyline(pairs, Layer, false);
   }
   for (const TKMLPlacemark& placemark : Loader.Placemarks) {
@@ -44,9 +42,23 @@ void DrawKMLPlacemarks(TQuarixCanvasModel& Canvas, const TQuarixKMZLoader& Loade
     for (const TKMLGeometry& geometry : placemark.Geometries) {
       if (geometry.Points.empty()) continue;
       const TKMLPoint& first = geometry.Points.front();
-      if (Converted(first)) Canvas.TextAdd(Layer, placemark.Name, first.X, first.Y, 0);
+      if (first.Converted) Canvas.TextAdd(Layer, placemark.Name, first.X, first.Y, 0);
     }
   }
+}
+
+std::string KMLLeftOut(const TQuarixKMZLoader& Loader) {
+  std::size_t unconverted = 0;
+  for (const TKMLPlacemark& placemark : Loader.Placemarks)
+    for (const TKMLGeometry& geometry : placemark.Geometries)
+      for (const TKMLPoint& p : geometry.Points)
+        if (!p.Converted) ++unconverted;
+  std::string text;
+  if (Loader.UnreadableTuples > 0) text = UnreadableTuplesText(Loader.UnreadableTuples);
+  if (unconverted > 0)
+    text += (text.empty() ? "" : " and ") + std::to_string(unconverted) +
+            (unconverted == 1 ? " position" : " positions") + " that could not be converted into the grid";
+  return text;
 }
 
 TKMLGridTexts KMLGridTexts(const TKMLGridSettings& s, double Latitude, double Longitude) {
@@ -66,15 +78,17 @@ TKMLGridConverter::TKMLGridConverter(const TKMLGridSettings& Settings) {
   conversion_.Setup(t.Datum, t.Projection, t.Ellipsoid);
 }
 
-void TKMLGridConverter::operator()(double& X, double& Y, double Latitude, double Longitude) const {
+bool TKMLGridConverter::operator()(double& X, double& Y, double Latitude, double Longitude) const {
   double e, n;
-  if (conversion_.Convert(Latitude, Longitude, e, n)) X = e, Y = n;
+  if (!conversion_.Convert(Latitude, Longitude, e, n)) return false;
+  X = e, Y = n;
+  return true;
 }
 
-void ConvertKMLPosition(const TKMLGridSettings& Settings, double& X, double& Y, double Latitude,
+bool ConvertKMLPosition(const TKMLGridSettings& Settings, double& X, double& Y, double Latitude,
                         double Longitude) {
   const TKMLGridConverter convert(Settings);
-  convert(X, Y, Latitude, Longitude);
+  return convert(X, Y, Latitude, Longitude);
 }
 
 int ImportKindOf(const std::string& Path) {

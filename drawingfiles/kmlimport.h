@@ -11,8 +11,13 @@ class TQuarixCanvasModel;
 class TQuarixKMZLoader;
 
 // Points, open polylines (line strings and polygons alike) and one name label
-// per geometry on the layer; points converted to x and y both 0 are left out.
+// per geometry on the layer; positions that were not converted into the grid
+// are left out.
 void DrawKMLPlacemarks(TQuarixCanvasModel& Canvas, const TQuarixKMZLoader& Loader, int Layer);
+// What an import of the loader's placemarks leaves out (coordinate tuples
+// that are no position, positions not converted into the grid), by kind and
+// count as one clause; empty when nothing is.
+std::string KMLLeftOut(const TQuarixKMZLoader& Loader);
 
 // The target datum and projection as the device settings' edits hold them,
 // texts as typed.
@@ -30,18 +35,19 @@ TKMLGridTexts KMLGridTexts(const TKMLGridSettings& Settings, double Latitude, do
 
 // Converts WGS84 positions into the settings' grid (datum shift, then the
 // transverse Mercator projection), numerically, with the settings' texts read
-// once. X and Y keep their values where a position cannot be converted.
+// once. True when the position was converted; X and Y keep their values
+// where it cannot be.
 class TKMLGridConverter {
  public:
   explicit TKMLGridConverter(const TKMLGridSettings& Settings);
-  void operator()(double& X, double& Y, double Latitude, double Longitude) const;
+  bool operator()(double& X, double& Y, double Latitude, double Longitude) const;
 
  private:
   TGridConversion conversion_;
 };
 
 // One position converted as TKMLGridConverter converts it.
-void ConvertKMLPosition(const TKMLGridSettings& Settings, double& X, double& Y, double Latitude,
+bool ConvertKMLPosition(const TKMLGridSettings& Settings, double& X, double& Y, double Latitude,
                         double Longitude);
 
 // Which branch of the Import command a file takes, by its extension in lower

@@ -179,7 +179,8 @@ class TFNav : public QMainWindow {
   void Import1Click(QObject* Sender = nullptr);
   // Turns a WGS84 position of an imported KML into the grid of the device
   // settings (datum shift and transverse Mercator); the KML reader's closure.
-  void ConvertKMLCoordinate(double& X, double& Y, double Latitude, double Longitude);
+  // False when it could not be converted.
+  bool ConvertKMLCoordinate(double& X, double& Y, double Latitude, double Longitude);
   // The datum and projection texts of the device settings window.
   TKMLGridSettings KMLGridSettingsOfWindow() const;
   // The layers the imports made, as the settings file remembers them; read
@@ -241,9 +242,13 @@ class TFNav : public QMainWindow {
   ScreenshotTaker Screenshots;
   bool TrackSelectMode = false;  // the next finished polygon selects track points
   bool ShapeSelectMode = false;  // the next finished polygon selects shapes of every layer
-  bool MeasureActive = false;    // a distance measurement of the main window runs
-  double MeasureStartX = 0;      // its start point, world metres (0, 0 when none)
-  double MeasureStartY = 0;
+  // The start point of the main window's running distance measurement,
+  // world metres; none while no measurement runs.
+  struct TMeasureStart {
+    double X, Y;
+  };
+  std::optional<TMeasureStart> MeasureStart;
+  bool MeasureActive() const { return MeasureStart.has_value(); }
   int32_t DrawFirstShape = 0;    // the first shape number of the drawing in progress
   int DrawLayer = -1;            // and the layer it draws on
   void ConnectMapCommands();     // buttons and menu items of the map commands

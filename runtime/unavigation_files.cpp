@@ -301,6 +301,11 @@ void TFNav::Import1Click(QObject* Sender) {
         DrawKMLPlacemarks(*fcad, loader, stage.Layer());
         fcad->SetLayerAction(stage.Commit(), 15);
         LogEvent("Imported KML/KMZ: " + path + " to layer: " + layerName);
+        if (const std::string leftOut = KMLLeftOut(loader); !leftOut.empty()) {
+          const std::string text = "KML/KMZ import: left out " + leftOut + ".";
+          LogEvent(text + " (" + path + ")");
+          prompts::ShowMessage(Q(text));
+        }
         ShowLastFileFolder(path);
         fcad->WorldExtents();
         imported = true;
@@ -383,9 +388,8 @@ TKMLGridSettings TFNav::KMLGridSettingsOfWindow() const {
   return s;
 }
 
-void TFNav::ConvertKMLCoordinate(double& X, double& Y, double Latitude, double Longitude) {
-  if (!FGPS) return;
-  ConvertKMLPosition(KMLGridSettingsOfWindow(), X, Y, Latitude, Longitude);
+bool TFNav::ConvertKMLCoordinate(double& X, double& Y, double Latitude, double Longitude) {
+  return FGPS && ConvertKMLPosition(KMLGridSettingsOfWindow(), X, Y, Latitude, Longitude);
 }
 
 // Export: the whole drawing, grid and vessel included, as an R12 DXF file.

@@ -210,22 +210,19 @@ void TFNav::bDelSelectedClick(QObject*) {
 void TFNav::fcadShapeNumberSelected(TQuarixCanvasModel*, int16_t, int32_t) {}
 
 void TFNav::fcadWorldMouseMove(TQuarixCanvasModel*, int16_t, double X, double Y, double, double) {
-  if (!MeasureActive || MeasureStartX == 0 || MeasureStartY == 0) return;
-  const double distance = PlanarDistance(MeasureStartX, MeasureStartY, X, Y);
-  const double bearing = GridBearing(MeasureStartX, MeasureStartY, X, Y) * 180.0 / M_PI;
+  if (!MeasureStart) return;
+  const double distance = PlanarDistance(MeasureStart->X, MeasureStart->Y, X, Y);
+  const double bearing = GridBearing(MeasureStart->X, MeasureStart->Y, X, Y) * 180.0 / M_PI;
   fcad->UpdateDistanceMeasure(X, Y, distance, bearing);
 }
 
 void TFNav::fcadWorldMouseDown(TQuarixCanvasModel*, int16_t Button, int16_t, int16_t, double X, double Y) {
   if (Button == 2) {
-    if (MeasureActive) {
-      MeasureActive = false;
+    if (MeasureStart) {
+      MeasureStart.reset();
       fcad->EndDistanceMeasure();
-      MeasureStartX = MeasureStartY = 0;
     } else {
-      MeasureActive = true;
-      MeasureStartX = X;
-      MeasureStartY = Y;
+      MeasureStart = TMeasureStart{X, Y};
       fcad->StartDistanceMeasure(X, Y);
     }
     return;

@@ -220,6 +220,40 @@ TEST_F(MainWindowImport, LibkmlPlacemarksWithIds) {
     EXPECT_EQ(dynamic_cast<TQText*>(shapes[3 + i])->TextString, names[i]);
 }
 
+// A local grid whose origin is 0 N 0 E (Greenwich on the equator): a
+// placemark there lands at grid 0, 0 like any other. What has no place (text
+// for a latitude, a latitude past the pole) is left out and told by count.
+TEST_F(MainWindowImport, KmlPlacemarksAtTheGridOriginAndPositionsLeftOut) {
+  SetGrid("6378137", "0");
+  FGPS->edFE->setText("0");
+  const std::string path =
+      Write("origin.kml", "<kml><Document><Placemark><name>Origin</name><Point><coordinates>0,0,0</coordinates>"
+                          "</Point></Placemark><Placemark><name>Line</name><LineString><coordinates>\n"
+                          "0,0 0.001,0 abc,0.002 0.002,95\n</coordinates></LineString></Placemark></Document></kml>");
+  EXPECT_EQ(Import(path), std::vector<std::string>{
+                              "KML/KMZ import: left out 1 coordinate tuple whose longitude or latitude is not a "
+                              "number and 1 position that could not be converted into the grid."});
+  const auto shapes = ShapesOn("origin");
+  ASSERT_EQ(shapes.size(), 4u);  // a point, a polyline, two labels
+  auto* origin = dynamic_cast<TQPoint*>(shapes[0]);
+  auto* line = dynamic_cast<TQPolyline*>(shapes[1]);
+  ASSERT_TRUE(origin && line);
+  EXPECT_NEAR(origin->X, 0, 1e-6);
+  EXPECT_NEAR(origin->Y, 0, 1e-6);
+  ASSERT_EQ(line->Points.size(), 2u);
+  EXPECT_NEAR(line->Points[0].x, 0, 1e-6);
+  EXPECT_NEAR(line->Points[1].x, 111.2750, 0.001);  // cct +proj=tmerc +lon_0=0 +k=0.9996 +ellps=WGS84
+  for (int i : {2, 3}) {
+    auto* label = dynamic_cast<TQText*>(shapes[i]);
+    ASSERT_NE(label, nullptr);
+    EXPECT_NEAR(label->X, 0, 1e-6);
+    EXPECT_NEAR(label->Y, 0, 1e-6);
+  }
+  const std::string log = EventsLog();
+  EXPECT_NE(log.find("\tImported KML/KMZ: " + path + " to layer: origin"), std::string::npos);
+  EXPECT_NE(log.find("\tKML/KMZ import: left out 1 coordinate tuple"), std::string::npos);
+}
+
 TEST_F(MainWindowImport, KmlFailures) {
   SetGrid("", "27");
   EXPECT_EQ(Import(TestData("kml/harbour.kml")),

@@ -59,25 +59,29 @@ TEST_F(KMLLoader, CoordinateTuples) {
     const char* what;
     std::string coordinates;
     std::vector<std::array<double, 3>> points;  // longitude, latitude, altitude
+    std::size_t unreadable;
   } cases[] = {
-      {"one tuple", "29.5,41.5,0", {{29.5, 41.5, 0}}},
-      {"two numbers", "29.5,41.5", {{29.5, 41.5, 0}}},
+      {"one tuple", "29.5,41.5,0", {{29.5, 41.5, 0}}, 0},
+      {"two numbers", "29.5,41.5", {{29.5, 41.5, 0}}, 0},
       {"lines and tabs", "\n\t\t29,41,1\r\n\t29.1,41.05,2\n\t\t29.2,41.1,3\t\n",
-       {{29, 41, 1}, {29.1, 41.05, 2}, {29.2, 41.1, 3}}},
+       {{29, 41, 1}, {29.1, 41.05, 2}, {29.2, 41.1, 3}}, 0},
       {"lines ended by CR alone", "29,41,1\r29.1,41.05,2\r\r29.2,41.1,3\r",
-       {{29, 41, 1}, {29.1, 41.05, 2}, {29.2, 41.1, 3}}},
-      {"zero and text dropped", "0,0,5 east,north 1e1,-2.5 29", {{10, -2.5, 0}}},
-      {"bad altitude gives 0", "1,2,high", {{1, 2, 0}}},
+       {{29, 41, 1}, {29.1, 41.05, 2}, {29.2, 41.1, 3}}, 0},
+      {"0 N 0 E is a place", "0,0,5 -0.0,0 0,51.5", {{0, 0, 5}, {0, 0, 0}, {0, 51.5, 0}}, 0},
+      {"text is no position", "east,north abc,51.5 0.1,x 1e1,-2.5 29 ,51.5 0.1, 0.1,,3", {{10, -2.5, 0}}, 7},
+      {"bad altitude gives 0", "1,2,high", {{1, 2, 0}}, 0},
   };
   for (const Case& c : cases) {
     std::vector<TKMLPoint> points;
+    loader.UnreadableTuples = 0;
     loader.ParseCoordinates(c.coordinates, points);
+    EXPECT_EQ(loader.UnreadableTuples, c.unreadable) << c.what;
     ASSERT_EQ(points.size(), c.points.size()) << c.what;
     for (std::size_t i = 0; i < points.size(); ++i) {
       EXPECT_DOUBLE_EQ(points[i].Longitude, c.points[i][0]) << c.what;
       EXPECT_DOUBLE_EQ(points[i].Latitude, c.points[i][1]) << c.what;
       EXPECT_DOUBLE_EQ(points[i].Altitude, c.points[i][2]) << c.what;
-      EXPECT_EQ(points[i].X, 0);
+      EXPECT_FALSE(points[i].Converted);
     }
   }
 }
@@ -132,8 +136,13 @@ TEST_F(KMLLoader, FailuresOfParse) {
   EXPECT_EQ(loader.LastError,
             "No placemark with Point, LineString or Polygon coordinates found in the KML file (2 "
             "placemarks read)");
+  EXPECT_FALSE(loader.ParseKML(Placemark("<Point><coordinates>29.5, 41.5</coordinates></Point>")));
+  EXPECT_EQ(loader.LastError,
+            "No placemark with Point, LineString or Polygon coordinates found in the KML file (1 "
+            "placemarks read); left out 2 coordinate tuples whose longitude or latitude is not a number");
   EXPECT_FALSE(loader.ParseKML("<kml><Document><name>x</name></Document></kml>"));
   EXPECT_EQ(loader.LastError, "No placemark found in the KML file");
+  EXPECT_EQ(loader.UnreadableTuples, 0u);
   EXPECT_TRUE(loader.Placemarks.empty());
 }
 
@@ -176,18 +185,28 @@ TEST_F(KMLLoader, EntitiesAreNeverResolved) {
 
 TEST_F(KMLLoader, ConversionDuringParseAndAgain) {
   int calls = 0;
+  double refused = 1;  // the longitude the conversion cannot take
   loader.OnConvertCoordinate = [&](double& x, double& y, double lat, double lon) {
     ++calls;
+    if (lon == refused) return false;
     x = lon * 1000;
     y = lat * 1000;
+    return true;
   };
   ASSERT_TRUE(loader.ParseKML(Placemark("<LineString><coordinates>1,2 3,4</coordinates></LineString>")));
   EXPECT_EQ(calls, 2);
-  const TKMLPoint& p = loader.Placemarks[0].Geometries[0].Points[1];
-  EXPECT_EQ(p.X, 3000);
-  EXPECT_EQ(p.Y, 4000);
+  const auto& points = loader.Placemarks[0].Geometries[0].Points;
+  EXPECT_FALSE(points[0].Converted);
+  EXPECT_TRUE(points[1].Converted);
+  EXPECT_EQ(points[1].X, 3000);
+  EXPECT_EQ(points[1].Y, 4000);
+  // Each conversion says afresh whether the point has a place in the grid.
+  refused = 3;
   loader.ConvertCoordinates();
   EXPECT_EQ(calls, 4);
+  EXPECT_TRUE(points[0].Converted);
+  EXPECT_EQ(points[0].X, 1000);
+  EXPECT_FALSE(points[1].Converted);
 }
 
 TEST_F(KMLLoader, KmlAndKmzFilesGiveTheSamePlacemarks) {

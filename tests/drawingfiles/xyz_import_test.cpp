@@ -131,9 +131,10 @@ TEST(XYZImport, EveryLineEndReadsEveryPoint) {
 TEST(KMLImport, PlacemarksOnTheLayer) {
   TQuarixKMZLoader loader;
   loader.OnConvertCoordinate = [](double& x, double& y, double lat, double lon) {
-    if (lon == 13) return;  // a failed conversion leaves 0, 0
+    if (lon == 13) return false;
     x = lon * 100;
     y = lat * 100;
+    return true;
   };
   ASSERT_TRUE(loader.ParseKML(
       "<Placemark><name>Harbour</name><Polygon><outerBoundaryIs><LinearRing><coordinates>"
@@ -142,7 +143,8 @@ TEST(KMLImport, PlacemarksOnTheLayer) {
       "<Point><coordinates>13,1</coordinates></Point></Placemark>"
       "<Placemark><LineString><coordinates>7,7 13,2 8,8</coordinates></LineString></Placemark>"
       "<Placemark><name>Gone</name><LineString><coordinates>13,3 9,9</coordinates></LineString>"
-      "</Placemark>"));
+      "</Placemark>"
+      "<Placemark><name>Origin</name><Point><coordinates>0,0</coordinates></Point></Placemark>"));
   TQuarixCanvasModel canvas;
   const int layer = canvas.LayerOpen("harbour");
   DrawKMLPlacemarks(canvas, loader, layer);
@@ -157,12 +159,18 @@ TEST(KMLImport, PlacemarksOnTheLayer) {
   const std::string L = std::to_string(layer);
   const std::vector<std::string> want = {
       "17 on " + L + " at 500",          // Buoy's first point; the second is not converted
+      "17 on " + L + " at 0",            // converted to grid 0, 0: a place like any other
       "5 on " + L + " vertices 5",       // the polygon, open
       "5 on " + L + " vertices 2",       // the line string without its failed point
       "11 on " + L + " Harbour at 100",  // one label per geometry
       "11 on " + L + " Buoy at 500",     // the second geometry's first point failed
+      "11 on " + L + " Origin at 0",
   };
   EXPECT_EQ(got, want);
+  EXPECT_EQ(KMLLeftOut(loader), "3 positions that could not be converted into the grid");
+  loader.UnreadableTuples = 1;
+  EXPECT_EQ(KMLLeftOut(loader), "1 coordinate tuple whose longitude or latitude is not a number and 3 positions "
+                                "that could not be converted into the grid");
 }
 
 TEST(KMLImport, BranchAndLayerOfAFile) {
@@ -195,9 +203,12 @@ TEST(KMLImport, GridTexts) {
 TEST(KMLImport, ConversionIntoTheGrid) {
   // Oracle: cct +proj=utm +zone=35 +ellps=WGS84 gives 708665.1177 4597281.7347.
   double x = 0, y = 0;
-  ConvertKMLPosition(Utm35(), x, y, 41.5, 29.5);
+  EXPECT_TRUE(ConvertKMLPosition(Utm35(), x, y, 41.5, 29.5));
   EXPECT_NEAR(x, 708665.1177, 0.01);
   EXPECT_NEAR(y, 4597281.7347, 0.01);
+  // A latitude past the pole is said to have no place; x and y stay.
+  EXPECT_FALSE(ConvertKMLPosition(Utm35(), x, y, 95, 29.5));
+  EXPECT_NEAR(x, 708665.1177, 0.01);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   loader.OnConvertCoordinate = [](double& x, double& y, double lat, double lon) {
     x = lon * 1000;
     y = lat * 1000;
+    return lat < 80;
   };
   if (!loader.ParseKML(fuzzinput::Text(data, size))) return 0;
   TQuarixCanvasModel model;

@@ -291,28 +291,25 @@ TEST_F(MapCommands, DistanceMeasureAndClickCoordinates) {
   auto down = [](int16_t button, double x, double y) { FNav->fcadWorldMouseDown(FNav->fcad, button, 0, 0, x, y); };
   auto move = [](double x, double y) { FNav->fcadWorldMouseMove(FNav->fcad, 0, x, y, 0, 0); };
 
-  down(2, 1000, 2000);
-  EXPECT_TRUE(FNav->MeasureActive);
-  EXPECT_TRUE(map->DistanceActive);
-  const struct {
-    double x, y, distance, bearing;
-  } moves[] = {{1000, 2100, 100, 0}, {1030, 2040, 50, 36.869897645844}, {1100, 2000, 100, 90},
-               {1000, 1900, 100, 180}, {900, 2000, 100, 270}};
-  for (const auto& m : moves) {
-    move(m.x, m.y);
-    EXPECT_DOUBLE_EQ(map->DistanceValue, m.distance);
-    EXPECT_NEAR(map->DistanceBearing, m.bearing, 1e-9);
+  // Starts anywhere, on a local grid's axes and at its origin too.
+  for (const auto& start : {std::pair{1000.0, 2000.0}, {0.0, 2000.0}, {1000.0, 0.0}, {0.0, 0.0}}) {
+    const auto [x0, y0] = start;
+    down(2, x0, y0);
+    EXPECT_TRUE(FNav->MeasureActive());
+    EXPECT_TRUE(map->DistanceActive);
+    const struct {
+      double dx, dy, distance, bearing;
+    } moves[] = {{0, 100, 100, 0}, {30, 40, 50, 36.869897645844}, {100, 0, 100, 90},
+                 {0, -100, 100, 180}, {-100, 0, 100, 270}};
+    for (const auto& m : moves) {
+      move(x0 + m.dx, y0 + m.dy);
+      EXPECT_DOUBLE_EQ(map->DistanceValue, m.distance) << x0 << " " << y0;
+      EXPECT_NEAR(map->DistanceBearing, m.bearing, 1e-9) << x0 << " " << y0;
+    }
+    down(2, 5, 5);  // the second right press ends it
+    EXPECT_FALSE(FNav->MeasureActive());
+    EXPECT_FALSE(map->DistanceActive);
   }
-  down(2, 5, 5);  // the second right press ends it
-  EXPECT_FALSE(FNav->MeasureActive);
-  EXPECT_FALSE(map->DistanceActive);
-  EXPECT_EQ(FNav->MeasureStartX, 0);
-
-  // A measurement started on the line x = 0 is never updated.
-  down(2, 0, 2000);
-  move(100, 2100);
-  EXPECT_EQ(map->DistanceValue, 0);
-  down(2, 0, 0);
 
   down(1, 500123.456, 4400123);
   EXPECT_EQ(Panel(2), "Clicked: E500123.46, N4400123.00");
