@@ -10,12 +10,25 @@
 // given it (the NTRIP client) may write into it from its own thread; after
 // Close such writes are dropped.
 //
+// In the program each open port is read by a thread of its own that waits on
+// the line and stamps every line with the tick it arrived (LineTick while
+// the line is handed on); the lines reach the owner's thread in the order
+// they arrived, also across devices, however busy that thread is. Without
+// (SetReadersOfTheirOwn(false), the default outside the program) the port is
+// polled on the owner's thread by PollTimer.
+//
+// The raw log is written by the file writer (platform/filewriter).
+//
 // A port that hangs up (a device unplugged) is closed and told through
 // OnDisconnect; the component then tries to open it again every
 // ReopenInterval ms until the device is back (OnConnect, with Reopening set)
 // or the owner closes it.
 #include <QObject>
+#include <atomic>
 #include <cstdint>
+#include <memory>
+#include <thread>
+#include <vector>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -68,8 +81,9 @@ class TQuarixSerialGPS : public QObject {
   int IdleInterval = 10000;     // watchdog period in ms; below 1 means 10000
   bool DataSeen = false;        // bytes arrived since the last watchdog tick
   bool IdleReported = false;    // the current silence has been reported
-  int RawLogFd = -1;            // the raw log while the port is open
-  bool RawLogFailed = false;    // a failed write has been told; cleared when writing works again
+  // The tick (platform::TickCount) at which the line now handed on (OnNewCommand,
+  // OnPosition3DChange, OnSpeedChange) arrived at the port.
+  uint32_t LineTick = 0;
   platform::FailureRun SendFailures;  // texts the port did not take whole
   QTimer* ReopenTimer = nullptr;  // owned; tries a lost port again
   int ReopenInterval = 3000;      // ms between the attempts; below 1 means 3000
@@ -111,6 +125,10 @@ class TQuarixSerialGPS : public QObject {
   int GetFixQuality() const { return FixQuality; }
   int GetSatellites() const { return Satellites; }
 
+  // Whether ports opened from now on are read by threads of their own.
+  static void SetReadersOfTheirOwn(bool on);
+  static bool ReadersOfTheirOwn();
+
   // "COM" followed by n.
   static std::string PortName(int n);
   // The port number of a name such as "COM7" or "7": 1 to 256, 1 for anything else.
@@ -129,6 +147,17 @@ class TQuarixSerialGPS : public QObject {
   void ReopenTimerTimer();  // one attempt to open a lost port again
 
  private:
+  struct ArrivedLine {
+    std::string text;
+    bool cutShort = false;
+    uint32_t tick = 0;
+  };
+  struct RawLogState;
+  void StartReader();
+  void StopReader();
+  void ReadUntilStopped(platform::SerialHandle port, uint32_t generation, bool nmea);
+  void TakeArrived(uint32_t generation, const std::vector<ArrivedLine>& lines);
+  void LoseReadPort(uint32_t generation);
   void SplitLines();
   void LosePort();
   void HandleLine(const std::string& line, bool cutShort);
@@ -137,4 +166,12 @@ class TQuarixSerialGPS : public QObject {
   void CloseRawLog();
   void DecodeNMEA(const std::string& line);
   void TellBadSentences(const std::string& text);
+
+  std::shared_ptr<RawLogState> rawLog_;
+  std::thread reader_;
+  int wakeFd_ = -1;                     // eventfd that ends the reader's wait
+  std::atomic<bool> stopReader_{false};
+  std::atomic<bool> bytesArrived_{false};  // the reader took bytes since the last watchdog tick
+  uint32_t generation_ = 0;             // lines of an earlier opening are not handed on
+  std::string readerRest_;              // the reader's unfinished line while it runs
 };

@@ -141,7 +141,9 @@ uint32_t PositionAge::IntervalMs() const { return intervals_.Median(kUnknownInte
 
 bool PositionAge::Current(uint32_t now) const {
   if (!stamped_) return false;
-  const uint64_t age = now - last_;
+  // A line that arrived before the position (and is handled after it) finds it new.
+  const int32_t signedAge = static_cast<int32_t>(now - last_);
+  const uint64_t age = signedAge < 0 ? 0 : static_cast<uint64_t>(signedAge);
   return age < kMinimumMs || age <= 3ull * IntervalMs();
 }
 

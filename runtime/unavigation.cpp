@@ -5,6 +5,7 @@
 // own is listed in runtime/unavigation_parts.h.
 #include "runtime/unavigation.h"
 
+#include <cstdio>
 #include <unistd.h>
 
 #include <cerrno>
@@ -48,6 +49,7 @@
 #include "planning/UShape.h"
 #include "planning/USoundVelocity.h"
 #include "platform/clock.h"
+#include "platform/filewriter.h"
 #include "platform/paths.h"
 #include "platform/prompts.h"
 #include "platform/shell.h"
@@ -86,6 +88,9 @@ using namespace navparts;
 std::function<void(int)> TFNav::ExitProcess = [](int status) { ::_exit(status); };
 
 namespace {
+
+// How long the closing waits for the survey's queued records and logs.
+constexpr int kClosingWriteWaitMs = 5000;
 
 // Runs one step of the closing sequence; an error is logged and the sequence goes on.
 template <class F>
@@ -467,6 +472,13 @@ void TFNav::FormCloseQuery(QObject* Sender, bool& CanClose) {
   for (QWidget* w : std::initializer_list<QWidget*>{Navset, Offsets, FGPS, fRealtime, fRunline1, fWaterfal})
     if (w) ClosingStep("closing a window", [&] { w->close(); });
   ClosingStep("saving the map settings", [&] { SaveClosingSettings(); });
+  // What the survey still has queued for its folder reaches it before the
+  // program ends; a folder that does not answer is not waited for long.
+  ClosingStep("writing the survey's records and logs", [] {
+    if (!filewriter::Flush(kClosingWriteWaitMs))
+      std::fprintf(stderr, "Closing: %zu survey record or log entries were not written: the folder does not answer\n",
+                   filewriter::Pending());
+  });
 }
 
 void TFNav::SaveClosingSettings() {

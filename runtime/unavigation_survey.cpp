@@ -96,7 +96,13 @@ struct TFNav::SurveyRoad {
   survey::LineYield headingYield;
 
   // The receiver's offsets copy and the depth intake read the same OffsetA.
-  SurveyRoad() { depth.ShareDraft(offsets.OffsetA()); }
+  // What the records' writer tells arrives later, on the window's thread.
+  SurveyRoad() {
+    depth.ShareDraft(offsets.OffsetA());
+    depth.LateReports = [](const std::string& text) {
+      if (FNav) FNav->SurveyReport(text);
+    };
+  }
 };
 
 namespace {
@@ -104,6 +110,12 @@ namespace {
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 std::string S(const QLineEdit* e) { return e ? e->text().toStdString() : std::string(); }
 bool Checked(const QCheckBox* c) { return c && c->isChecked(); }
+
+// The tick at which the line now handed on arrived at its port; a line
+// handed on by other means arrived now.
+uint32_t ArrivalTick(const TQuarixSerialGPS* device) {
+  return device && device->LineTick != 0 ? device->LineTick : platform::TickCount();
+}
 
 // State colours come with a text colour that reads on them.
 void SetWindowColour(QWidget* w, TColor c) { SetStateColour(w, ToQColor(c)); }
@@ -258,8 +270,9 @@ void TFNav::ZGPS1NewCommand(QObject* Sender, const std::string& Line) {
   // position, also when the position repeats the last one; a GGA that is not
   // whole (cut short, or a fix without its time or position) neither dates
   // nor judges it, so the last whole fix stays current; nor does an epoch
-  // delivered late, which the component does not decode either.
-  const uint32_t now = platform::TickCount();
+  // delivered late, which the component does not decode either. The
+  // position is dated by when its line arrived, not when it is handled here.
+  const uint32_t now = ArrivalTick(ZGPS1);
   bool gavePosition = false;
   int ggaQuality = 0;
   if (road.epochs.Take(Line) &&
@@ -386,9 +399,13 @@ void TFNav::ZSENSORNewCommand(QObject* Sender, const std::string& Line) {
   SurveyRoad& road = SurveyState();
   const std::string messageType = FGPS ? FGPS->cSBESMessage->currentText().toStdString() : std::string();
 
+  // The sounding is judged by when it arrived at the port, however late it is
+  // handled here: it gets the position that was newest then.
+  const uint32_t arrived = ArrivalTick(ZSENSOR);
+
   // The watchdog hears the line; the first line of a run shows the echogram
   // and the depth frames.
-  if (SounderWatch.DepthLine(platform::TickCount())) {
+  if (SounderWatch.DepthLine(arrived)) {
     if (fWaterfal) fWaterfal->show();
     if (fRealtime) {
       fRealtime->DepthFrameHi->show();
@@ -429,7 +446,9 @@ void TFNav::ZSENSORNewCommand(QObject* Sender, const std::string& Line) {
   // A position that gets no grid position keeps its latitude, longitude and
   // fix; only Easting and Northing stay empty.
   const int quality = ReceiverFixQuality();
-  if (quality > 0 && road.positionAge.Current(platform::TickCount())) {
+  in.arrivedMsAgo = platform::TickCount() - arrived;
+  if (in.arrivedMsAgo > 0x7fffffffu) in.arrivedMsAgo = 0;
+  if (quality > 0 && road.positionAge.Current(arrived)) {
     in.hasPosition = true;
     in.latitude = GNSSLatitude;
     in.longitude = GNSSLongitude;
