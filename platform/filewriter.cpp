@@ -23,11 +23,19 @@ class Writer {
     std::lock_guard lock(mutex_);
     if (started_) return;
     started_ = true;
+    if (running_) return;
+    running_ = true;
     thread_ = std::thread([this] { Run(); });
     // Never joined: a job that hangs on a folder that does not answer must not
     // hold the end of the program; the end waits a bounded time instead.
     thread_.detach();
     std::atexit([] { filewriter::Flush(kExitFlushMs); });
+  }
+  bool Stop(int timeoutMs) {
+    const bool flushed = Flush(timeoutMs);
+    std::lock_guard lock(mutex_);
+    started_ = false;
+    return flushed;
   }
   bool Started() {
     std::lock_guard lock(mutex_);
@@ -44,7 +52,7 @@ class Writer {
   }
   bool Flush(int timeoutMs) {
     std::unique_lock lock(mutex_);
-    if (!started_ || std::this_thread::get_id() == writerId_) return true;
+    if (!running_ || std::this_thread::get_id() == writerId_) return true;
     const uint64_t target = queued_;
     return done_.wait_for(lock, std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs),
                           [&] { return finished_ >= target; });
@@ -86,7 +94,8 @@ class Writer {
   std::deque<std::function<void()>> jobs_;
   std::function<void()> hook_;
   uint64_t queued_ = 0, finished_ = 0;
-  bool started_ = false;
+  bool started_ = false;  // jobs go to the thread
+  bool running_ = false;  // the thread runs (it stays, idle, after Stop)
   std::thread thread_;
   std::thread::id writerId_;
 };
@@ -101,6 +110,7 @@ Writer& TheWriter() {
 
 void Start() { TheWriter().Start(); }
 bool Started() { return TheWriter().Started(); }
+bool StopForTests(int timeoutMs) { return TheWriter().Stop(timeoutMs); }
 
 void Write(std::function<void()> job) {
   if (!job) return;

@@ -16,6 +16,9 @@ namespace filewriter {
 // this before its windows are made.
 void Start();
 bool Started();
+// Tests that started the writer: waits as Flush does, then jobs run at once
+// again. False when the writer was still behind.
+bool StopForTests(int timeoutMs);
 
 // Queues a write; jobs run one after the other in the order queued.
 void Write(std::function<void()> job);
