@@ -113,6 +113,7 @@ void TQuarixSerialGPS::Open() {
   Damaged.Reset();
   Epochs.Reset();
   bytesArrived_ = false;
+  lastArrival_ = 0;
   ++generation_;
   if (NMEALog && !LogFileName.empty()) OpenRawLog();  // no raw log yet, no report: the first line tries again
 
@@ -208,12 +209,13 @@ void TQuarixSerialGPS::PollTimerTimer() {
       return;
     }
     if (got == 0) break;
-    LineTick = platform::TickCount();
+    const uint32_t tick = platform::TickCount();
+    lastArrival_ = tick;
     taken += static_cast<size_t>(got);
     serialtext::AppendChunk(LineBuffer, chunk, static_cast<size_t>(got));
     DataSeen = true;
     IdleReported = false;
-    SplitLines();
+    SplitLines(tick, platform::Now());
     if (!Active || !Handle) return;  // a line handler closed the port
   }
   if (queued < 0 || Handle->Failed()) LosePort();
@@ -250,12 +252,21 @@ void TQuarixSerialGPS::IdleTimerTimer() {
   }
 }
 
-void TQuarixSerialGPS::SplitLines() {
+void TQuarixSerialGPS::SplitLines(uint32_t tick, const QDateTime& time) {
   std::string line;
   bool cutShort = false;
   while (CarriesNMEA ? serialtext::TakeSentence(LineBuffer, line, cutShort) : serialtext::TakeLine(LineBuffer, line))
-    if (!line.empty()) HandleLine(line, cutShort);
+    if (!line.empty()) HandleArrivedLine(line, cutShort, tick, time);
   serialtext::BoundRest(LineBuffer);
+}
+
+void TQuarixSerialGPS::HandleArrivedLine(const std::string& line, bool cutShort, uint32_t tick,
+                                         const QDateTime& time) {
+  LineTick = tick;
+  LineTime = time;
+  HandleLine(line, cutShort);
+  LineTick = 0;
+  LineTime = QDateTime();
 }
 
 // A damaged sentence (its checksum does not match, or the next sentence came
@@ -294,8 +305,7 @@ void TQuarixSerialGPS::CloseRawLog() {
 void TQuarixSerialGPS::WriteRawLog(const std::string& line) {
   if (!NMEALog || LogFileName.empty()) return;
   if (!rawLog_ || rawLog_->fileName != LogFileName) OpenRawLog();
-  const uint32_t ago = LineTick != 0 ? platform::TickCount() - LineTick : 0;
-  const QDateTime arrived = platform::Now().addMSecs(-static_cast<qint64>(ago < 60000 ? ago : 0));
+  const QDateTime arrived = LineTime.isValid() ? LineTime : platform::Now();
   filewriter::Write([log = rawLog_, entry = serialtext::RawLogEntry(line, LogTime, arrived)] {
     struct stat st {};
     if (log->fd < 0 || ::fstat(log->fd, &st) != 0 || st.st_nlink == 0) {
@@ -390,12 +400,15 @@ void TQuarixSerialGPS::ReadUntilStopped(platform::SerialHandle port, uint32_t ge
       if (got == 0) break;
       taken += static_cast<size_t>(got);
       const uint32_t tick = platform::TickCount();
+      const QDateTime time = platform::Now();
+      lastArrival_ = tick;
       bytesArrived_ = true;
       serialtext::AppendChunk(rest, chunk, static_cast<size_t>(got));
       ArrivedLine line;
       while (nmea ? serialtext::TakeSentence(rest, line.text, line.cutShort) : serialtext::TakeLine(rest, line.text)) {
         if (line.text.empty()) continue;
         line.tick = tick;
+        line.time = time;
         lines.push_back(std::move(line));
         line = ArrivedLine{};
       }
@@ -420,8 +433,7 @@ void TQuarixSerialGPS::TakeArrived(uint32_t generation, const std::vector<Arrive
     if (generation != generation_ || !Active) return;
     DataSeen = true;
     IdleReported = false;
-    LineTick = line.tick;
-    HandleLine(line.text, line.cutShort);
+    HandleArrivedLine(line.text, line.cutShort, line.tick, line.time);
   }
 }
 

@@ -23,6 +23,7 @@
 // OnDisconnect; the component then tries to open it again every
 // ReopenInterval ms until the device is back (OnConnect, with Reopening set)
 // or the owner closes it.
+#include <QDateTime>
 #include <QObject>
 #include <atomic>
 #include <cstdint>
@@ -81,9 +82,15 @@ class TQuarixSerialGPS : public QObject {
   int IdleInterval = 10000;     // watchdog period in ms; below 1 means 10000
   bool DataSeen = false;        // bytes arrived since the last watchdog tick
   bool IdleReported = false;    // the current silence has been reported
-  // The tick (platform::TickCount) at which the line now handed on (OnNewCommand,
-  // OnPosition3DChange, OnSpeedChange) arrived at the port.
+  // The tick (platform::TickCount) and the local time (platform::Now) at
+  // which the line now handed on (OnNewCommand, OnPosition3DChange,
+  // OnSpeedChange) arrived at the port; 0 and invalid when no line is being
+  // handed on (a handler called by other means).
   uint32_t LineTick = 0;
+  QDateTime LineTime;
+  // The tick at which bytes last arrived at the port (0 before any), also
+  // while their lines are still on their way to the owner's thread.
+  uint32_t LastArrivalTick() const { return lastArrival_; }
   platform::FailureRun SendFailures;  // texts the port did not take whole
   QTimer* ReopenTimer = nullptr;  // owned; tries a lost port again
   int ReopenInterval = 3000;      // ms between the attempts; below 1 means 3000
@@ -151,6 +158,7 @@ class TQuarixSerialGPS : public QObject {
     std::string text;
     bool cutShort = false;
     uint32_t tick = 0;
+    QDateTime time;
   };
   struct RawLogState;
   void StartReader();
@@ -158,9 +166,10 @@ class TQuarixSerialGPS : public QObject {
   void ReadUntilStopped(platform::SerialHandle port, uint32_t generation, bool nmea);
   void TakeArrived(uint32_t generation, const std::vector<ArrivedLine>& lines);
   void LoseReadPort(uint32_t generation);
-  void SplitLines();
+  void SplitLines(uint32_t tick, const QDateTime& time);
   void LosePort();
   void HandleLine(const std::string& line, bool cutShort);
+  void HandleArrivedLine(const std::string& line, bool cutShort, uint32_t tick, const QDateTime& time);
   void WriteRawLog(const std::string& line);
   void OpenRawLog();
   void CloseRawLog();
@@ -171,7 +180,8 @@ class TQuarixSerialGPS : public QObject {
   std::thread reader_;
   int wakeFd_ = -1;                     // eventfd that ends the reader's wait
   std::atomic<bool> stopReader_{false};
-  std::atomic<bool> bytesArrived_{false};  // the reader took bytes since the last watchdog tick
+  std::atomic<bool> bytesArrived_{false};
+  std::atomic<uint32_t> lastArrival_{0};  // the reader took bytes since the last watchdog tick
   uint32_t generation_ = 0;             // lines of an earlier opening are not handed on
   std::string readerRest_;              // the reader's unfinished line while it runs
 };

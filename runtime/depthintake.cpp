@@ -237,7 +237,7 @@ DepthLineResult DepthIntake::TakeLine(const DepthLineInput& in) {
   if (record) {
     rec.highDepth = highDepth;
     rec.lowDepth = lowColumns;
-    rec.dateTime = FormatDateTime(platform::Now().addMSecs(-static_cast<qint64>(in.arrivedMsAgo)));
+    rec.dateTime = FormatDateTime(in.arrivedAt.isValid() ? in.arrivedAt : platform::Now());
     rec.hasPosition = in.hasPosition;
     rec.hasGrid = in.hasGrid;
     rec.latitude = in.latitude;

@@ -39,6 +39,7 @@
 // Lines that arrive but give no depth for kNothingMs (LineYield) are told
 // once per survey start with the first of them, and again when a line gives
 // one; so is a frequency of a dual-frequency sounder that gives no depth.
+#include <QDateTime>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -119,9 +120,9 @@ struct DepthLineInput {
   double latitude = 0, longitude = 0;        // GNSSLatitude, GNSSLongitude
   double gridEasting = 0, gridNorthing = 0;  // their grid position
   int fixQuality = 0;                        // ZGPS1 fix quality
-  // How long ago the line arrived (its port's reader stamps it): the record
-  // is dated when the sounding arrived, not when it was handled.
-  uint32_t arrivedMsAgo = 0;
+  // When the line arrived at its port (invalid: now): the record is dated
+  // when the sounding arrived, not when it was handled.
+  QDateTime arrivedAt;
 };
 
 struct DepthLineResult {

@@ -446,8 +446,7 @@ void TFNav::ZSENSORNewCommand(QObject* Sender, const std::string& Line) {
   // A position that gets no grid position keeps its latitude, longitude and
   // fix; only Easting and Northing stay empty.
   const int quality = ReceiverFixQuality();
-  in.arrivedMsAgo = platform::TickCount() - arrived;
-  if (in.arrivedMsAgo > 0x7fffffffu) in.arrivedMsAgo = 0;
+  if (ZSENSOR) in.arrivedAt = ZSENSOR->LineTime;
   if (quality > 0 && road.positionAge.Current(arrived)) {
     in.hasPosition = true;
     in.latitude = GNSSLatitude;
