@@ -57,6 +57,23 @@ class Writer {
     return done_.wait_for(lock, std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs),
                           [&] { return finished_ >= target; });
   }
+  bool FlushWhileProgressing(int stallMs, const std::function<void()>& progressed) {
+    std::unique_lock lock(mutex_);
+    if (!running_ || std::this_thread::get_id() == writerId_) return true;
+    const uint64_t target = queued_;
+    for (;;) {
+      const uint64_t seen = finished_;
+      if (seen >= target) return true;
+      if (!done_.wait_for(lock, std::chrono::milliseconds(stallMs < 0 ? 0 : stallMs),
+                          [&] { return finished_ != seen; }))
+        return false;
+      if (progressed) {
+        lock.unlock();
+        progressed();
+        lock.lock();
+      }
+    }
+  }
   std::size_t Pending() {
     std::lock_guard lock(mutex_);
     return static_cast<std::size_t>(queued_ - finished_);
@@ -118,6 +135,9 @@ void Write(std::function<void()> job) {
 }
 
 bool Flush(int timeoutMs) { return TheWriter().Flush(timeoutMs); }
+bool FlushWhileProgressing(int stallMs, const std::function<void()>& progressed) {
+  return TheWriter().FlushWhileProgressing(stallMs, progressed);
+}
 std::size_t Pending() { return TheWriter().Pending(); }
 
 void Tell(std::function<void()> fn) {

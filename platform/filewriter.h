@@ -28,6 +28,11 @@ void Write(std::function<void()> job);
 // Called on the writer thread itself it returns true at once.
 bool Flush(int timeoutMs);
 
+// Waits until every job queued before this call has run, for as long as
+// the writer progresses (a slow folder), calling progressed after each job;
+// false when no job ended within stallMs (a folder that does not answer).
+bool FlushWhileProgressing(int stallMs, const std::function<void()>& progressed = {});
+
 // Jobs queued and not yet run.
 std::size_t Pending();
 

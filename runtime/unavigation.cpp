@@ -89,8 +89,9 @@ std::function<void(int)> TFNav::ExitProcess = [](int status) { ::_exit(status); 
 
 namespace {
 
-// How long the closing waits for the survey's queued records and logs.
-constexpr int kClosingWriteWaitMs = 5000;
+// How long the closing waits for the survey's queued records and logs while
+// none of them reaches the folder.
+constexpr int kClosingWriteStallMs = 3000;
 
 // Runs one step of the closing sequence; an error is logged and the sequence goes on.
 template <class F>
@@ -473,9 +474,10 @@ void TFNav::FormCloseQuery(QObject* Sender, bool& CanClose) {
     if (w) ClosingStep("closing a window", [&] { w->close(); });
   ClosingStep("saving the map settings", [&] { SaveClosingSettings(); });
   // What the survey still has queued for its folder reaches it before the
-  // program ends; a folder that does not answer is not waited for long.
+  // program ends, however slowly the folder takes it; one that does not
+  // answer is not waited for long.
   ClosingStep("writing the survey's records and logs", [] {
-    if (!filewriter::Flush(kClosingWriteWaitMs))
+    if (!filewriter::FlushWhileProgressing(kClosingWriteStallMs, platform::TerminationProgress))
       std::fprintf(stderr, "Closing: %zu survey record or log entries were not written: the folder does not answer\n",
                    filewriter::Pending());
   });

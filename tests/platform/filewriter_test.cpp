@@ -81,11 +81,25 @@ TEST_F(FileWriter, AHungFolderHoldsOnlyTheWriterAndAFlushGivesUpInTime) {
   filewriter::Write([&] { after = true; });
   EXPECT_EQ(filewriter::Pending(), 2u);
   EXPECT_FALSE(filewriter::Flush(100));
+  EXPECT_FALSE(filewriter::FlushWhileProgressing(100));
   EXPECT_FALSE(after);
   Release();
   EXPECT_TRUE(filewriter::Flush(5000));
   EXPECT_TRUE(after);
   EXPECT_EQ(filewriter::Pending(), 0u);
+}
+
+// A slow folder that takes every write in the end is waited for as long as
+// it takes, each write a sign of progress; a flush gives up only on a stall.
+TEST_F(FileWriter, AFlushWaitsForAFolderThatIsSlowButProgresses) {
+  filewriter::Start();
+  filewriter::SetBeforeEachJobForTests([] { QThread::msleep(40); });
+  int written = 0, progress = 0;
+  for (int i = 0; i < 10; ++i) filewriter::Write([&] { ++written; });
+  EXPECT_TRUE(filewriter::FlushWhileProgressing(300, [&] { ++progress; }));  // 400 ms in all
+  filewriter::SetBeforeEachJobForTests({});
+  EXPECT_EQ(written, 10);
+  EXPECT_GE(progress, 1);
 }
 
 // A job that throws (out of memory) loses only itself.
