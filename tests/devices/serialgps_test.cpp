@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QThread>
 #include <termios.h>
 
 #include <QTimer>
@@ -19,6 +20,7 @@
 #include "app/settingsfile.h"
 #include "app/textfile.h"
 #include "platform/clock.h"
+#include "platform/filewriter.h"
 #include "tests/platform/ptypair.h"
 #include "tests/support/tempenv.h"
 
@@ -928,6 +930,8 @@ class SerialGPSReaderTest : public SerialGPSTest {
   }
   void TearDown() override {
     gps.Close();
+    EXPECT_TRUE(filewriter::StopForTests(5000));
+    SetAppendWriteForTests(nullptr);
     TQuarixSerialGPS::SetReadersOfTheirOwn(false);
   }
   // Processes the owner's events until cond holds (bounded).
@@ -1035,6 +1039,41 @@ TEST_F(SerialGPSReaderTest, TheReaderCutsWatchesAndLosesItsLineAsThePollDid) {
   ASSERT_TRUE(Handled([&] { return !gps.Active; }));
   EXPECT_EQ(Kinds(), (std::vector<std::string>{"line", "position", "disconnect"}));
   EXPECT_TRUE(gps.ReopenTimer->isActive());
+}
+
+// With the file writer started the raw log is written on its thread: a
+// failed write and the recovery are told on the owner's thread, in order,
+// and the entries that could be written are there, dated when their line
+// arrived.
+TEST_F(SerialGPSReaderTest, TheRawLogWrittenByTheWriterTellsItsFailureOnTheOwnersThread) {
+  filewriter::Start();
+  const std::string log = env.Home() + "raw.log";
+  std::vector<std::string> told;
+  QThread* const owner = QThread::currentThread();
+  gps.OnRawLogProblem = [&](QObject*, const std::string& text) {
+    EXPECT_EQ(QThread::currentThread(), owner);
+    told.push_back(text);
+  };
+  gps.NMEALog = true;
+  gps.LogTime = true;
+  gps.LogFileName = log;
+  OpenPort();
+  SetAppendWriteForTests(WriteHalfWhenFull);
+  rawLogDiskFull = true;
+  ASSERT_TRUE(pty.Send("$GPZDA,1\r\n"));
+  ASSERT_TRUE(Handled([&] { return Lines().size() == 1 && told.size() == 1; }));
+  ASSERT_TRUE(filewriter::Flush(5000));
+  rawLogDiskFull = false;
+  ASSERT_TRUE(pty.Send("$GPZDA,2\r\n"));
+  ASSERT_TRUE(Handled([&] { return told.size() == 2; }));
+  SetAppendWriteForTests(nullptr);
+  EXPECT_EQ(told, (std::vector<std::string>{
+                      "The raw log " + log + " cannot be written; received lines are not logged.",
+                      "The raw log " + log + " is written again."}));
+  gps.Close();
+  ASSERT_TRUE(filewriter::StopForTests(5000));
+  // Dated by the test's clock (fixed), when the line arrived.
+  EXPECT_EQ(env.ReadFile(log), "2026-01-30 14:35:12.345 $GPZDA,2\r\n");
 }
 
 TEST(SerialGPSNames, PortNumberFromName) {
