@@ -85,7 +85,11 @@ std::string LastFileName;
 
 using namespace navparts;
 
-std::function<void(int)> TFNav::ExitProcess = [](int status) { ::_exit(status); };
+// What the survey has handed to the file writer reaches its folder first.
+std::function<void(int)> TFNav::ExitProcess = [](int status) {
+  filewriter::FlushWhileProgressing(3000);
+  ::_exit(status);
+};
 
 namespace {
 
