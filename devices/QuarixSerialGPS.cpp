@@ -413,14 +413,16 @@ void TQuarixSerialGPS::ReadUntilStopped(platform::SerialHandle port, uint32_t ge
         line = ArrivedLine{};
       }
       serialtext::BoundRest(rest);
+      // Handed on at once, so that the lines of both devices reach the
+      // owner's thread in the order they arrived.
+      if (!lines.empty()) {
+        QMetaObject::invokeMethod(
+            this, [this, generation, batch = std::move(lines)] { TakeArrived(generation, batch); },
+            Qt::QueuedConnection);
+        lines.clear();
+      }
     }
     if (!lost && port->Failed()) lost = true;
-    if (!lines.empty()) {
-      QMetaObject::invokeMethod(
-          this, [this, generation, batch = std::move(lines)] { TakeArrived(generation, batch); },
-          Qt::QueuedConnection);
-      lines.clear();
-    }
   }
   if (lost && !stopReader_)
     QMetaObject::invokeMethod(this, [this, generation] { LoseReadPort(generation); }, Qt::QueuedConnection);
