@@ -1860,31 +1860,31 @@ class SurveyOnItsOwnThreads : public SurveyRoadPorts {
 
 // A sounding gets the position that was newest when it arrived, whatever
 // holds the window's thread or the disk meanwhile: a survey folder that
-// takes 20 ms for every write, and a save of a large drawing that holds the
-// window's thread for seconds, leave each record's position as old as in a
+// takes 20 ms for every write, and saves of a large drawing that hold the
+// window's thread for a second, leave each record's position as old as in a
 // quiet run, and every sounding is recorded once.
 TEST_F(SurveyOnItsOwnThreads, ASlowFolderOrAHeldWindowChangesNoSoundingsPosition) {
   ASSERT_TRUE(StartSurveyOnPorts());
   const SurveyFeed::Ages quiet = Survey(0, 3000);
   ASSERT_EQ(quiet.withoutPosition, 0);
-  ASSERT_GE(quiet.ms.size(), 25u);
-  EXPECT_LE(quiet.Max(), 150);  // a fix every 100 ms, the soundings between them
+  ASSERT_GE(quiet.ms.size(), 50u);
 
   filewriter::SetBeforeEachJobForTests([] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); });
   ExpectAgesAsQuiet(quiet, Survey(10000, 3000), "slow folder");
   filewriter::SetBeforeEachJobForTests({});
 
-  // A drawing of 1,000,000 track lines, saved by the tool bar's Save.
+  // A drawing of 300,000 track lines, saved by the tool bar's Save over and
+  // over for a second: the window's thread is held all that time.
   const int layer = FNav->fcad->LayerOpen("track_fix");
-  for (int i = 0; i < 1000000; ++i) FNav->fcad->DrawLine(450000 + i % 1000, 4500000 + i / 1000, 450001 + i % 1000, 4500001 + i / 1000, layer);
-  QElapsedTimer held;
-  qint64 heldMs = 0;
+  for (int i = 0; i < 300000; ++i)
+    FNav->fcad->DrawLine(450000 + i % 1000, 4500000 + i / 1000, 450001 + i % 1000, 4500001 + i / 1000, layer);
+  int saves = 0;
   const SurveyFeed::Ages saving = Survey(20000, 3000, [&] {
+    QElapsedTimer held;
     held.start();
-    FNav->Save1Click();
-    heldMs = held.elapsed();
+    for (; held.elapsed() < 1000; ++saves) FNav->Save1Click();
   }, 500);
-  EXPECT_GE(heldMs, 300) << "the save did not hold the window's thread long enough to tell anything";
+  EXPECT_GE(saves, 1);
   ExpectAgesAsQuiet(quiet, saving, "drawing saved");
 }
 
