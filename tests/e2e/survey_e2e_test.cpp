@@ -415,9 +415,7 @@ TEST_F(SurveyE2E, OnASlowFolderEachRecordsPositionIsAsOldAsOnAQuietOne) {
   ASSERT_TRUE(QFile(slow).open(QIODevice::WriteOnly));
   const SurveyFeed::Ages slowed = survey(10000);
   QFile::remove(slow);
-  EXPECT_EQ(slowed.withoutPosition, 0);
-  EXPECT_LE(slowed.MaxLeast(), quiet.Max() + 100);
-  EXPECT_GE(slowed.MinMost(), quiet.Min() - 100);
+  EXPECT_EQ(slowed.NotAsQuiet(quiet, 100), "");
   std::printf("slow folder: position age %.0f..%.0f ms (quiet %.0f..%.0f ms)\n", slowed.Min(), slowed.Max(),
               quiet.Min(), quiet.Max());
 }

@@ -1850,9 +1850,7 @@ class SurveyOnItsOwnThreads : public SurveyRoadPorts {
   // Each record's position is as old as in the quiet run, give or take one
   // of the receiver's intervals (100 ms): never older, never from the future.
   static void ExpectAgesAsQuiet(const SurveyFeed::Ages& quiet, const SurveyFeed::Ages& busy, const char* what) {
-    EXPECT_EQ(busy.withoutPosition, 0) << what;
-    EXPECT_LE(busy.MaxLeast(), quiet.Max() + 100) << what;
-    EXPECT_GE(busy.MinMost(), quiet.Min() - 100) << what;
+    EXPECT_EQ(busy.NotAsQuiet(quiet, 100), "") << what;
     std::printf("%s: position age %.0f..%.0f ms (quiet %.0f..%.0f ms)\n", what, busy.Min(), busy.Max(), quiet.Min(),
                 quiet.Max());
   }

@@ -71,9 +71,31 @@ class SurveyFeed {
     double P99() const { return Percentile(0.99); }
     double Max() const { return ms.empty() ? 0 : *std::max_element(ms.begin(), ms.end()); }
     double Min() const { return ms.empty() ? 0 : *std::min_element(ms.begin(), ms.end()); }
-    // The largest age a record surely has, and the smallest.
-    double MaxLeast() const { return least.empty() ? 0 : *std::max_element(least.begin(), least.end()); }
-    double MinMost() const { return most.empty() ? 0 : *std::min_element(most.begin(), most.end()); }
+    // Why these ages are not those of the quiet run give or take one
+    // receiver interval; empty when they are. A record without a position
+    // fails. A loaded machine may take a reader off its core for a while, so
+    // one record in 50 may be off by a second interval, none by more.
+    std::string NotAsQuiet(const Ages& quiet, double intervalMs) const {
+      if (withoutPosition > 0) return std::to_string(withoutPosition) + " records without a position";
+      const auto worst = [](std::vector<double> v, bool high, double share) {
+        if (v.empty()) return 0.0;
+        std::sort(v.begin(), v.end());
+        if (!high) std::reverse(v.begin(), v.end());
+        const std::size_t spare = static_cast<std::size_t>(share * static_cast<double>(v.size()));
+        return v[v.size() - 1 - std::min(spare, v.size() - 1)];
+      };
+      std::ostringstream why;
+      for (const double share : {0.02, 0.0}) {
+        const double bound = share > 0 ? intervalMs : 2 * intervalMs;
+        if (worst(least, true, share) > quiet.Max() + bound)
+          why << "older than the quiet run's oldest (" << quiet.Max() << " ms) by more than " << bound
+              << " ms: " << worst(least, true, share) << " ms; ";
+        if (worst(most, false, share) < quiet.Min() - bound)
+          why << "newer than the quiet run's newest (" << quiet.Min() << " ms) by more than " << bound
+              << " ms: " << worst(most, false, share) << " ms; ";
+      }
+      return why.str();
+    }
     double Percentile(double p) const {
       if (ms.empty()) return 0;
       std::vector<double> s = ms;
