@@ -945,7 +945,7 @@ class SerialGPSReaderTest : public SerialGPSTest {
   // to take them (the owner's thread meanwhile takes no events).
   static bool SendAndLetRead(PtyPair& line, const std::string& bytes) {
     if (!line.Send(bytes)) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     return true;
   }
 };
