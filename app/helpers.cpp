@@ -3,8 +3,10 @@
 #include <QtGlobal>
 #include <cerrno>
 #include <functional>
+#include <mutex>
 
 #include "platform/failurerun.h"
+#include "platform/filewriter.h"
 
 #include <QString>
 
@@ -68,6 +70,7 @@ bool MakeStartDayFolder(const std::string& folder) {
 }
 
 namespace {
+std::mutex eventLogMutex;  // the run of failures is counted on the writer's thread, or by other writers
 platform::FailureRun eventLogFailures;
 std::function<void(const std::string&)> eventLogProblem;
 }  // namespace
@@ -77,28 +80,36 @@ void SetEventLogProblemHandler(std::function<void(const std::string&)> handler) 
 }
 
 // An entry that cannot be written is not taken as written: the first of a
-// run is told, and so is the first that is written again.
+// run is told, and so is the first that is written again. The entry is dated
+// when it is made and written by the file writer, in order with the rest.
 void AppendEventLog(const std::string& text, const std::string& fileName) {
   const std::string entry = "\nAuto Event:\t" + FormatDateTime(platform::Now()) + "\t" + text;
-  bool ok = AppendTextFile(fileName, entry);
-  // The survey's own log folder removed during the survey is made again, as
-  // the records make theirs.
-  if (!ok && errno == ENOENT && fileName.compare(0, DayLogFolder.size(), DayLogFolder) == 0 &&
-      !DayLogFolder.empty() && MakeStartDayFolder(DayLogFolder))
-    ok = AppendTextFile(fileName, entry);
-  NoteEventLogWrite(ok, fileName);
+  filewriter::Write([entry, fileName, logFolder = DayLogFolder] {
+    bool ok = AppendTextFile(fileName, entry);
+    // The survey's own log folder removed during the survey is made again, as
+    // the records make theirs.
+    if (!ok && errno == ENOENT && fileName.compare(0, logFolder.size(), logFolder) == 0 && !logFolder.empty() &&
+        MakeStartDayFolder(logFolder))
+      ok = AppendTextFile(fileName, entry);
+    NoteEventLogWrite(ok, fileName);
+  });
 }
 
 void NoteEventLogWrite(bool ok, const std::string& fileName) {
   std::string told;
-  if (!ok && eventLogFailures.Failed())
-    told = "The events log " + fileName + " cannot be written; events are not logged.";
-  else if (ok && eventLogFailures.Succeeded())
-    told = "The events log " + fileName + " is written again (" + std::to_string(eventLogFailures.Amount()) +
-           " entries were not logged).";
+  {
+    std::lock_guard lock(eventLogMutex);
+    if (!ok && eventLogFailures.Failed())
+      told = "The events log " + fileName + " cannot be written; events are not logged.";
+    else if (ok && eventLogFailures.Succeeded())
+      told = "The events log " + fileName + " is written again (" + std::to_string(eventLogFailures.Amount()) +
+             " entries were not logged).";
+  }
   if (told.empty()) return;
-  if (eventLogProblem) eventLogProblem(told);
-  else qWarning("%s", told.c_str());
+  filewriter::Tell([told] {
+    if (eventLogProblem) eventLogProblem(told);
+    else qWarning("%s", told.c_str());
+  });
 }
 
 std::string EventsLogFileName() { return DayLogFolder + DateText() + " Events.log"; }

@@ -1,9 +1,11 @@
 #include "devices/QuarixSerialGPS.h"
 
 #include <fcntl.h>
+#include <sys/eventfd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QPointer>
 #include <QTimer>
 #include <algorithm>
 #include <filesystem>
@@ -12,6 +14,8 @@
 #include "app/formats.h"
 #include "app/textfile.h"
 #include "platform/clock.h"
+#include "platform/filewriter.h"
+#include "platform/interrupted.h"
 #include "devices/nmea.h"
 #include "devices/serialportmap.h"
 #include "devices/serialtext.h"
@@ -21,7 +25,25 @@ constexpr int kDefaultDelay = 50;
 constexpr int kDefaultIdleInterval = 10000;
 constexpr size_t kReadChunk = 4096;
 constexpr int kDefaultReopenInterval = 3000;
+// The reader looks at its stop request at least this often, also when the
+// wake-up is lost.
+constexpr int kReaderWaitMs = 500;
+std::atomic<bool> readersOfTheirOwn{false};
 }  // namespace
+
+// The raw log as the file writer keeps it: touched only by the writer's jobs.
+struct TQuarixSerialGPS::RawLogState {
+  std::string fileName;
+  int fd = -1;
+  bool failed = false;  // a failed write has been told; cleared when writing works again
+  QPointer<TQuarixSerialGPS> owner;
+  ~RawLogState() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+void TQuarixSerialGPS::SetReadersOfTheirOwn(bool on) { readersOfTheirOwn = on; }
+bool TQuarixSerialGPS::ReadersOfTheirOwn() { return readersOfTheirOwn; }
 
 TQuarixSerialGPS::TQuarixSerialGPS(QObject* AOwner) : QObject(AOwner) {
   PollTimer = new QTimer(this);
@@ -88,26 +110,33 @@ void TQuarixSerialGPS::Open() {
   LineBuffer.clear();
   DataSeen = false;
 
-  RawLogFailed = false;
   Damaged.Reset();
   BadPositions.Reset();
   Epochs.Reset();
+  bytesArrived_ = false;
+  lastArrival_ = 0;
+  ++generation_;
   if (NMEALog && !LogFileName.empty()) OpenRawLog();  // no raw log yet, no report: the first line tries again
 
+  const bool ownReader = readersOfTheirOwn;
   PollTimer->setInterval(Delay < 1 ? kDefaultDelay : Delay);
-  PollTimer->start();
+  if (!ownReader) PollTimer->start();
   IdleTimer->setInterval(IdleInterval < 1 ? kDefaultIdleInterval : IdleInterval);
   IdleTimer->start();
   IdleReported = false;
 
   if (OnConnect) OnConnect(this, Port);
+  // Started after OnConnect, which tells the component what the port carries.
+  if (ownReader && Active && Handle) StartReader();
 }
 
 void TQuarixSerialGPS::Close() {
   PollTimer->stop();
   IdleTimer->stop();
   ReopenTimer->stop();
+  StopReader();
   if (!Active) return;
+  ++generation_;  // lines still on their way to this thread are dropped
   // Marks the shared port closed: a thread that still holds it writes nothing.
   if (Handle) Handle->Close();
   Handle.reset();
@@ -168,7 +197,7 @@ int TQuarixSerialGPS::ValidBaudRate(int n) {
 // adapter) never delivers again: it is closed at once, which tells the owner
 // through OnDisconnect, instead of waiting for the silence watchdog.
 void TQuarixSerialGPS::PollTimerTimer() {
-  if (!Active || !Handle) return;
+  if (!Active || !Handle || reader_.joinable()) return;
   // A line reads in pieces of what its driver has passed on; each piece's
   // lines are handled before the next read, in the order received.
   int queued = Handle->QueuedBytes();
@@ -181,11 +210,13 @@ void TQuarixSerialGPS::PollTimerTimer() {
       return;
     }
     if (got == 0) break;
+    const uint32_t tick = platform::TickCount();
+    lastArrival_ = tick;
     taken += static_cast<size_t>(got);
     serialtext::AppendChunk(LineBuffer, chunk, static_cast<size_t>(got));
     DataSeen = true;
     IdleReported = false;
-    SplitLines();
+    SplitLines(tick, platform::Now());
     if (!Active || !Handle) return;  // a line handler closed the port
   }
   if (queued < 0 || Handle->Failed()) LosePort();
@@ -213,6 +244,7 @@ void TQuarixSerialGPS::IdleTimerTimer() {
   if (!Active) return;
   TellBadSentences(Damaged.Pending(platform::TickCount(), false));
   TellBadSentences(BadPositions.Pending(platform::TickCount(), false));
+  if (bytesArrived_.exchange(false)) DataSeen = true;
   if (DataSeen) {
     DataSeen = false;
     IdleReported = false;
@@ -222,15 +254,22 @@ void TQuarixSerialGPS::IdleTimerTimer() {
   }
 }
 
-void TQuarixSerialGPS::SplitLines() {
+void TQuarixSerialGPS::SplitLines(uint32_t tick, const QDateTime& time) {
   std::string line;
   bool cutShort = false;
   while (CarriesNMEA ? serialtext::TakeSentence(LineBuffer, line, cutShort) : serialtext::TakeLine(LineBuffer, line))
-    if (!line.empty()) {
-      LineTick = platform::TickCount();
-      HandleLine(line, cutShort);
-    }
+    if (!line.empty()) HandleArrivedLine(line, cutShort, tick, time);
   serialtext::BoundRest(LineBuffer);
+}
+
+void TQuarixSerialGPS::HandleArrivedLine(const std::string& line, bool cutShort, uint32_t tick,
+                                         const QDateTime& time) {
+  LineTick = tick;
+  LineTime = time;
+  HandingOnLine = true;
+  HandleLine(line, cutShort);
+  HandingOnLine = false;
+  LineTime = QDateTime();
 }
 
 // A damaged sentence (its checksum does not match, or the next sentence came
@@ -258,31 +297,43 @@ void TQuarixSerialGPS::HandleLine(const std::string& line, bool cutShort) {
 
 void TQuarixSerialGPS::OpenRawLog() {
   CloseRawLog();
-  RawLogFd = OpenFileToAppend(LogFileName);
+  rawLog_ = std::make_shared<RawLogState>();
+  rawLog_->fileName = LogFileName;
+  rawLog_->owner = this;
+  filewriter::Write([log = rawLog_] { log->fd = OpenFileToAppend(log->fileName); });
 }
 
+// The file is closed once the lines queued before are written.
 void TQuarixSerialGPS::CloseRawLog() {
-  if (RawLogFd >= 0) ::close(RawLogFd);
-  RawLogFd = -1;
+  if (!rawLog_) return;
+  filewriter::Write([log = std::move(rawLog_)]() mutable { log.reset(); });
+  rawLog_.reset();
 }
 
 // Each line is appended whole or not at all. A log that failed is told once
 // and tried again on every later line; a log whose file (or folder) vanished
-// during the survey is made again.
+// during the survey is made again. The entry is dated when its line arrived.
 void TQuarixSerialGPS::WriteRawLog(const std::string& line) {
   if (!NMEALog || LogFileName.empty()) return;
-  struct stat st {};
-  if (RawLogFd < 0 || ::fstat(RawLogFd, &st) != 0 || st.st_nlink == 0) {
-    std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(LogFileName).parent_path(), ec);
-    OpenRawLog();
-  }
-  const bool ok = RawLogFd >= 0 && AppendWhole(RawLogFd, serialtext::RawLogEntry(line, LogTime, platform::Now()));
-  if (ok == !RawLogFailed) return;
-  RawLogFailed = !ok;
-  if (OnRawLogProblem)
-    OnRawLogProblem(this, ok ? "The raw log " + LogFileName + " is written again."
-                             : "The raw log " + LogFileName + " cannot be written; received lines are not logged.");
+  if (!rawLog_ || rawLog_->fileName != LogFileName) OpenRawLog();
+  const QDateTime arrived = LineTime.isValid() ? LineTime : platform::Now();
+  filewriter::Write([log = rawLog_, entry = serialtext::RawLogEntry(line, LogTime, arrived)] {
+    struct stat st {};
+    if (log->fd < 0 || ::fstat(log->fd, &st) != 0 || st.st_nlink == 0) {
+      std::error_code ec;
+      std::filesystem::create_directories(std::filesystem::path(log->fileName).parent_path(), ec);
+      if (log->fd >= 0) ::close(log->fd);
+      log->fd = OpenFileToAppend(log->fileName);
+    }
+    const bool ok = log->fd >= 0 && AppendWhole(log->fd, entry);
+    if (ok == !log->failed) return;
+    log->failed = !ok;
+    const std::string told = ok ? "The raw log " + log->fileName + " is written again."
+                                : "The raw log " + log->fileName + " cannot be written; received lines are not logged.";
+    filewriter::Tell([owner = log->owner, told] {
+      if (owner && owner->OnRawLogProblem) owner->OnRawLogProblem(owner, told);
+    });
+  });
 }
 
 void TQuarixSerialGPS::TellBadSentences(const std::string& text) {
@@ -306,4 +357,99 @@ void TQuarixSerialGPS::DecodeNMEA(const std::string& line) {
   Satellites = values.Satellites;
   if (changes.position && OnPosition3DChange) OnPosition3DChange(this, Position);
   if (changes.speed && OnSpeedChange) OnSpeedChange(this, Speed);
+}
+
+// ---------------------------------------------------------------------------
+// The reader of its own
+
+void TQuarixSerialGPS::StartReader() {
+  wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  stopReader_ = false;
+  readerRest_.clear();
+  reader_ = std::thread(&TQuarixSerialGPS::ReadUntilStopped, this, Handle, generation_, CarriesNMEA);
+}
+
+// Never waits long: the reader only ever waits on the line (and the wake-up),
+// never on this thread or a folder.
+void TQuarixSerialGPS::StopReader() {
+  if (!reader_.joinable()) return;
+  stopReader_ = true;
+  if (wakeFd_ >= 0) {
+    const uint64_t one = 1;
+    (void)platform::RetryInterrupted([&] { return ::write(wakeFd_, &one, sizeof one); });
+  }
+  reader_.join();
+  if (wakeFd_ >= 0) ::close(wakeFd_);
+  wakeFd_ = -1;
+  LineBuffer = std::move(readerRest_);
+  readerRest_.clear();
+}
+
+// Runs on the reader's thread: waits for bytes, cuts them into lines stamped
+// with the tick they arrived, and hands each read's lines to the owner's
+// thread in one queued call, in order. A line that hangs up is handed over
+// as lost after its last lines.
+void TQuarixSerialGPS::ReadUntilStopped(platform::SerialHandle port, uint32_t generation, bool nmea) {
+  std::string& rest = readerRest_;
+  std::vector<ArrivedLine> lines;
+  bool lost = false;
+  while (!stopReader_ && !lost) {
+    const int waited = port->WaitForInput(wakeFd_, kReaderWaitMs);
+    if (stopReader_) break;
+    if (waited < 0) {
+      lost = true;
+      break;
+    }
+    if (waited == 0) continue;
+    for (size_t taken = 0; taken < kMaxReadPerTick;) {
+      char chunk[kReadChunk];
+      const long got = port->Read(chunk, sizeof chunk);
+      if (got < 0) {
+        lost = true;
+        break;
+      }
+      if (got == 0) break;
+      taken += static_cast<size_t>(got);
+      const uint32_t tick = platform::TickCount();
+      const QDateTime time = platform::Now();
+      lastArrival_ = tick;
+      bytesArrived_ = true;
+      serialtext::AppendChunk(rest, chunk, static_cast<size_t>(got));
+      ArrivedLine line;
+      while (nmea ? serialtext::TakeSentence(rest, line.text, line.cutShort) : serialtext::TakeLine(rest, line.text)) {
+        if (line.text.empty()) continue;
+        line.tick = tick;
+        line.time = time;
+        lines.push_back(std::move(line));
+        line = ArrivedLine{};
+      }
+      serialtext::BoundRest(rest);
+      // Handed on at once, so that the lines of both devices reach the
+      // owner's thread in the order they arrived.
+      if (!lines.empty()) {
+        QMetaObject::invokeMethod(
+            this, [this, generation, batch = std::move(lines)] { TakeArrived(generation, batch); },
+            Qt::QueuedConnection);
+        lines.clear();
+      }
+    }
+    if (!lost && port->Failed()) lost = true;
+  }
+  if (lost && !stopReader_)
+    QMetaObject::invokeMethod(this, [this, generation] { LoseReadPort(generation); }, Qt::QueuedConnection);
+}
+
+// On the owner's thread: the lines of one read, each handed on with the tick
+// it arrived. A handler that closes the port ends the handing on.
+void TQuarixSerialGPS::TakeArrived(uint32_t generation, const std::vector<ArrivedLine>& lines) {
+  for (const ArrivedLine& line : lines) {
+    if (generation != generation_ || !Active) return;
+    DataSeen = true;
+    IdleReported = false;
+    HandleArrivedLine(line.text, line.cutShort, line.tick, line.time);
+  }
+}
+
+void TQuarixSerialGPS::LoseReadPort(uint32_t generation) {
+  if (generation == generation_ && Active) LosePort();
 }

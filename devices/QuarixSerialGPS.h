@@ -10,12 +10,26 @@
 // given it (the NTRIP client) may write into it from its own thread; after
 // Close such writes are dropped.
 //
+// In the program each open port is read by a thread of its own that waits on
+// the line and stamps every line with the tick it arrived (LineTick while
+// the line is handed on); the lines reach the owner's thread in the order
+// they arrived, also across devices, however busy that thread is. Without
+// (SetReadersOfTheirOwn(false), the default outside the program) the port is
+// polled on the owner's thread by PollTimer.
+//
+// The raw log is written by the file writer (platform/filewriter).
+//
 // A port that hangs up (a device unplugged) is closed and told through
 // OnDisconnect; the component then tries to open it again every
 // ReopenInterval ms until the device is back (OnConnect, with Reopening set)
 // or the owner closes it.
+#include <QDateTime>
 #include <QObject>
+#include <atomic>
 #include <cstdint>
+#include <memory>
+#include <thread>
+#include <vector>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -63,17 +77,23 @@ class TQuarixSerialGPS : public QObject {
   int Satellites = 0;    // last GGA
 
   std::string LineBuffer;  // received text not yet ended by a line end (LF, CR LF or CR)
-  // The tick (platform::TickCount) at which the line now being handed on
-  // arrived: the owner's line handler and the decoding date and order what
-  // it gives by it.
-  uint32_t LineTick = 0;
   QTimer* PollTimer = nullptr;  // owned; drives the poll
   QTimer* IdleTimer = nullptr;  // owned; drives the silence watchdog
   int IdleInterval = 10000;     // watchdog period in ms; below 1 means 10000
   bool DataSeen = false;        // bytes arrived since the last watchdog tick
   bool IdleReported = false;    // the current silence has been reported
-  int RawLogFd = -1;            // the raw log while the port is open
-  bool RawLogFailed = false;    // a failed write has been told; cleared when writing works again
+  // The tick (platform::TickCount) and the local time (platform::Now) at
+  // which the line now handed on (OnNewCommand, OnPosition3DChange,
+  // OnSpeedChange) arrived at the port: the owner's line handler and the
+  // decoding date and order what it gives by them. They hold only while
+  // HandingOnLine is set; LineTime is invalid otherwise (a handler called by
+  // other means).
+  uint32_t LineTick = 0;
+  QDateTime LineTime;
+  bool HandingOnLine = false;
+  // The tick at which bytes last arrived at the port (0 before any), also
+  // while their lines are still on their way to the owner's thread.
+  uint32_t LastArrivalTick() const { return lastArrival_; }
   platform::FailureRun SendFailures;  // texts the port did not take whole
   QTimer* ReopenTimer = nullptr;  // owned; tries a lost port again
   int ReopenInterval = 3000;      // ms between the attempts; below 1 means 3000
@@ -118,6 +138,10 @@ class TQuarixSerialGPS : public QObject {
   int GetFixQuality() const { return FixQuality; }
   int GetSatellites() const { return Satellites; }
 
+  // Whether ports opened from now on are read by threads of their own.
+  static void SetReadersOfTheirOwn(bool on);
+  static bool ReadersOfTheirOwn();
+
   // "COM" followed by n.
   static std::string PortName(int n);
   // The port number of a name such as "COM7" or "7": 1 to 256, 1 for anything else.
@@ -136,12 +160,34 @@ class TQuarixSerialGPS : public QObject {
   void ReopenTimerTimer();  // one attempt to open a lost port again
 
  private:
-  void SplitLines();
+  struct ArrivedLine {
+    std::string text;
+    bool cutShort = false;
+    uint32_t tick = 0;
+    QDateTime time;
+  };
+  struct RawLogState;
+  void StartReader();
+  void StopReader();
+  void ReadUntilStopped(platform::SerialHandle port, uint32_t generation, bool nmea);
+  void TakeArrived(uint32_t generation, const std::vector<ArrivedLine>& lines);
+  void LoseReadPort(uint32_t generation);
+  void SplitLines(uint32_t tick, const QDateTime& time);
   void LosePort();
   void HandleLine(const std::string& line, bool cutShort);
+  void HandleArrivedLine(const std::string& line, bool cutShort, uint32_t tick, const QDateTime& time);
   void WriteRawLog(const std::string& line);
   void OpenRawLog();
   void CloseRawLog();
   void DecodeNMEA(const std::string& line);
   void TellBadSentences(const std::string& text);
+
+  std::shared_ptr<RawLogState> rawLog_;
+  std::thread reader_;
+  int wakeFd_ = -1;                     // eventfd that ends the reader's wait
+  std::atomic<bool> stopReader_{false};
+  std::atomic<bool> bytesArrived_{false};
+  std::atomic<uint32_t> lastArrival_{0};  // the reader took bytes since the last watchdog tick
+  uint32_t generation_ = 0;             // lines of an earlier opening are not handed on
+  std::string readerRest_;              // the reader's unfinished line while it runs
 };

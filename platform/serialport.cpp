@@ -237,6 +237,16 @@ long SerialPort::WriteNow(const char* data, size_t length) {
   return errno == EAGAIN || errno == EWOULDBLOCK ? 0 : -1;
 }
 
+int SerialPort::WaitForInput(int wakeFd, int timeoutMs) const {
+  std::shared_lock lock(stateMutex_);
+  if (fd_ < 0) return -1;
+  pollfd p[2] = {{fd_, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+  const int r = PollFor(p, wakeFd >= 0 ? 2 : 1, timeoutMs);
+  if (r < 0) return -1;
+  if (r == 0 || (wakeFd >= 0 && (p[1].revents & POLLIN))) return 0;
+  return (p[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) ? 1 : 0;
+}
+
 bool SerialPort::WaitWritable(int timeoutMs) const {
   std::shared_lock lock(stateMutex_);
   if (fd_ < 0) return false;

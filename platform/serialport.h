@@ -70,6 +70,11 @@ class SerialPort {
   // Writes what the line takes at once, never waiting. Returns the count
   // (0 when the line's queue is full) or -1 when closed or on error.
   long WriteNow(const char* data, size_t length);
+  // Waits at most timeoutMs (without end when negative) until bytes are
+  // queued, the line hangs up or reports an error (1), or the descriptor
+  // wakeFd (an eventfd, -1 for none) becomes readable or the time is up (0);
+  // -1 when closed. A signal does not end the wait.
+  int WaitForInput(int wakeFd, int timeoutMs) const;
   // Waits at most timeoutMs until the line takes bytes again; false when it
   // does not (or is closed).
   bool WaitWritable(int timeoutMs) const;

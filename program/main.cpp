@@ -6,6 +6,8 @@
 #include "app/helpers.h"
 #include "app/startup.h"
 #include "app/themes.h"
+#include "devices/QuarixSerialGPS.h"
+#include "platform/filewriter.h"
 #include "platform/prompts.h"
 #include "runtime/UMsg.h"
 #include "runtime/unavigation.h"
@@ -20,6 +22,10 @@ int main(int argc, char** argv) {
   }
   PrepareFontResolution();
   QuarixApplication app(argc, argv);
+  // The survey never waits on the window or the disk: its ports are read by
+  // threads of their own and its files written by the file writer.
+  filewriter::Start();
+  TQuarixSerialGPS::SetReadersOfTheirOwn(true);
   SetupDesignFonts();
   try {
     if (theme != kDefaultStyleName) ApplyTheme(theme);

@@ -9,6 +9,7 @@
 #include "app/helpers.h"
 #include "devices/nmea.h"
 #include "platform/clock.h"
+#include "platform/filewriter.h"
 
 namespace survey {
 
@@ -237,7 +238,7 @@ DepthLineResult DepthIntake::TakeLine(const DepthLineInput& in) {
   if (record) {
     rec.highDepth = highDepth;
     rec.lowDepth = lowColumns;
-    rec.dateTime = FormatDateTime(platform::Now());
+    rec.dateTime = FormatDateTime(in.arrivedAt.isValid() ? in.arrivedAt : platform::Now());
     rec.position = in.position;
     rec.hasGrid = in.hasGrid;
     rec.easting = in.gridEasting;
@@ -254,11 +255,25 @@ DepthLineResult DepthIntake::TakeLine(const DepthLineInput& in) {
     rec.manualTide = in.tideHt;
     rec.rtkTide = in.rtkTide;
   }
-  const SurveyRecordWriter::Outcome out =
-      writer_.Write(record ? &rec : nullptr, coordinatesFile.empty() ? CoordinatesFileName : coordinatesFile,
-                    xyzFile.empty() ? SimpleXYZFileName() : xyzFile);
-  r.recorded = out.lineWritten;
-  for (const std::string& s : out.reports) r.reports.push_back(s);
+  const std::string coordinates = coordinatesFile.empty() ? CoordinatesFileName : coordinatesFile;
+  const std::string xyz = xyzFile.empty() ? SimpleXYZFileName() : xyzFile;
+  if (!filewriter::Started()) {
+    const SurveyRecordWriter::Outcome out = writer_->Write(record ? &rec : nullptr, coordinates, xyz);
+    r.recorded = out.lineWritten;
+    for (const std::string& s : out.reports) r.reports.push_back(s);
+    return r;
+  }
+  // The writer thread writes the lines in the order of the soundings; a
+  // failure and its end are told as they would be here, only later.
+  filewriter::Write([writer = writer_, rec = record ? std::optional<SoundingRecord>(rec) : std::nullopt, coordinates,
+                     xyz, late = LateReports] {
+    const SurveyRecordWriter::Outcome out = writer->Write(rec ? &*rec : nullptr, coordinates, xyz);
+    if (out.reports.empty() || !late) return;
+    filewriter::Tell([late, reports = out.reports] {
+      for (const std::string& s : reports) late(s);
+    });
+  });
+  r.recorded = record;
   return r;
 }
 

@@ -39,6 +39,9 @@
 // Lines that arrive but give no depth for kNothingMs (LineYield) are told
 // once per survey start with the first of them, and again when a line gives
 // one; so is a frequency of a dual-frequency sounder that gives no depth.
+#include <QDateTime>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -117,6 +120,9 @@ struct DepthLineInput {
   bool hasGrid = true;
   double gridEasting = 0, gridNorthing = 0;  // its grid position
   int fixQuality = 0;                        // ZGPS1 fix quality
+  // When the line arrived at its port (invalid: now): the record is dated
+  // when the sounding arrived, not when it was handled.
+  QDateTime arrivedAt;
 };
 
 struct DepthLineResult {
@@ -132,7 +138,9 @@ struct DepthLineResult {
   std::string labelHi = "--.-", labelLo = "--.-";
   bool battery = false;        // a "Quarix SMT" depth was taken with its battery value: show batteryText
   std::string batteryText;
-  bool recorded = false;       // the sounding line reached the coordinates file
+  // The sounding line reached the coordinates file; with the file writer
+  // started (filewriter::Start): the line was handed to it.
+  bool recorded = false;
   std::vector<std::string> reports;  // for the message window and events log, each given once
 };
 
@@ -149,6 +157,10 @@ class DepthIntake {
   // one last valid value and tell a bad text once.
   void ShareDraft(EditValue& draft) { sharedDraft_ = &draft; }
 
+  // With the file writer started the records are written on its thread, and
+  // what their writing tells arrives later, on the window's thread, here.
+  std::function<void(const std::string&)> LateReports;
+
   // Record files (tests; empty means the day's names).
   std::string coordinatesFile;
   std::string xyzFile;
@@ -163,7 +175,8 @@ class DepthIntake {
   OnceReporter reporter_;
   LineYield depthYield_;             // the lines give a depth
   LineYield highYield_, lowYield_;   // a dual-frequency line gives each frequency's depth
-  SurveyRecordWriter writer_;
+  // Shared with the writes still queued.
+  std::shared_ptr<SurveyRecordWriter> writer_ = std::make_shared<SurveyRecordWriter>();
 };
 
 }  // namespace survey

@@ -8,6 +8,7 @@
 #include "app/settingsfile.h"
 #include "app/textfile.h"
 #include "platform/clock.h"
+#include "platform/filewriter.h"
 #include "platform/prompts.h"
 
 namespace {
@@ -57,10 +58,14 @@ int AddEventMark(const EventMarkValues& values,
                                                 " could not be stored in the settings file " + ini.FileName() +
                                                 "; the numbering goes on from it while the program runs."));
   }
-  const std::string log = EventsLogFileName();
-  if (!AppendTextFile(log, EventLine(number, platform::Now(), values)))
-    prompts::ShowMessage(QString::fromStdString("Event No:" + std::to_string(number) +
-                                                " could not be written to " + log + "."));
+  // Written by the file writer, in order with the events log's other entries.
+  filewriter::Write([log = EventsLogFileName(), line = EventLine(number, platform::Now(), values), number] {
+    if (AppendTextFile(log, line)) return;
+    filewriter::Tell([log, number] {
+      prompts::ShowMessage(
+          QString::fromStdString("Event No:" + std::to_string(number) + " could not be written to " + log + "."));
+    });
+  });
   return number;
 }
 

@@ -107,6 +107,9 @@ class PositionAge {
  public:
   static constexpr uint32_t kMinimumMs = 2000;
   static constexpr uint32_t kUnknownIntervalMs = 1000;
+  // Ticks are those at which the lines arrived at the port (the port's reader
+  // stamps them), not when they were handled: a sounding handled late is
+  // judged by the position that was newest when it arrived.
   // A GGA with a position at tick now (ms); epochMs, when known, is its UTC
   // time in ms of the day (nmea::GGATimeOfDay).
   void Stamp(uint32_t now);

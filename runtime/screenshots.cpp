@@ -127,11 +127,8 @@ ScreenshotTaker::~ScreenshotTaker() {
 }
 
 std::vector<std::string> ScreenshotTaker::Tick() {
+  // The folder is made (again) by the writer: nothing here waits on the survey folder.
   const std::string folder = ScreenshotFolder(DayLogFolder);
-  if (!MakeStartDayFolder(folder)) {
-    ReportFailure("Screenshot folder could not be created: " + folder);
-    return {};
-  }
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!waiting_.empty()) {
@@ -204,6 +201,12 @@ void ScreenshotTaker::Run() {
 
 ScreenshotTaker::Written ScreenshotTaker::Write(std::vector<Picture>& pictures) {
   Written w;
+  const std::string& first = pictures.empty() ? std::string() : pictures.front().file;
+  const std::string folder = first.substr(0, first.rfind('/') + 1);
+  if (!folder.empty() && !MakeStartDayFolder(folder)) {
+    w.failures.push_back("Screenshot folder could not be created: " + folder);
+    return w;
+  }
   if (canvases_.size() < pictures.size()) canvases_.resize(pictures.size());
   for (size_t i = 0; i < pictures.size(); ++i) {
     Picture& p = pictures[i];

@@ -77,8 +77,9 @@ class ScreenshotTaker {
   ~ScreenshotTaker();
 
   // Captures every monitor of the system for the PNG folder of DayLogFolder
-  // and hands the pictures to the writer. Returns the names this tick's
-  // pictures are meant for (one that is taken by then gets a number).
+  // and hands the pictures to the writer, which makes the folder when it is
+  // missing. Returns the names this tick's pictures are meant for (one that
+  // is taken by then gets a number).
   std::vector<std::string> Tick();
   // Waits until every picture taken is written, reports what failed and
   // returns the files the last tick wrote, under the names they took.

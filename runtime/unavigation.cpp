@@ -47,6 +47,7 @@
 #include "planning/UShape.h"
 #include "planning/USoundVelocity.h"
 #include "platform/clock.h"
+#include "platform/filewriter.h"
 #include "platform/paths.h"
 #include "platform/prompts.h"
 #include "platform/shell.h"
@@ -84,6 +85,10 @@ std::string LastFileName;
 using namespace navshared;
 
 namespace {
+
+// How long the closing waits for the survey's queued records and logs while
+// none of them reaches the folder.
+constexpr int kClosingWriteStallMs = 3000;
 
 // Runs one step of the closing sequence; an error is logged and the sequence goes on.
 template <class F>
@@ -479,6 +484,14 @@ void TFNav::FormCloseQuery(QObject* Sender, bool& CanClose) {
   for (QWidget* w : std::initializer_list<QWidget*>{Navset, Offsets, FGPS, fRealtime, fRunline1, fWaterfal})
     if (w) ClosingStep("closing a window", [&] { w->close(); });
   ClosingStep("saving the map settings", [&] { SaveClosingSettings(); });
+  // What the survey still has queued for its folder reaches it before the
+  // program ends, however slowly the folder takes it; one that does not
+  // answer is not waited for long.
+  ClosingStep("writing the survey's records and logs", [] {
+    if (!filewriter::FlushWhileProgressing(kClosingWriteStallMs, platform::TerminationProgress))
+      std::fprintf(stderr, "Closing: %zu survey record or log entries were not written: the folder does not answer\n",
+                   filewriter::Pending());
+  });
 }
 
 void TFNav::SaveClosingSettings() {

@@ -365,7 +365,7 @@ void TFNav::FormKeyDown(QObject*, int& Key, Qt::KeyboardModifiers) {
 // Echogram
 
 void TFNav::tEchogramTimer(QObject*) {
-  if (SounderWatch.Check(platform::TickCount())) {
+  if (SounderWatch.Check(platform::TickCount(), ZSENSOR ? ZSENSOR->LastArrivalTick() : 0)) {
     if (fWaterfal) fWaterfal->hide();
     ZSENSORTimeout(tEchogram);
   }

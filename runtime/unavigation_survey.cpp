@@ -96,7 +96,13 @@ struct TFNav::SurveyRoad {
   survey::LineYield headingYield;
 
   // The receiver's offsets copy and the depth intake read the same OffsetA.
-  SurveyRoad() { depth.ShareDraft(offsets.OffsetA()); }
+  // What the records' writer tells arrives later, on the window's thread.
+  SurveyRoad() {
+    depth.ShareDraft(offsets.OffsetA());
+    depth.LateReports = [](const std::string& text) {
+      if (FNav) FNav->SurveyReport(text);
+    };
+  }
 };
 
 namespace {
@@ -104,6 +110,12 @@ namespace {
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 std::string S(const QLineEdit* e) { return e ? e->text().toStdString() : std::string(); }
 bool Checked(const QCheckBox* c) { return c && c->isChecked(); }
+
+// The tick at which the line now handed on arrived at its port; a line
+// handed on by other means arrived now.
+uint32_t ArrivalTick(const TQuarixSerialGPS* device) {
+  return device && device->HandingOnLine ? device->LineTick : platform::TickCount();
+}
 
 // State colours come with a text colour that reads on them.
 void SetWindowColour(QWidget* w, TColor c) { SetStateColour(w, ToQColor(c)); }
@@ -264,9 +276,9 @@ void TFNav::ZGPS1NewCommand(QObject* Sender, const std::string& Line) {
   // position, also when the position repeats the last one; a GGA that is not
   // whole (cut short, or a fix without its time or position) neither dates
   // nor judges it, so the last whole fix stays current; nor does an epoch
-  // delivered late, which the component does not decode either. The line is
-  // dated by its arrival.
-  const uint32_t now = ZGPS1 ? ZGPS1->LineTick : platform::TickCount();
+  // delivered late, which the component does not decode either. The
+  // position is dated by when its line arrived, not when it is handled here.
+  const uint32_t now = ArrivalTick(ZGPS1);
   bool gavePosition = false;
   int ggaQuality = 0;
   if (road.epochs.Take(Line, now) &&
@@ -390,9 +402,13 @@ void TFNav::ZSENSORNewCommand(QObject* Sender, const std::string& Line) {
   SurveyRoad& road = SurveyState();
   const std::string messageType = FGPS ? FGPS->cSBESMessage->currentText().toStdString() : std::string();
 
+  // The sounding is judged by when it arrived at the port, however late it is
+  // handled here: it gets the position that was newest then.
+  const uint32_t arrived = ArrivalTick(ZSENSOR);
+
   // The watchdog hears the line; the first line of a run shows the echogram
   // and the depth frames.
-  if (SounderWatch.DepthLine(platform::TickCount())) {
+  if (SounderWatch.DepthLine(arrived)) {
     if (fWaterfal) fWaterfal->show();
     if (fRealtime) {
       fRealtime->DepthFrameHi->show();
@@ -432,7 +448,8 @@ void TFNav::ZSENSORNewCommand(QObject* Sender, const std::string& Line) {
   // rhythm allows) the record says so by fix quality 0 and has no position.
   // A position that gets no grid position keeps its latitude, longitude and
   // fix; only Easting and Northing stay empty.
-  const GeoPosition position = CurrentPosition(ZSENSOR ? ZSENSOR->LineTick : platform::TickCount());
+  if (ZSENSOR && ZSENSOR->HandingOnLine) in.arrivedAt = ZSENSOR->LineTime;
+  const GeoPosition position = CurrentPosition(arrived);
   if (position.Known) {
     in.position = position;
     in.fixQuality = ReceiverFixQuality();

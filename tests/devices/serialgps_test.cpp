@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QThread>
 #include <termios.h>
 
 #include <QTimer>
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <filesystem>
 #include <memory>
@@ -17,6 +20,7 @@
 #include "app/settingsfile.h"
 #include "app/textfile.h"
 #include "platform/clock.h"
+#include "platform/filewriter.h"
 #include "tests/platform/ptypair.h"
 #include "tests/support/tempenv.h"
 
@@ -924,6 +928,161 @@ TEST_F(SerialGPSTest, ALostPortIsTriedAgainUntilTheDeviceIsBack) {
   gps.Open();
   EXPECT_TRUE(gps.Active);
   EXPECT_FALSE(reopening);
+}
+
+// Ports read by threads of their own, as the program reads them.
+class SerialGPSReaderTest : public SerialGPSTest {
+ protected:
+  void SetUp() override {
+    TQuarixSerialGPS::SetReadersOfTheirOwn(true);
+    SerialGPSTest::SetUp();
+  }
+  void TearDown() override {
+    gps.Close();
+    EXPECT_TRUE(filewriter::StopForTests(5000));
+    SetAppendWriteForTests(nullptr);
+    TQuarixSerialGPS::SetReadersOfTheirOwn(false);
+  }
+  // Processes the owner's events until cond holds (bounded).
+  static bool Handled(const std::function<bool()>& cond) {
+    return WaitFor([&] {
+      QCoreApplication::processEvents();
+      return cond();
+    });
+  }
+  // Sends bytes and gives the reader, which waits on the line, ample time
+  // to take them (the owner's thread meanwhile takes no events).
+  static bool SendAndLetRead(PtyPair& line, const std::string& bytes) {
+    if (!line.Send(bytes)) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    return true;
+  }
+};
+
+// While the owner's thread is held (a long save, a dialog's work) the lines
+// of both devices arrive; afterwards they are handed on in the order they
+// arrived, across the two devices, each with the tick it arrived, not the
+// tick it was handled. No poll timer runs.
+TEST_F(SerialGPSReaderTest, LinesReachAHeldOwnerInArrivalOrderStampedWithTheirArrival) {
+  PtyPair sounderLine;
+  ASSERT_TRUE(sounderLine.Ok());
+  MapPort(8, sounderLine.DevicePath());
+  TQuarixSerialGPS sounder;
+  sounder.Port = 8;
+  std::vector<std::pair<std::string, uint32_t>> handled;
+  gps.OnNewCommand = [&](QObject*, const std::string& line) { handled.emplace_back(line, gps.LineTick); };
+  uint32_t positionTick = 0;
+  gps.OnPosition3DChange = [&](QObject*, const GeoPosition&) { positionTick = gps.LineTick; };
+  sounder.OnNewCommand = [&](QObject*, const std::string& line) { handled.emplace_back(line, sounder.LineTick); };
+  OpenPort();
+  sounder.Open();
+  ASSERT_TRUE(sounder.Active);
+  EXPECT_FALSE(gps.PollTimer->isActive());
+
+  // The owner's thread takes no events from here on until the lines are all sent.
+  const uint32_t before = platform::TickCount();
+  ASSERT_TRUE(SendAndLetRead(pty, std::string(kGGA) + "\r\n"));
+  ASSERT_TRUE(SendAndLetRead(sounderLine, "$SDDPT,12.3,0.5\r\n"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ASSERT_TRUE(SendAndLetRead(pty, std::string(kVTG) + "\r"));
+  ASSERT_TRUE(SendAndLetRead(sounderLine, "$SDDPT,12.4,0.5\n"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const uint32_t held = platform::TickCount();
+  EXPECT_TRUE(handled.empty());
+
+  ASSERT_TRUE(Handled([&] { return handled.size() == 4; }));
+  const std::vector<std::string> order = {kGGA, "$SDDPT,12.3,0.5", kVTG, "$SDDPT,12.4,0.5"};
+  for (size_t i = 0; i < order.size(); ++i) {
+    EXPECT_EQ(handled[i].first, order[i]);
+    EXPECT_GE(int32_t(handled[i].second - before), 0) << i;
+    EXPECT_LT(int32_t(handled[i].second - held), 0) << i << ": stamped when handled, not when it arrived";
+  }
+  EXPECT_GE(handled[2].second - handled[1].second, 250u);  // the pause between them, as they arrived
+  EXPECT_EQ(positionTick, handled[0].second);
+  EXPECT_NEAR(gps.GetLatitude(), 48.1173, 1e-9);
+  sounder.Close();
+}
+
+// The reader cuts what the line delivers as the poll did (a line across two
+// reads, a burst of many); the watchdog hears it; Close joins the reader at
+// once, and lines still on their way to the owner are dropped; a hung-up
+// line is told after the lines it delivered, and tried again.
+TEST_F(SerialGPSReaderTest, TheReaderCutsWatchesAndLosesItsLineAsThePollDid) {
+  OpenPort();
+  ASSERT_TRUE(SendAndLetRead(pty, "$GPG"));
+  ASSERT_TRUE(pty.Send(std::string(kGGA).substr(4) + "\r\n"));
+  ASSERT_TRUE(Handled([&] { return Lines().size() == 1; }));
+  EXPECT_EQ(Lines(), std::vector<std::string>{kGGA});
+
+  std::string burst;
+  for (int i = 0; i < 500; ++i) burst += std::string(kVTG) + "\r\n";
+  ASSERT_TRUE(pty.Send(burst));
+  ASSERT_TRUE(Handled([&] { return Lines().size() == 501; }));
+
+  gps.IdleTimerTimer();  // bytes arrived since the opening
+  gps.IdleTimerTimer();  // and none since
+  EXPECT_EQ(Kinds().back(), "idle");
+  ASSERT_TRUE(pty.Send(std::string(kGGANoFix) + "\r\n"));
+  ASSERT_TRUE(Handled([&] { return Lines().size() == 502; }));
+  gps.IdleTimerTimer();  // heard: no second report, and re-armed
+  gps.IdleTimerTimer();
+  const std::vector<std::string> kinds = Kinds();
+  EXPECT_EQ(std::count(kinds.begin(), kinds.end(), "idle"), 2);
+
+  ASSERT_TRUE(pty.Send(std::string(kGGA) + "\r\n"));
+  const auto start = std::chrono::steady_clock::now();
+  gps.Close();  // the line above may be on its way to the owner: it is not handed on
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(400));
+  const size_t lines = Lines().size();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Lines().size(), lines);
+
+  PtyPair unplugged;
+  ASSERT_TRUE(unplugged.Ok());
+  MapPort(8, unplugged.DevicePath());
+  gps.Port = 8;
+  OpenPort();
+  ASSERT_TRUE(unplugged.Send(std::string(kGGA) + "\r\n"));
+  ASSERT_TRUE(Handled([&] { return Lines().size() == 1; }));
+  unplugged.Unplug();
+  ASSERT_TRUE(Handled([&] { return !gps.Active; }));
+  EXPECT_EQ(Kinds(), (std::vector<std::string>{"line", "position", "disconnect"}));
+  EXPECT_TRUE(gps.ReopenTimer->isActive());
+}
+
+// With the file writer started the raw log is written on its thread: a
+// failed write and the recovery are told on the owner's thread, in order,
+// and the entries that could be written are there, dated when their line
+// arrived.
+TEST_F(SerialGPSReaderTest, TheRawLogWrittenByTheWriterTellsItsFailureOnTheOwnersThread) {
+  filewriter::Start();
+  const std::string log = env.Home() + "raw.log";
+  std::vector<std::string> told;
+  QThread* const owner = QThread::currentThread();
+  gps.OnRawLogProblem = [&](QObject*, const std::string& text) {
+    EXPECT_EQ(QThread::currentThread(), owner);
+    told.push_back(text);
+  };
+  gps.NMEALog = true;
+  gps.LogTime = true;
+  gps.LogFileName = log;
+  OpenPort();
+  SetAppendWriteForTests(WriteHalfWhenFull);
+  rawLogDiskFull = true;
+  ASSERT_TRUE(pty.Send("$GPZDA,1\r\n"));
+  ASSERT_TRUE(Handled([&] { return Lines().size() == 1 && told.size() == 1; }));
+  ASSERT_TRUE(filewriter::Flush(5000));
+  rawLogDiskFull = false;
+  ASSERT_TRUE(pty.Send("$GPZDA,2\r\n"));
+  ASSERT_TRUE(Handled([&] { return told.size() == 2; }));
+  SetAppendWriteForTests(nullptr);
+  EXPECT_EQ(told, (std::vector<std::string>{
+                      "The raw log " + log + " cannot be written; received lines are not logged.",
+                      "The raw log " + log + " is written again."}));
+  gps.Close();
+  ASSERT_TRUE(filewriter::StopForTests(5000));
+  // Dated by the test's clock (fixed), when the line arrived.
+  EXPECT_EQ(env.ReadFile(log), "2026-01-30 14:35:12.345 $GPZDA,2\r\n");
 }
 
 TEST(SerialGPSNames, PortNumberFromName) {

@@ -6,6 +6,7 @@
 
 #include <QDate>
 #include <QDir>
+#include <QFile>
 #include <QProcessEnvironment>
 #include <QThread>
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include "tests/e2e/vncclient.h"
 #include "tests/platform/ptypair.h"
 #include "tests/support/programrunner.h"
+#include "tests/support/surveyfeed.h"
 #include "tests/support/tempenv.h"
 
 namespace {
@@ -83,6 +85,7 @@ class SurveyE2E : public ::testing::Test {
                QString("vnc:size=%1x%2:port=%3").arg(kScreenWidth).arg(kScreenHeight).arg(port_));
     env.insert("QT_LOGGING_RULES", "quarix.prompts=true");
     env.insert("QT_MESSAGE_PATTERN", "%{category}: %{message}");
+    for (const QString& name : extraEnv.keys()) env.insert(name, extraEnv.value(name));
     if (!locale.isEmpty()) {
       env.insert("LANG", locale);
       env.insert("LC_ALL", locale);
@@ -155,6 +158,7 @@ class SurveyE2E : public ::testing::Test {
   // the case of the section names of its settings file.
   QString locale;
   bool lowerCaseSections = false;
+  QProcessEnvironment extraEnv;  // added to the program's environment
 
   ProgramRunner run;
   VncClient screen;
@@ -429,6 +433,39 @@ TEST_F(SurveyE2E, UnpaddedPositionFieldsAcrossTheEquatorAtGreenwich) {
   EXPECT_TRUE(run.WaitFor([&] {
     return LogFile(" Events.log").find("was not taken: " + bad.substr(0, bad.size() - 2)) != std::string::npos;
   })) << LogFile(" Events.log");
+}
+
+// The survey folder on a slow medium (a USB stick, an SD card, a busy share:
+// every write into it 20 ms longer) under the real program, its receiver
+// sending a fix every 100 ms and its sounder a depth every 50 ms: each
+// record's position is as old as in the quiet run before, give or take one
+// receiver interval, and every sounding is recorded once.
+TEST_F(SurveyE2E, OnASlowFolderEachRecordsPositionIsAsOldAsOnAQuietOne) {
+  const QString slow = QString::fromStdString(run.Home()) + "slow-medium";
+  extraEnv.insert("LD_PRELOAD", QUARIX_SLOW_WRITES);
+  extraEnv.insert("SLOW_WRITES_ROOT", QString::fromStdString(run.Home()) + "QVT/");
+  extraEnv.insert("SLOW_WRITES_FLAG", slow);
+  extraEnv.insert("ASAN_OPTIONS", qEnvironmentVariable("ASAN_OPTIONS") + ":verify_asan_link_order=0");
+  StartSurvey();
+  if (HasFatalFailure()) return;
+  const QString coordinates = Day() + "LOG/" + QDate::currentDate().toString("yyyy-MM-dd") + " Coordinates.csv";
+  const auto survey = [&](int first) {
+    SurveyFeed feed(gnss, sounder, first);
+    feed.Start(3000);
+    feed.Join();
+    EXPECT_TRUE(run.WaitFor([&] { return feed.PositionAges(ReadFile(coordinates)).records >= feed.Soundings(); }));
+    const SurveyFeed::Ages ages = feed.PositionAges(ReadFile(coordinates));
+    EXPECT_EQ(ages.records, feed.Soundings()) << "a sounding was lost or doubled";
+    return ages;
+  };
+  const SurveyFeed::Ages quiet = survey(0);
+  ASSERT_GE(quiet.ms.size(), 50u);
+  ASSERT_TRUE(QFile(slow).open(QIODevice::WriteOnly));
+  const SurveyFeed::Ages slowed = survey(10000);
+  QFile::remove(slow);
+  EXPECT_EQ(slowed.NotAsQuiet(quiet, 100), "");
+  std::printf("slow folder: position age %.0f..%.0f ms (quiet %.0f..%.0f ms)\n", slowed.Min(), slowed.Max(),
+              quiet.Min(), quiet.Max());
 }
 
 // The lines of a real log (file in tests/data) whose address ends in the type.

@@ -199,8 +199,14 @@ TEST(SounderWatchdog, ReportsEachSilenceOnce) {
   EXPECT_FALSE(s.reported);
   EXPECT_TRUE(s.dataSeen);
   EXPECT_FALSE(w.Check(906000));
-  EXPECT_TRUE(w.Check(906001));  // the next silence is reported again
-  EXPECT_FALSE(w.Check(906002));
+  // Lines that arrived at the port but wait for this thread (a save holds
+  // it) end the silence too; an arrival older than the last line does not.
+  EXPECT_FALSE(w.Check(906001, 905000));
+  EXPECT_FALSE(w.Check(910000, 905000));
+  EXPECT_TRUE(w.Check(910001, 905000));
+  w.DepthLine(910100);
+  EXPECT_TRUE(w.Check(915101, 900000));  // the next silence is reported again
+  EXPECT_FALSE(w.Check(915102));
 
   w.Disarm();
   EXPECT_EQ(s.openTick, 0u);

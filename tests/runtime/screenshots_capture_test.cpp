@@ -166,8 +166,11 @@ TEST(Screenshots, SaveFailureIsReportedOnceAndSkipped) {
   QFile blocker(png.chopped(1));  // a file where the folder belongs
   ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
   blocker.close();
-  EXPECT_TRUE(taker.Tick().empty());
-  EXPECT_TRUE(taker.Tick().empty());
+  // The folder is made by the writer, off the window's thread: told once.
+  for (int i = 0; i < 2; ++i) {
+    taker.Tick();
+    EXPECT_TRUE(taker.WaitForPictures().empty());
+  }
   ASSERT_EQ(prompts::CurrentScript().shown.size(), 2u);
   EXPECT_EQ(prompts::CurrentScript().shown[1].toStdString(),
             "Screenshot folder could not be created: " + DayFolder + "PNG/");

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -20,6 +21,7 @@
 #include <cmath>
 #include <functional>
 #include <numbers>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -31,12 +33,14 @@
 #include "platform/clock.h"
 #include "tests/support/fix.h"
 #include "devices/QuarixSerialGPS.h"
+#include "platform/filewriter.h"
 #include "platform/paths.h"
 #include "runtime/statuspanels.h"
 #include "runtime/surveyrecord.h"
 #include "tests/geodesy/oracle.h"
 #include "tests/platform/ptypair.h"
 #include "tests/runtime/formsfixture.h"
+#include "tests/support/surveyfeed.h"
 
 namespace {
 
@@ -1904,6 +1908,91 @@ TEST_F(SurveyRoadWindow, AnUnpluggedReceiverIsToldAndLaterSoundingsCarryNoFix) {
   EXPECT_EQ(later[9], "13");
   EXPECT_EQ(later[14], "0");
   FNav->RealtimeClick();  // stop
+}
+
+// The survey as the program runs it: its ports read by threads of their own,
+// its records and logs written by the file writer.
+class SurveyOnItsOwnThreads : public SurveyRoadPorts {
+ protected:
+  void SetUp() override {
+    SurveyRoadPorts::SetUp();
+    TQuarixSerialGPS::SetReadersOfTheirOwn(true);
+    filewriter::Start();
+  }
+  void TearDown() override {
+    if (FNav) {
+      FNav->ZGPS1->Close();
+      FNav->ZSENSOR->Close();
+    }
+    filewriter::SetBeforeEachJobForTests({});
+    EXPECT_TRUE(filewriter::StopForTests(30000));
+    QCoreApplication::processEvents();  // what the writer told
+    TQuarixSerialGPS::SetReadersOfTheirOwn(false);
+    SurveyRoadPorts::TearDown();
+  }
+  // Feeds the survey for durationMs while the window's thread takes its
+  // events as usual, but runs hold (when given) at holdAtMs; the ages of the
+  // feed's records once the writer has written them.
+  SurveyFeed::Ages Survey(int first, int durationMs, const std::function<void()>& hold = {}, int holdAtMs = 0) {
+    SurveyFeed feed(gnss, sounder, first);
+    QEventLoop loop;
+    if (hold) QTimer::singleShot(holdAtMs, &loop, hold);
+    QTimer::singleShot(durationMs + 300, &loop, &QEventLoop::quit);
+    feed.Start(durationMs);
+    loop.exec();
+    feed.Join();
+    EXPECT_TRUE(Handled([&] { return filewriter::Pending() == 0 && NoLinesOnTheirWay(); }));
+    const SurveyFeed::Ages ages = feed.PositionAges(env.ReadFile(CoordinatesFileName));
+    EXPECT_EQ(ages.records, feed.Soundings()) << "a sounding was lost or doubled";
+    return ages;
+  }
+  static bool Handled(const std::function<bool()>& cond) {
+    return WaitFor([&] {
+      QCoreApplication::processEvents();
+      return cond();
+    });
+  }
+  bool NoLinesOnTheirWay() {
+    QCoreApplication::processEvents();
+    return FNav->ZGPS1->Handle->QueuedBytes() == 0 && FNav->ZSENSOR->Handle->QueuedBytes() == 0;
+  }
+  // Each record's position is as old as in the quiet run, give or take one
+  // of the receiver's intervals (100 ms): never older, never from the future.
+  static void ExpectAgesAsQuiet(const SurveyFeed::Ages& quiet, const SurveyFeed::Ages& busy, const char* what) {
+    EXPECT_EQ(busy.NotAsQuiet(quiet, 100), "") << what;
+    std::printf("%s: position age %.0f..%.0f ms (quiet %.0f..%.0f ms)\n", what, busy.Min(), busy.Max(), quiet.Min(),
+                quiet.Max());
+  }
+};
+
+// A sounding gets the position that was newest when it arrived, whatever
+// holds the window's thread or the disk meanwhile: a survey folder that
+// takes 20 ms for every write, and saves of a large drawing that hold the
+// window's thread for a second, leave each record's position as old as in a
+// quiet run, and every sounding is recorded once.
+TEST_F(SurveyOnItsOwnThreads, ASlowFolderOrAHeldWindowChangesNoSoundingsPosition) {
+  ASSERT_TRUE(StartSurveyOnPorts());
+  const SurveyFeed::Ages quiet = Survey(0, 3000);
+  ASSERT_EQ(quiet.withoutPosition, 0);
+  ASSERT_GE(quiet.ms.size(), 50u);
+
+  filewriter::SetBeforeEachJobForTests([] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); });
+  ExpectAgesAsQuiet(quiet, Survey(10000, 3000), "slow folder");
+  filewriter::SetBeforeEachJobForTests({});
+
+  // A drawing of 300,000 track lines, saved by the tool bar's Save over and
+  // over for a second: the window's thread is held all that time.
+  const int layer = FNav->fcad->LayerOpen("track_fix");
+  for (int i = 0; i < 300000; ++i)
+    FNav->fcad->DrawLine(450000 + i % 1000, 4500000 + i / 1000, 450001 + i % 1000, 4500001 + i / 1000, layer);
+  int saves = 0;
+  const SurveyFeed::Ages saving = Survey(20000, 3000, [&] {
+    QElapsedTimer held;
+    held.start();
+    for (; held.elapsed() < 1000; ++saves) FNav->Save1Click();
+  }, 500);
+  EXPECT_GE(saves, 1);
+  ExpectAgesAsQuiet(quiet, saving, "drawing saved");
 }
 
 }  // namespace
