@@ -6,13 +6,20 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QLineEdit>
 #include <QTimer>
+#include <unistd.h>
+
+#include <chrono>
 #include <csignal>
+#include <thread>
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/helpers.h"
 #include "app/settingsfile.h"
+#include "app/textfile.h"
 #include "canvas/QuarixCanvas.h"
 #include "drawingfiles/qvtfile.h"
 #include "platform/prompts.h"
@@ -133,38 +140,61 @@ TEST_F(TerminationWindows, ASignalDuringTheStartsMessageKeepsTheStoredPlacements
   });
 }
 
+// A medium that takes 640 KB a second (a stick, an SD card, a busy share),
+// as the system's write into it behaves.
+ssize_t WriteAt640KBps(int fd, const void* data, size_t size) {
+  std::this_thread::sleep_for(std::chrono::microseconds(size * 1000000 / (640 * 1024)));
+  return ::write(fd, data, size);
+}
+
 // A logout with a large map: the closing's save takes many times the
 // termination deadline but progresses all along, so it finishes, the drawing
-// is saved whole and the program ends normally (a deadline that cut it would
-// end this process with status 1).
+// is saved whole, no temporary file stays and the program ends normally (a
+// deadline that cut it would end this process with status 1): a save whose
+// packing takes long, and one whose file goes to a slow medium.
 TEST_F(TerminationWindows, ASaveLongerThanTheDeadlineThatProgressesIsFinished) {
-  InProcessOfItsOwn([&] {
-    Start();
-    for (int i = 0; i < 1000000; ++i)
-      FNav->fcad->DrawLine(450000 + i * 0.25, 4500000 + i % 977, 450000 + i * 0.25 + 1, 4500000, 0);
-    const std::size_t shapes = FNav->fcad->Shapes.size();
-    // One thread in small pieces: a save of well over a second, progressing
-    // every few milliseconds.
-    const qvt::PackSpread spread = qvt::Spread();
-    qvt::Spread().Threads = 1;
-    qvt::Spread().PieceBytes = 32 * 1024;
-    platform::SetTerminationDeadline(500);
-    CloseOnTerminationRequest();
-    QTimer::singleShot(100, [] { ::raise(SIGTERM); });
-    QTimer::singleShot(60000, [] { QCoreApplication::exit(99); });
-    const int result = QApplication::exec();
-    platform::SetTerminationDeadline(0);  // this test goes on after the closing
-    qvt::Spread() = spread;
+  const struct {
+    const char* name;
+    int lines;
+    unsigned threads;
+    std::size_t pieceBytes;
+    ssize_t (*write)(int, const void*, size_t);
+  } cases[] = {
+      // One thread in small pieces: packing of well over a second.
+      {"slow packing", 1000000, 1, 32 * 1024, nullptr},
+      // A file of some MB at 640 KB/s.
+      {"slow medium", 150000, qvt::Spread().Threads, qvt::Spread().PieceBytes, WriteAt640KBps},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    InProcessOfItsOwn([&] {
+      Start();
+      for (int i = 0; i < c.lines; ++i)
+        FNav->fcad->DrawLine(450000 + i * 0.25, 4500000 + i % 977, 450000 + i * 0.25 + 1, 4500000, 0);
+      const std::size_t shapes = FNav->fcad->Shapes.size();
+      qvt::Spread().Threads = c.threads;
+      qvt::Spread().PieceBytes = c.pieceBytes;
+      SetWholeWriteForTests(c.write);
+      platform::SetTerminationDeadline(500);
+      CloseOnTerminationRequest();
+      QTimer::singleShot(100, [] { ::raise(SIGTERM); });
+      QTimer::singleShot(60000, [] { QCoreApplication::exit(99); });
+      const int result = QApplication::exec();
+      platform::SetTerminationDeadline(0);  // this test goes on after the closing
+      SetWholeWriteForTests(nullptr);
 
-    EXPECT_EQ(result, 0);
-    const std::string saved = IniFile().ReadString("FILE", "Last File Saved", "");
-    ASSERT_FALSE(saved.empty());
-    EXPECT_NE(EventsLog().find("\tAuto-saved: " + saved), std::string::npos) << EventsLog();
-    TQuarixCanvasModel back;
-    ASSERT_EQ(back.CadLoad(saved, -1, -1, 0), 1);
-    EXPECT_EQ(back.Shapes.size(), shapes);
-    EXPECT_TRUE(IniFile().ValueExists("CANVAS", "PlanWorldLeft"));
-  });
+      EXPECT_EQ(result, 0);
+      const std::string saved = IniFile().ReadString("FILE", "Last File Saved", "");
+      ASSERT_FALSE(saved.empty());
+      EXPECT_NE(EventsLog().find("\tAuto-saved: " + saved), std::string::npos) << EventsLog();
+      const QStringList files = QDir(QString::fromStdString(DayLayoutFolder)).entryList(QDir::Files);
+      EXPECT_EQ(files, QStringList{QString::fromStdString(saved.substr(saved.rfind('/') + 1))});
+      TQuarixCanvasModel back;
+      ASSERT_EQ(back.CadLoad(saved, -1, -1, 0), 1);
+      EXPECT_EQ(back.Shapes.size(), shapes);
+      EXPECT_TRUE(IniFile().ValueExists("CANVAS", "PlanWorldLeft"));
+    });
+  }
 }
 
 }  // namespace
