@@ -1,5 +1,6 @@
 #include "app/textfile.h"
 
+#include "platform/errortext.h"
 #include "platform/interrupted.h"
 #include "platform/termination.h"
 
@@ -398,14 +399,14 @@ int OpenFileToRead(const std::string& FileName, uint64_t MaxBytes, std::string* 
   const int fd = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     const int err = errno;
-    return refuse(err, std::strerror(err));
+    return refuse(err, platform::ErrorText(err));
   }
   struct stat st {};
   int err = 0;
   std::string why;
   if (::fstat(fd, &st) != 0) {
     err = errno;
-    why = std::strerror(err);
+    why = platform::ErrorText(err);
   } else if (!S_ISREG(st.st_mode)) {
     err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
     why = "it is not a regular file";
@@ -473,7 +474,7 @@ long FileReader::Read(char* Into, std::size_t Count) {
   const ssize_t n = platform::RetryInterrupted([&] { return fileRead(fd_, into, want); });
   if (n < 0) {
     const int err = errno;
-    return Fail(err, "it could not be read whole: " + std::string(std::strerror(err)) + " after " +
+    return Fail(err, "it could not be read whole: " + platform::ErrorText(err) + " after " +
                          ByteCountText(position_) + " of it");
   }
   if (room == 0 && n > 0)
@@ -523,7 +524,7 @@ bool ReadWholeFile(const std::string& fileName, std::string& bytes, uint64_t max
       }
     } catch (const std::bad_alloc&) {
       err = ENOMEM;
-      problem = std::strerror(ENOMEM);
+      problem = platform::ErrorText(ENOMEM);
     }
   }
   if (err != 0) {

@@ -17,6 +17,7 @@
 #include <system_error>
 
 #include "ntrip/ntripprotocol.h"
+#include "platform/errortext.h"
 #include "platform/clock.h"
 #include "platform/interrupted.h"
 
@@ -492,7 +493,7 @@ bool TNTRIPWorkerThread::SendGGA() {
   // through again; a broken connection shows in the next receive.
   if (n < sentence.size()) {
     if (ggaFailures_.Failed() && !StopRequested) {
-      const std::string line = std::string("GGA report not sent: ") + std::strerror(errno);
+      const std::string line = std::string("GGA report not sent: ") + platform::ErrorText(errno);
       Client->PostToMainThread([c = Client, line] { c->Log(line); });
     }
   } else if (ggaFailures_.Succeeded()) {
@@ -537,7 +538,7 @@ void TNTRIPWorkerThread::Execute() {
   if (!request.empty() && platform::SendWhole(s, request.data(), request.size()) < request.size() &&
       !StopRequested) {
     // The answer's receive below tells the connection closed.
-    const std::string line = std::string("Request not sent: ") + std::strerror(errno);
+    const std::string line = std::string("Request not sent: ") + platform::ErrorText(errno);
     Client->PostToMainThread([c = Client, line] { c->Log(line); });
   }
 

@@ -47,6 +47,7 @@
 #include "planning/URunlines.h"
 #include "planning/UShape.h"
 #include "planning/USoundVelocity.h"
+#include "platform/errortext.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "platform/prompts.h"
@@ -149,7 +150,7 @@ std::string DrawingReadFailure(int err) {
     case 0:
       return "it is damaged or not a drawing";
     default:  // the system's own reason (a medium whose reads fail, say)
-      return std::strerror(err);
+      return platform::ErrorText(err);
   }
 }
 
