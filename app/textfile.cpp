@@ -114,12 +114,12 @@ bool SetPermissions(int fd, mode_t perms) {
 ssize_t (*wholeWrite)(int, const void*, size_t) = ::write;
 
 // A whole file is written in pieces small enough for the slowest medium (a
-// stick or a share taking 640 KB/s writes a piece in a tenth of a second):
-// each piece that reaches the file is a sign of progress to a closing's
-// deadline, and every kWriteOut bytes are handed to the disk as they go
-// (the last such run waited for), so the final sync finds little left and
-// no wait of the write outlasts a piece's time by much.
-constexpr size_t kPiece = size_t{64} << 10;
+// stick or a share taking 640 KB/s writes a piece in 0.4 s, one ten times
+// slower in 4 s): each piece that reaches the file is a sign of progress to
+// a closing's deadline, and every kWriteOut bytes are handed to the disk as
+// they go (the run before waited for), so the final sync finds little left
+// and no wait of the write outlasts a piece's time by much.
+constexpr size_t kPiece = size_t{256} << 10;
 constexpr uint64_t kWriteOut = uint64_t{256} << 10;
 
 // Writes the bytes at the end of what the open file holds (`written`
