@@ -197,4 +197,32 @@ TEST_F(TerminationWindows, ASaveLongerThanTheDeadlineThatProgressesIsFinished) {
   }
 }
 
+// A medium whose writes never come back.
+ssize_t WriteThatHangs(int, const void*, size_t) {
+  for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+}
+
+// A closing whose save stops progressing is ended at the deadline with
+// status 1; its events-log line, in a folder that answers, says which step
+// did not end and ends its line, as nothing comes after it.
+TEST_F(TerminationWindows, TheDeadlinesEventsLogLineEndsItsLine) {
+  Start();
+  GTEST_FLAG_SET(death_test_style, "fast");  // the child writes into this test's folders
+  EXPECT_EXIT(
+      {
+        SetWholeWriteForTests(WriteThatHangs);
+        platform::SetTerminationDeadline(300);
+        CloseOnTerminationRequest();
+        QTimer::singleShot(0, [] { ::raise(SIGTERM); });
+        QApplication::exec();
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(1), "did not end");
+  const std::string log = EventsLog();
+  const std::string told = "\tClosing ended by the termination deadline: saving the drawing made no progress; the "
+                           "rest of the closing was not done\r\n";
+  ASSERT_GE(log.size(), told.size()) << log;
+  EXPECT_EQ(log.substr(log.size() - told.size()), told) << log;
+}
+
 }  // namespace
