@@ -82,8 +82,12 @@ void SetEventLogProblemHandler(std::function<void(const std::string&)> handler) 
 // An entry that cannot be written is not taken as written: the first of a
 // run is told, and so is the first that is written again. The entry is dated
 // when it is made and written by the file writer, in order with the rest.
+std::string EventLogEntry(const std::string& text) {
+  return "\nAuto Event:\t" + FormatDateTime(platform::Now()) + "\t" + text;
+}
+
 void AppendEventLog(const std::string& text, const std::string& fileName) {
-  const std::string entry = "\nAuto Event:\t" + FormatDateTime(platform::Now()) + "\t" + text;
+  const std::string entry = EventLogEntry(text);
   filewriter::Write([entry, fileName, logFolder = DayLogFolder] {
     bool ok = AppendTextFile(fileName, entry);
     // The survey's own log folder removed during the survey is made again, as

@@ -34,6 +34,9 @@ void MakeDayFolders();
 // comes back at the next write into it. True when the folder is there.
 bool MakeStartDayFolder(const std::string& folder);
 
+// One events-log entry: "\n" (CR LF once written), "Auto Event:", tab, date
+// and time, tab, text.
+std::string EventLogEntry(const std::string& text);
 // Appends one events-log entry: CR LF, "Auto Event:", tab, date and time, tab, text.
 void AppendEventLog(const std::string& text, const std::string& fileName);
 // Where a run of events-log entries that cannot be written is told (and its

@@ -14,6 +14,7 @@
 #include "app/formats.h"
 #include "app/helpers.h"
 #include "app/textfile.h"
+#include "platform/errortext.h"
 #include "platform/paths.h"
 #include "platform/prompts.h"
 
@@ -108,7 +109,7 @@ IniFile::~IniFile() {
 
 void IniFile::StoreOrTell() {
   if (pending_.empty() || UpdateFile()) return;
-  const std::string why = std::strerror(errno);
+  const std::string why = platform::ErrorText(errno);
   if (NewFailure(fileName_))
     Tell("The settings file " + fileName_ + " could not be written (" + why +
          "); the settings just changed were not stored, and no later change will be until the file can be "

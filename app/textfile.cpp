@@ -1,5 +1,6 @@
 #include "app/textfile.h"
 
+#include "platform/errortext.h"
 #include "platform/interrupted.h"
 #include "platform/termination.h"
 
@@ -110,45 +111,97 @@ bool SetPermissions(int fd, mode_t perms) {
   return errno == EPERM || errno == ENOSYS || errno == EOPNOTSUPP;
 }
 
-// Writes the bytes into the open file, sets its permissions, syncs and closes
-// it; the descriptor is closed in every case. errno tells why on failure.
-bool WriteSyncedAndClose(int fd, const std::string& bytes, mode_t perms) {
-  const char* p = bytes.data();
-  size_t left = bytes.size();
-  int err = 0;
-  // Written in pieces, each a sign of progress to a closing's deadline (a
-  // large drawing on a slow stick takes longer than the deadline); under a
-  // termination request each piece is put on the disk as it goes, so that
-  // the final sync is short too.
-  constexpr size_t kPiece = size_t{8} << 20;
-  while (left > 0 && err == 0) {
+ssize_t (*wholeWrite)(int, const void*, size_t) = ::write;
+
+// A whole file is written in pieces small enough for the slowest medium (a
+// stick or a share taking 640 KB/s writes a piece in 0.4 s, one ten times
+// slower in 4 s): each piece that reaches the file is a sign of progress to
+// a closing's deadline, and every kWriteOut bytes are handed to the disk as
+// they go (the run before waited for), so the final sync finds little left
+// and no wait of the write outlasts a piece's time by much.
+constexpr size_t kPiece = size_t{256} << 10;
+constexpr uint64_t kWriteOut = uint64_t{256} << 10;
+
+// Writes the bytes at the end of what the open file holds (`written`
+// bytes); false with errno when a write fails.
+bool WritePieces(int fd, const char* p, size_t left, uint64_t& written, uint64_t& handedOut) {
+  while (left > 0) {
     const size_t piece = std::min(left, kPiece);
-    const ssize_t n = platform::RetryInterrupted([&] { return ::write(fd, p, piece); });
+    const ssize_t n = platform::RetryInterrupted([&] { return wholeWrite(fd, p, piece); });
     if (n <= 0) {
-      err = n < 0 ? errno : ENOSPC;
-      break;
+      if (n == 0) errno = ENOSPC;
+      return false;
     }
     p += n;
     left -= static_cast<size_t>(n);
-    if (platform::TerminationRequested()) platform::RetryInterrupted([&] { return ::fdatasync(fd); });
+    written += static_cast<uint64_t>(n);
     platform::TerminationProgress();
+    if (written - handedOut >= kWriteOut) {
+      // The run before this one is waited for, this one only started, so
+      // the disk keeps busy while the next pieces are written.
+      const uint64_t from = handedOut, size = written - handedOut;
+      bool out = platform::RetryInterrupted([&] {
+                   return ::sync_file_range(fd, static_cast<off_t>(from), static_cast<off_t>(size),
+                                            SYNC_FILE_RANGE_WRITE);
+                 }) == 0;
+      if (out && from > 0)
+        out = platform::RetryInterrupted([&] {
+                return ::sync_file_range(fd, 0, static_cast<off_t>(from),
+                                         SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
+                                             SYNC_FILE_RANGE_WAIT_AFTER);
+              }) == 0;
+      // Where the file system cannot hand out a range, a closing's write
+      // is synced whole as it goes.
+      if (!out && platform::TerminationRequested()) platform::RetryInterrupted([&] { return ::fdatasync(fd); });
+      handedOut = written;
+      platform::TerminationProgress();
+    }
   }
+  return true;
+}
+
+// Sets the permissions of the written file, syncs and closes it; the
+// descriptor is closed in every case. errno tells why on failure.
+bool SyncAndClose(int fd, mode_t perms) {
+  int err = 0;
   // The content is on the disk before a name points at it, so a power cut
   // leaves the old file or the new one, never an empty one.
-  if (err == 0 && !SetPermissions(fd, perms)) err = errno;
+  if (!SetPermissions(fd, perms)) err = errno;
   if (err == 0 && platform::RetryInterrupted([&] { return ::fsync(fd); }) != 0) err = errno;
   if (::close(fd) != 0 && errno != EINTR && err == 0) err = errno;
+  platform::TerminationProgress();
   errno = err;
   return err == 0;
+}
+
+// The bytes of the file `from` written whole into the open file `fd`.
+bool CopyInto(int fd, const char* from) {
+  const int in = ::open(from, O_RDONLY | O_CLOEXEC);
+  if (in < 0) return false;
+  std::vector<char> buf(kPiece);
+  uint64_t written = 0, handedOut = 0;
+  bool ok = true;
+  for (;;) {
+    const ssize_t n = platform::RetryInterrupted([&] { return ::read(in, buf.data(), buf.size()); });
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    if (!(ok = WritePieces(fd, buf.data(), static_cast<size_t>(n), written, handedOut))) break;
+  }
+  const int err = errno;
+  ::close(in);
+  errno = err;
+  return ok;
 }
 
 // Gives the written temporary file the target's name without ever replacing
 // a file of that name: a rename that refuses to replace where the file system
 // has one, else a hard link, else (FAT, exFAT, some network shares have
-// neither) the bytes written again into a file created exclusively under the
-// name, removed again when that write fails. The temporary file is gone
-// afterwards only on success.
-bool PublishNew(const char* temp, const std::string& target, const std::string& bytes, mode_t perms) {
+// neither) the bytes copied into a file created exclusively under the name,
+// removed again when that copy fails. The temporary file is gone afterwards
+// only on success.
+bool PublishNew(const char* temp, const std::string& target, mode_t perms) {
   if (::renameat2(AT_FDCWD, temp, AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return true;
   if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return false;
   if (::link(temp, target.c_str()) == 0) {
@@ -158,26 +211,61 @@ bool PublishNew(const char* temp, const std::string& target, const std::string& 
   if (errno != EPERM && errno != ENOSYS && errno != EOPNOTSUPP) return false;
   const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) return false;
-  if (!WriteSyncedAndClose(fd, bytes, perms)) {
+  // Half a copy under the name is never left, also when the closing's
+  // deadline ends the program meanwhile.
+  const int cut = platform::RemoveWhenCut(target);
+  bool ok = CopyInto(fd, temp);
+  if (!ok) {
+    const int err = errno;
+    ::close(fd);
+    errno = err;
+  } else {
+    ok = SyncAndClose(fd, perms);
+  }
+  if (!ok) {
     const int err = errno;
     ::unlink(target.c_str());
     errno = err;
-    return false;
   }
-  ::unlink(temp);
-  return true;
+  platform::KeepWhenCut(cut);
+  if (ok) ::unlink(temp);
+  return ok;
 }
 
-// Both whole-file writes: an existing file keeps the bits of its mode in
-// `kept`; a new one gets `mode` less the start umask.
-bool WriteWhole(const std::string& fileName, const std::string& bytes, mode_t mode, mode_t kept, bool replace) {
+}  // namespace
+
+WholeFileWriter::~WholeFileWriter() { Abandon(); }
+
+void WholeFileWriter::Abandon() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  if (!temp_.empty()) {
+    const int err = errno;
+    ::unlink(temp_.c_str());
+    errno = err;
+    temp_.clear();
+  }
+  if (cut_ != 0) platform::KeepWhenCut(cut_);
+  cut_ = 0;
+}
+
+bool WholeFileWriter::Fail() {
+  const int err = errno;
+  Abandon();
+  errno = err != 0 ? err : EIO;
+  return false;
+}
+
+bool WholeFileWriter::Open(const std::string& fileName, int mode, bool replace, bool ownerOnly) {
+  Abandon();
+  written_ = handedOut_ = 0;
+  replace_ = replace;
   // A link is written through: its target gets the new content and the link
   // stays.
-  std::string target;
-  if (!LinkTarget(fileName, target)) return false;
-  mode_t perms;
+  if (!LinkTarget(fileName, target_)) return false;
+  const mode_t kept = ownerOnly ? 0700 : 07777;
   struct stat old {};
-  if (::stat(target.c_str(), &old) == 0) {
+  if (::stat(target_.c_str(), &old) == 0) {
     // Only a file is replaced: never a FIFO, a device or a folder of that
     // name, nor what a link points at that is one of them.
     if (!S_ISREG(old.st_mode)) {
@@ -188,29 +276,58 @@ bool WriteWhole(const std::string& fileName, const std::string& bytes, mode_t mo
       errno = EEXIST;
       return false;
     }
-    perms = old.st_mode & kept;
+    perms_ = old.st_mode & kept;
   } else {
-    perms = mode & ~StartUmask() & 07777;
+    perms_ = static_cast<mode_t>(mode) & ~StartUmask() & 07777;
   }
   // The temporary file is made anew beside the target under a unique name,
   // created exclusively, so no file or link already there is followed or
   // overwritten.
-  std::vector<char> name(target.begin(), target.end());
+  std::vector<char> name(target_.begin(), target_.end());
   for (char ch : std::string(".XXXXXX")) name.push_back(ch);
   name.push_back('\0');
-  const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool published = WriteSyncedAndClose(fd, bytes, perms) &&
-                         (replace ? std::rename(name.data(), target.c_str()) == 0
-                                  : PublishNew(name.data(), target, bytes, perms));
-  if (!published) {
-    const int err = errno;
-    ::unlink(name.data());
-    errno = err;
+  fd_ = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd_ < 0) return false;
+  temp_ = name.data();
+  cut_ = platform::RemoveWhenCut(temp_);
+  return true;
+}
+
+bool WholeFileWriter::Write(const char* data, std::size_t size) {
+  if (fd_ < 0) {
+    errno = EBADF;
     return false;
   }
+  return WritePieces(fd_, data, size, written_, handedOut_) || Fail();
+}
+
+bool WholeFileWriter::Restart() {
+  if (fd_ < 0) {
+    errno = EBADF;
+    return false;
+  }
+  if (platform::RetryInterrupted([&] { return ::ftruncate(fd_, 0); }) != 0 || ::lseek(fd_, 0, SEEK_SET) != 0)
+    return Fail();
+  written_ = handedOut_ = 0;
+  return true;
+}
+
+bool WholeFileWriter::Commit() {
+  if (fd_ < 0) {
+    errno = EBADF;
+    return false;
+  }
+  const int fd = fd_;
+  fd_ = -1;
+  if (!SyncAndClose(fd, perms_)) return Fail();
+  const bool published =
+      replace_ ? std::rename(temp_.c_str(), target_.c_str()) == 0 : PublishNew(temp_.c_str(), target_, perms_);
+  if (!published) return Fail();
+  temp_.clear();
+  platform::KeepWhenCut(cut_);
+  cut_ = 0;
   // And the folder's entry too.
-  const int dir = ::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int dir = ::open(FolderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
     const int synced = platform::RetryInterrupted([&] { return ::fsync(dir); });
     const int err = errno;
@@ -223,14 +340,24 @@ bool WriteWhole(const std::string& fileName, const std::string& bytes, mode_t mo
   return true;
 }
 
+namespace {
+
+// Both whole-file writes.
+bool WriteWhole(const std::string& fileName, const std::string& bytes, int mode, bool replace, bool ownerOnly) {
+  WholeFileWriter file;
+  return file.Open(fileName, mode, replace, ownerOnly) && file.Write(bytes.data(), bytes.size()) && file.Commit();
+}
+
 }  // namespace
 
+void SetWholeWriteForTests(ssize_t (*write)(int, const void*, size_t)) { wholeWrite = write ? write : ::write; }
+
 bool WriteFileAtomically(const std::string& fileName, const std::string& bytes, int mode, bool replace) {
-  return WriteWhole(fileName, bytes, static_cast<mode_t>(mode), 07777, replace);
+  return WriteWhole(fileName, bytes, mode, replace, false);
 }
 
 bool WriteOwnerOnlyFileAtomically(const std::string& fileName, const std::string& bytes) {
-  return WriteWhole(fileName, bytes, 0600, 0700, true);
+  return WriteWhole(fileName, bytes, 0600, true, true);
 }
 
 namespace {
@@ -272,14 +399,14 @@ int OpenFileToRead(const std::string& FileName, uint64_t MaxBytes, std::string* 
   const int fd = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     const int err = errno;
-    return refuse(err, std::strerror(err));
+    return refuse(err, platform::ErrorText(err));
   }
   struct stat st {};
   int err = 0;
   std::string why;
   if (::fstat(fd, &st) != 0) {
     err = errno;
-    why = std::strerror(err);
+    why = platform::ErrorText(err);
   } else if (!S_ISREG(st.st_mode)) {
     err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
     why = "it is not a regular file";
@@ -347,7 +474,7 @@ long FileReader::Read(char* Into, std::size_t Count) {
   const ssize_t n = platform::RetryInterrupted([&] { return fileRead(fd_, into, want); });
   if (n < 0) {
     const int err = errno;
-    return Fail(err, "it could not be read whole: " + std::string(std::strerror(err)) + " after " +
+    return Fail(err, "it could not be read whole: " + platform::ErrorText(err) + " after " +
                          ByteCountText(position_) + " of it");
   }
   if (room == 0 && n > 0)
@@ -397,7 +524,7 @@ bool ReadWholeFile(const std::string& fileName, std::string& bytes, uint64_t max
       }
     } catch (const std::bad_alloc&) {
       err = ENOMEM;
-      problem = std::strerror(ENOMEM);
+      problem = platform::ErrorText(ENOMEM);
     }
   }
   if (err != 0) {

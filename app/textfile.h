@@ -41,6 +41,45 @@ bool WriteFileAtomically(const std::string& fileName, const std::string& bytes, 
 // file keeps its owner's bits, a new one gets 0600.
 bool WriteOwnerOnlyFileAtomically(const std::string& fileName, const std::string& bytes);
 
+// The same written piece by piece, for a document made as it is written
+// (a drawing packed in pieces): Open makes the temporary file beside the
+// name (its errors as above), Write appends to it, Commit syncs it and gives
+// it the name. Pieces reach the file as they come, each a sign of progress
+// to a closing's deadline, and are handed to the disk as they go, so even a
+// slow medium never keeps a write or the final sync without progress for
+// long. The temporary file is removed on every failure, when the writer is
+// dropped without Commit, and when the closing's deadline ends the program
+// meanwhile. False with errno on failure; the writer is then done.
+class WholeFileWriter {
+ public:
+  WholeFileWriter() = default;
+  ~WholeFileWriter();
+  WholeFileWriter(const WholeFileWriter&) = delete;
+  WholeFileWriter& operator=(const WholeFileWriter&) = delete;
+
+  // ownerOnly: as WriteOwnerOnlyFileAtomically.
+  bool Open(const std::string& fileName, int mode = 0666, bool replace = true, bool ownerOnly = false);
+  bool Write(const char* data, std::size_t size);
+  // Empties the file to write it again from its start.
+  bool Restart();
+  bool Commit();
+  // Drops what was written; the temporary file goes.
+  void Abandon();
+  uint64_t Written() const { return written_; }
+
+ private:
+  bool Fail();
+  int fd_ = -1;
+  int cut_ = 0;
+  bool replace_ = true;
+  mode_t perms_ = 0;
+  uint64_t written_ = 0, handedOut_ = 0;
+  std::string target_, temp_;
+};
+// Replaces the system's write inside the whole-file writes (nullptr: the
+// system's again), so tests can make a medium slow.
+void SetWholeWriteForTests(ssize_t (*write)(int, const void*, size_t));
+
 // Every file the user names (chosen in a file dialog, or edited by hand and
 // read by name) is opened through OpenFileToRead, never waiting: a FIFO or a
 // device cannot hold the window, and the file is judged on the descriptor

@@ -6,6 +6,10 @@
 //  - save (text, deflate, write; made and deflated in pieces on every core)
 //    <= 0.35 x a single-thread deflate of the drawing text on 8 cores (the
 //    cores the save used are printed; with fewer the target is not met);
+//  - the save's peak memory (every allocation counted through malloc) at
+//    most 8 MB a thread above what was held before it, whatever the
+//    drawing's size, printed beside the file's size (a save holding its
+//    file whole would hold at least that);
 //  - load time of each record kind grows in proportion to the records: 8
 //    times the records take <= 10 x the time (onto an emptied map and added
 //    to a drawing of 1,000 points), thread CPU time, best of five.
@@ -25,11 +29,16 @@
 #include <string>
 #include <vector>
 
+#include "bench/heapcount.h"
 #include "canvas/canvasmodel.h"
 #include "drawingfiles/qvtfile.h"
 #include "tests/support/qvtrecords.h"
 
 namespace {
+
+// The most a save may hold at once above what the drawing itself holds, for
+// each thread it packs on, whatever the drawing's size.
+constexpr double kSavePeakPerThread = 8e6;
 
 double Seconds(const std::function<void()>& f, int runs = 3) {
   double best = 1e9;
@@ -95,6 +104,12 @@ void Run(const char* name, const std::function<void(TQuarixCanvasModel&)>& fill,
               text.size(), Z_DEFAULT_COMPRESSION);
   });
   const double save = Seconds([&] { source.CadSave(file); });
+  // The most the save holds at once above what was held before it: every
+  // allocation of the process counted (zlib's, the threads' own).
+  const long long before = heldBytes.load();
+  peakHeldBytes = before;
+  source.CadSave(file);
+  const double savePeak = static_cast<double>(peakHeldBytes.load() - before);
   // The load onto a fresh map, as at start; freeing the map afterwards is
   // not part of it.
   std::size_t loaded = 0;
@@ -111,6 +126,11 @@ void Run(const char* name, const std::function<void(TQuarixCanvasModel&)>& fill,
   // What the save wrote reads back as the same text.
   std::error_code ec;
   const std::uintmax_t written = std::filesystem::file_size(file, ec);
+  const double perThread = savePeak / qvt::SaveThreads();
+  std::printf("  save peak memory +%.1f MB on %u threads, %.1f MB a thread (target <= %.0f MB a thread); "
+              "file %.1f MB: ratio %.2f\n",
+              savePeak / 1e6, qvt::SaveThreads(), perThread / 1e6, kSavePeakPerThread / 1e6, written / 1e6,
+              written ? savePeak / static_cast<double>(written) : 0.0);
   TQuarixCanvasModel back;
   const bool equal = back.CadLoad(file, -1, -1, 0) == 1 &&
                      qvt::BuildDrawingText(back, created) == qvt::BuildDrawingText(source, created);
@@ -166,10 +186,16 @@ void Linearity(const std::string& dir) {
 
 }  // namespace
 
+// Four survey days in one drawing, as a week's map is.
+void FourDays(TQuarixCanvasModel& c) {
+  for (int day = 0; day < 4; ++day) SurveyDay(c);
+}
+
 int main() {
   QTemporaryDir dir;
   const std::string d = dir.path().toStdString();
   Run("survey day", SurveyDay, d);
+  Run("four survey days", FourDays, d);
   Run("1,000,000 points", Points, d);
   Linearity(d);
   return 0;

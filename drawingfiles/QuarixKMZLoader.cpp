@@ -19,6 +19,7 @@
 #include "app/utf8.h"
 #include "drawingfiles/importstage.h"
 #include "drawingfiles/kmlfiles.h"
+#include "platform/errortext.h"
 #include "platform/paths.h"
 
 namespace fs = std::filesystem;
@@ -371,7 +372,7 @@ std::string TQuarixKMZLoader::ExtractKMZ(const std::string& Path) {
   if (!WriteFileAtomically(zipPath, archive, 0600)) {
     const int err = errno;
     LastError = "Failed to copy KMZ file to " + zipPath + " (" +
-                (err ? std::string(std::strerror(err)) : std::string("it could not be written")) + ")";
+                (err ? platform::ErrorText(err) : std::string("it could not be written")) + ")";
     return {};
   }
   std::string().swap(archive);

@@ -13,6 +13,31 @@
 
 int TQuarixCanvasModel::CadSave(const std::string& FileName, int) { return qvt::SaveDrawingFile(*this, FileName, true); }
 
+namespace {
+
+// The packed drawing written into its file as it comes, never past `limit`
+// bytes (what the reader could hold besides the records).
+class FileOut : public qvt::PackedOut {
+ public:
+  explicit FileOut(std::size_t limit) : limit_(limit) {}
+  bool Open(const std::string& fileName, bool replace) { return file_.Open(fileName, 0666, replace); }
+  bool Put(const char* data, std::size_t size) override {
+    if (file_.Written() + size > limit_) {
+      errno = EFBIG;
+      return false;
+    }
+    return file_.Write(data, size);
+  }
+  bool Restart() override { return file_.Restart(); }
+  bool Commit() { return file_.Commit(); }
+
+ private:
+  WholeFileWriter file_;
+  const std::size_t limit_;
+};
+
+}  // namespace
+
 int qvt::SaveDrawingFile(const TQuarixCanvasModel& canvas, const std::string& fileName, bool replace) {
   try {
     // What the reader could not take back on this machine is not written.
@@ -21,13 +46,10 @@ int qvt::SaveDrawingFile(const TQuarixCanvasModel& canvas, const std::string& fi
       errno = EFBIG;
       return 0;
     }
-    std::string bytes;
-    if (!qvt::PackDrawing(canvas, platform::Now(), bytes)) return 0;
-    if (bytes.size() > Bounds().MemoryBytes - reading) {  // the reader holds the file too
-      errno = EFBIG;
-      return 0;
-    }
-    return WriteFileAtomically(fileName, bytes, 0666, replace) ? 1 : 0;
+    FileOut out(Bounds().MemoryBytes - reading);  // the reader holds the file too
+    if (!out.Open(fileName, replace)) return 0;
+    if (!qvt::PackDrawing(canvas, platform::Now(), out)) return 0;
+    return out.Commit() ? 1 : 0;
   } catch (const std::bad_alloc&) {
     errno = ENOMEM;
     return 0;

@@ -78,6 +78,16 @@ LoadProgress& Progress();
 // local time named in the header.
 std::string BuildDrawingText(const TQuarixCanvasModel& canvas, const QDateTime& created);
 
+// Where a drawing goes as it is packed, piece by piece in order: Put false
+// (errno its reason) stops the packing; Restart drops what was put, for the
+// drawing to be put again from its start.
+class PackedOut {
+ public:
+  virtual ~PackedOut() = default;
+  virtual bool Put(const char* data, std::size_t size) = 0;
+  virtual bool Restart() = 0;
+};
+
 // "QVT1" + one zlib stream (default level, deflate, 15 window bits, memory
 // level 8, default strategy) of the drawing text. False when compression
 // fails. PackDrawingText deflates the text in one pass on the calling
@@ -86,9 +96,11 @@ std::string BuildDrawingText(const TQuarixCanvasModel& canvas, const QDateTime& 
 // into the one stream (an Adler-32 of the whole text behind it), which any
 // inflater reads as it reads a single-pass one; a text that packs past the
 // reader's ratio is stored (deflate level 0) instead, so it always reads
-// back. Each piece done counts as the progress of a closing
-// (platform::TerminationProgress).
+// back. Each packed piece is put into `out` as soon as it and those before
+// it are done, so what the packing holds stays a few pieces a thread, never
+// the drawing's text or its file.
 bool PackDrawingText(const std::string& text, std::string& bytes);
+bool PackDrawing(const TQuarixCanvasModel& canvas, const QDateTime& created, PackedOut& out);
 bool PackDrawing(const TQuarixCanvasModel& canvas, const QDateTime& created, std::string& bytes);
 // How PackDrawing spreads its work: pieces of about PieceBytes of text, on
 // up to Threads threads (one a core). Tests lower them to see many pieces
@@ -102,9 +114,11 @@ PackSpread& Spread();
 // The threads a save uses at most.
 unsigned SaveThreads();
 
-// CadSave: writes the drawing into the file; with `replace` false an existing
-// file is never replaced. 0 with errno EFBIG when the drawing is larger than
-// the reader would take back on this machine.
+// CadSave: writes the drawing into the file as it is packed (a whole-file
+// write: the file keeps its old content until the new one is complete, and
+// no temporary file stays behind); with `replace` false an existing file is
+// never replaced. 0 with errno EFBIG when the drawing is larger than the
+// reader would take back on this machine.
 int SaveDrawingFile(const TQuarixCanvasModel& canvas, const std::string& fileName, bool replace);
 
 // A drawing read from a file and held apart from the map: the map takes it

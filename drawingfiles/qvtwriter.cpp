@@ -2,6 +2,7 @@
 // buffer, and its compressed container.
 #include <zlib.h>
 
+#include <cerrno>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -21,7 +22,6 @@
 
 #include "canvas/canvasmodel.h"
 #include "drawingfiles/qvtfile.h"
-#include "platform/termination.h"
 
 namespace qvt {
 namespace {
@@ -303,9 +303,11 @@ class Deflater : public TextSink {
 // byte boundary (a sync flush, an empty stored block) and the next piece's
 // bytes follow it directly; the last one ends the stream. In front goes the
 // zlib header of the level, behind the Adler-32 of the whole text, combined
-// from the pieces'. The texts are held only until their pieces are
-// deflated, so what a save holds besides the packed bytes stays a few
-// pieces a thread.
+// from the pieces'. The calling thread hands each packed piece on in order
+// as soon as it is done and frees it; the threads take a piece only while
+// fewer than kAhead a thread are done or under way beyond the last one
+// handed on, so what a save holds stays a few pieces a thread, however
+// large the drawing, and a slow medium holds the packing back.
 class ParallelPacker {
  public:
   ParallelPacker(const TQuarixCanvasModel& canvas, const QDateTime& created, int level)
@@ -313,56 +315,48 @@ class ParallelPacker {
     Cut();
   }
 
-  // "QVT1", the stream; the text's length into textBytes. False when
-  // compression fails; a lack of memory is raised.
-  bool Run(std::string& bytes, unsigned long long& textBytes) {
+  // "QVT1", the stream, handed to `out`; the text's length into textBytes
+  // and the stream's into packedBytes. False when compression fails or
+  // `out` refuses (errno its reason); a lack of memory is raised.
+  bool Run(PackedOut& out, unsigned long long& textBytes, unsigned long long& packedBytes) {
     std::vector<std::thread> helpers;
     const std::size_t threads = std::min<std::size_t>(SaveThreads(), pieces_.size());
-    for (std::size_t t = 1; t < threads; ++t) {
+    ahead_ = std::max<std::size_t>(threads, 1) * kAhead;
+    for (std::size_t t = 0; t < threads; ++t) {
       try {
         helpers.emplace_back([this] { Work(); });
       } catch (const std::system_error&) {  // no more threads to be had: fewer do the work
         break;
       }
     }
-    Work();
+    bool handedOn = false;
+    int err = 0;
+    try {
+      handedOn = HandOn(out, !helpers.empty(), textBytes, packedBytes);
+      err = errno;
+    } catch (...) {
+      Stop();
+      for (std::thread& t : helpers) t.join();
+      throw;
+    }
+    Stop();
     for (std::thread& t : helpers) t.join();
     if (failure_) std::rethrow_exception(failure_);
-    if (failed_) return false;
-
-    std::size_t size = 4 + 2 + 4;
-    for (const Piece& p : pieces_) size += p.packed.size();
-    bytes.clear();
-    bytes.reserve(size);
-    bytes.assign(kMagic, 4);
-    // CMF: deflate with a 32 KiB window; FLG: the level's class, no preset
-    // dictionary, check bits that make the pair a multiple of 31.
-    const unsigned cmf = 0x78;
-    const int level = level_ == Z_DEFAULT_COMPRESSION ? 6 : level_;
-    unsigned flg = static_cast<unsigned>(level < 2 ? 0 : level < 6 ? 1 : level == 6 ? 2 : 3) << 6;
-    flg += 31 - (cmf * 256 + flg) % 31;
-    bytes += static_cast<char>(cmf);
-    bytes += static_cast<char>(flg);
-    uLong adler = adler32(0, nullptr, 0);
-    textBytes = 0;
-    for (Piece& p : pieces_) {
-      bytes += p.packed;
-      std::string().swap(p.packed);
-      adler = adler32_combine(adler, p.adler, static_cast<z_off_t>(p.textBytes));
-      textBytes += p.textBytes;
-    }
-    for (int shift = 24; shift >= 0; shift -= 8) bytes += static_cast<char>((adler >> shift) & 0xFF);
-    return true;
+    errno = err;
+    return handedOn;
   }
 
  private:
   static constexpr std::size_t kWindow = 32768;
+  // Pieces a thread may have done or under way beyond the last one handed on.
+  static constexpr std::size_t kAhead = 2;
 
   struct Piece {
     std::size_t first = 0, last = 0;  // the shapes [first, last)
     std::string window;               // the text's last 32 KiB up to this piece's end
     bool windowReady = false;
     std::string packed;  // raw deflate data
+    bool done = false;
     uLong adler = 1;
     std::size_t textBytes = 0;
   };
@@ -405,9 +399,64 @@ class ParallelPacker {
     pieces_.back().last = n;
   }
 
+  // Ends the work of the threads (all pieces handed on, or a failure).
+  void Stop() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    failed_ = true;
+    ready_.notify_all();
+  }
+
+  // The header, each piece as it is done, the trailer. `threaded`: the
+  // pieces are made by the threads; else here, one after the other.
+  bool HandOn(PackedOut& out, bool threaded, unsigned long long& textBytes, unsigned long long& packedBytes) {
+    // CMF: deflate with a 32 KiB window; FLG: the level's class, no preset
+    // dictionary, check bits that make the pair a multiple of 31.
+    const unsigned cmf = 0x78;
+    const int level = level_ == Z_DEFAULT_COMPRESSION ? 6 : level_;
+    unsigned flg = static_cast<unsigned>(level < 2 ? 0 : level < 6 ? 1 : level == 6 ? 2 : 3) << 6;
+    flg += 31 - (cmf * 256 + flg) % 31;
+    std::string head(kMagic, 4);
+    head += static_cast<char>(cmf);
+    head += static_cast<char>(flg);
+    if (!out.Put(head.data(), head.size())) return false;
+    packedBytes = head.size();
+    uLong adler = adler32(0, nullptr, 0);
+    textBytes = 0;
+    for (std::size_t k = 0; k < pieces_.size(); ++k) {
+      std::string packed;
+      {
+        if (!threaded) Make(k);
+        std::unique_lock<std::mutex> lock(mutex_);
+        ready_.wait(lock, [&] { return failed_ || pieces_[k].done; });
+        if (!pieces_[k].done) return false;
+        packed.swap(pieces_[k].packed);
+        handedOn_ = k + 1;
+        ready_.notify_all();  // room for the threads to take more
+      }
+      if (!out.Put(packed.data(), packed.size())) return false;
+      packedBytes += packed.size();
+      adler = adler32_combine(adler, pieces_[k].adler, static_cast<z_off_t>(pieces_[k].textBytes));
+      textBytes += pieces_[k].textBytes;
+    }
+    char trailer[4];
+    for (int i = 0; i < 4; ++i) trailer[i] = static_cast<char>((adler >> (24 - 8 * i)) & 0xFF);
+    if (!out.Put(trailer, sizeof trailer)) return false;
+    packedBytes += sizeof trailer;
+    return true;
+  }
+
   void Work() {
     try {
-      for (std::size_t k; !failed_ && (k = next_++) < pieces_.size();) Make(k);
+      for (;;) {
+        std::size_t k;
+        {
+          std::unique_lock<std::mutex> lock(mutex_);
+          ready_.wait(lock, [&] { return failed_ || next_ >= pieces_.size() || next_ < handedOn_ + ahead_; });
+          if (failed_ || next_ >= pieces_.size()) return;
+          k = next_++;
+        }
+        Make(k);
+      }
     } catch (...) {
       std::lock_guard<std::mutex> lock(mutex_);
       if (!failure_) failure_ = std::current_exception();
@@ -416,13 +465,13 @@ class ParallelPacker {
     }
   }
 
-  // The window of the piece before k; false when the save has failed
-  // meanwhile.
+  // The window of the piece before k, taken over (no other piece needs
+  // it); false when the save has failed meanwhile.
   bool WindowBefore(std::size_t k, std::string& window) {
     std::unique_lock<std::mutex> lock(mutex_);
     ready_.wait(lock, [&] { return failed_ || pieces_[k - 1].windowReady; });
     if (failed_) return false;
-    window = pieces_[k - 1].window;
+    window.swap(pieces_[k - 1].window);
     return true;
   }
 
@@ -448,10 +497,15 @@ class ParallelPacker {
       piece.windowReady = true;
       ready_.notify_all();
     }
+    const uLong adler = adler32_z(adler32(0, nullptr, 0), reinterpret_cast<const Bytef*>(text.data()), text.size());
+    std::string packed;
+    Deflate(text, before, k + 1 == pieces_.size(), packed);
+    std::lock_guard<std::mutex> lock(mutex_);
     piece.textBytes = text.size();
-    piece.adler = adler32_z(adler32(0, nullptr, 0), reinterpret_cast<const Bytef*>(text.data()), text.size());
-    Deflate(text, before, k + 1 == pieces_.size(), piece.packed);
-    platform::TerminationProgress();
+    piece.adler = adler;
+    piece.packed.swap(packed);
+    piece.done = true;
+    ready_.notify_all();
   }
 
   void Deflate(const std::string& text, const std::string& dictionary, bool last, std::string& out) const {
@@ -490,11 +544,28 @@ class ParallelPacker {
   const QDateTime created_;
   const int level_;
   std::vector<Piece> pieces_;
-  std::atomic<std::size_t> next_{0};
+  std::size_t next_ = 0, handedOn_ = 0, ahead_ = kAhead;
   std::mutex mutex_;
   std::condition_variable ready_;
-  std::atomic<bool> failed_{false};
+  bool failed_ = false;
   std::exception_ptr failure_;
+};
+
+// The packed bytes gathered in a string.
+class StringOut : public PackedOut {
+ public:
+  explicit StringOut(std::string& bytes) : bytes_(bytes) { bytes_.clear(); }
+  bool Put(const char* data, std::size_t size) override {
+    bytes_.append(data, size);
+    return true;
+  }
+  bool Restart() override {
+    bytes_.clear();
+    return true;
+  }
+
+ private:
+  std::string& bytes_;
 };
 
 }  // namespace
@@ -516,17 +587,25 @@ PackSpread& Spread() {
 
 unsigned SaveThreads() { return std::max(1u, Spread().Threads); }
 
-bool PackDrawing(const TQuarixCanvasModel& canvas, const QDateTime& created, std::string& bytes) {
+bool PackDrawing(const TQuarixCanvasModel& canvas, const QDateTime& created, PackedOut& out) {
   for (int level : {Z_DEFAULT_COMPRESSION, Z_NO_COMPRESSION}) {
-    unsigned long long textBytes = 0;
+    unsigned long long textBytes = 0, packedBytes = 0;
     {
       ParallelPacker packer(canvas, created, level);
-      if (!packer.Run(bytes, textBytes)) break;
+      if (!packer.Run(out, textBytes, packedBytes)) return false;
     }
     // A text that packs better than the reader lets a file inflate (a
     // drawing of many equal shapes) is stored as it is.
-    if (textBytes <= TextBound(bytes.size())) return true;
+    if (textBytes <= TextBound(static_cast<std::size_t>(packedBytes))) return true;
+    if (!out.Restart()) return false;
   }
+  errno = EIO;
+  return false;
+}
+
+bool PackDrawing(const TQuarixCanvasModel& canvas, const QDateTime& created, std::string& bytes) {
+  StringOut out(bytes);
+  if (PackDrawing(canvas, created, out)) return true;
   bytes.clear();
   return false;
 }

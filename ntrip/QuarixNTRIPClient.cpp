@@ -20,6 +20,7 @@
 
 #include "app/formats.h"
 #include "ntrip/ntripprotocol.h"
+#include "platform/errortext.h"
 #include "platform/clock.h"
 #include "platform/interrupted.h"
 
@@ -489,7 +490,7 @@ int TNTRIPWorkerThread::ConnectToAny(std::vector<sockaddr_storage>& addresses, b
     }
     if (StopRequested || i + 1 == addresses.size()) break;
     // A name with several addresses: one that does not answer is passed over.
-    const std::string line = "No answer from " + ntrip::AddressText(address) + " (" + std::strerror(error) +
+    const std::string line = "No answer from " + ntrip::AddressText(address) + " (" + platform::ErrorText(error) +
                              ") - trying the next address of " + host_;
     Client->PostToMainThread([c = Client, line] { c->Log(line); });
   }
@@ -593,7 +594,7 @@ bool TNTRIPWorkerThread::SendGGA() {
   // through again; a broken connection shows in the next receive.
   if (n < sentence.size()) {
     if (ggaFailures_.Failed() && !StopRequested) {
-      const std::string line = std::string("GGA report not sent: ") + std::strerror(errno);
+      const std::string line = std::string("GGA report not sent: ") + platform::ErrorText(errno);
       Client->PostToMainThread([c = Client, line] { c->Log(line); });
     }
   } else if (ggaFailures_.Succeeded()) {
@@ -623,7 +624,7 @@ void TNTRIPWorkerThread::Execute() {
   if (!request.empty() && platform::SendWhole(s, request.data(), request.size()) < request.size() &&
       !StopRequested) {
     // The answer's receive below tells the connection closed.
-    const std::string line = std::string("Request not sent: ") + std::strerror(errno);
+    const std::string line = std::string("Request not sent: ") + platform::ErrorText(errno);
     Client->PostToMainThread([c = Client, line] { c->Log(line); });
   }
 

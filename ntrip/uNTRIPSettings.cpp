@@ -28,6 +28,7 @@
 #include "ntrip/rtcm3.h"
 #include "ntrip/uRTCMParsing.h"
 #include "platform/clock.h"
+#include "platform/errortext.h"
 #include "platform/paths.h"
 #include "platform/prompts.h"
 #include "ui/QuarixTranslation.h"
@@ -703,7 +704,7 @@ void TfrmNTRIPSettings::SaveProfile() {
     // The file holds caster passwords: readable by the user only.
     errno = 0;
     ok = WriteOwnerOnlyFileAtomically(ProfilesFileName, JoinLines(lines));
-    if (!ok) why = ProfilesFileName + " cannot be written" + (errno ? ": " + std::string(std::strerror(errno)) : "");
+    if (!ok) why = ProfilesFileName + " cannot be written" + (errno ? ": " + platform::ErrorText(errno) : "");
   }
   AddLog(ok ? "Profile saved: " + name : "Error saving profile (" + why + ")");
   LoadProfiles();

@@ -29,6 +29,7 @@
 #include "planning/svplists.h"
 #include "planning/svpreduce.h"
 #include "planning/uSVPGraph.h"
+#include "platform/errortext.h"
 #include "platform/prompts.h"
 #include "ui/QuarixTranslation.h"
 
@@ -78,7 +79,7 @@ void WriteOrThrow(const std::string& fileName, const std::string& text) {
   if (!WriteFileAtomically(fileName, text)) {
     const int err = errno;
     throw std::runtime_error("Cannot create file \"" + fileName + "\"." +
-                             (err ? " (" + std::string(std::strerror(err)) + ")" : std::string()));
+                             (err ? " (" + platform::ErrorText(err) + ")" : std::string()));
   }
 }
 }  // namespace

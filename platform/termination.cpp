@@ -13,8 +13,11 @@
 #include <algorithm>
 #include <iterator>
 #include <string>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include <QGuiApplication>
 #include <QMetaObject>
@@ -39,6 +42,50 @@ long long SteadyMs() {
       .count();
 }
 
+// Temporary files that work under way holds (a whole file written beside
+// its name before the rename): a cut leaves none of them behind.
+std::mutex cutFilesMutex;
+std::map<int, std::string> cutFiles;
+int nextCutFile = 0;
+
+// How long the deadline's end gives its helper (the events-log line, the
+// temporary files removed) before the program ends all the same: both go
+// into the survey folder, which may be the very thing that hangs.
+constexpr int kEndHelperMs = 1000;
+
+// The end at the deadline: told on standard error first (it never waits on
+// the survey folder), then the rest is handed to a helper of its own and
+// waited for a moment only.
+[[noreturn]] void EndAtDeadline() {
+  const char* step = currentStep.load();
+  const std::string what = step ? step : "closing";
+  const std::string text = "Quarix DM: the closing made no progress within the time allowed (" + what +
+                           " did not end); the program ends now.\n";
+  [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, text.data(), text.size());
+  std::vector<std::string> files;
+  {
+    std::lock_guard<std::mutex> lock(cutFilesMutex);
+    for (const auto& f : cutFiles) files.push_back(f.second);
+  }
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  try {
+    std::thread([what, files, done] {
+      for (const std::string& f : files) ::unlink(f.c_str());
+      if (deadlineTell) {
+        try {
+          deadlineTell(what);
+        } catch (...) {
+        }
+      }
+      *done = true;
+    }).detach();
+  } catch (...) {  // no thread to be had: the end does not wait for one
+  }
+  const long long until = SteadyMs() + kEndHelperMs;
+  while (!*done && SteadyMs() < until) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ::_exit(1);
+}
+
 // From the first request on, the program ends within the deadline of the
 // last progress whatever its closing meets.
 void StartDeadline() {
@@ -53,18 +100,7 @@ void StartDeadline() {
       if (left <= 0) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(std::min<long long>(left, 250)));
     }
-    const char* step = currentStep.load();
-    const std::string what = step ? step : "closing";
-    if (deadlineTell) {
-      try {
-        deadlineTell(what);
-      } catch (...) {
-      }
-    }
-    const std::string text = "Quarix DM: the closing made no progress within the time allowed (" + what +
-                             " did not end); the program ends now.\n";
-    [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, text.data(), text.size());
-    ::_exit(1);
+    EndAtDeadline();
   }).detach();
 }
 // Termination holds alive, and the request that waits for them to end (GUI
@@ -169,5 +205,16 @@ void TerminationStep(const char* what) {
 }
 
 void OnTerminationDeadline(std::function<void(const std::string& step)> tell) { deadlineTell = std::move(tell); }
+
+int RemoveWhenCut(const std::string& fileName) {
+  std::lock_guard<std::mutex> lock(cutFilesMutex);
+  cutFiles[++nextCutFile] = fileName;
+  return nextCutFile;
+}
+
+void KeepWhenCut(int id) {
+  std::lock_guard<std::mutex> lock(cutFilesMutex);
+  cutFiles.erase(id);
+}
 
 }  // namespace platform

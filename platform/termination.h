@@ -22,14 +22,21 @@ void SetTerminationDeadline(int ms);
 // The deadline ends a closing that hangs, never one that progresses: it
 // counts from the last sign of progress. Work that may outlast it (a large
 // drawing being saved) calls TerminationProgress as it goes (from any
-// thread); each step of the closing names itself with TerminationStep,
-// which counts as progress too. When the deadline ends a closing anyway,
-// the handler given to OnTerminationDeadline is told (on the deadline's own
-// thread) the step that did not end, just before the program ends with
-// status 1.
+// thread), as its bytes reach the file; each step of the closing names
+// itself with TerminationStep, which counts as progress too. When the
+// deadline ends a closing anyway, the program tells so on standard error
+// and ends with status 1; it never waits on the survey folder for that: the
+// handler given to OnTerminationDeadline (told the step that did not end)
+// runs on a helper thread of its own, which the end gives a moment only, as
+// it may write into a folder that does not answer.
 void TerminationProgress();
 void TerminationStep(const char* what);  // a text that lives to the end (a literal)
 void OnTerminationDeadline(std::function<void(const std::string& step)> tell);
+// A temporary file that work under way holds until it is renamed: when the
+// deadline ends the program meanwhile, that helper removes it. The id given
+// back ends that (the file renamed or removed by its writer).
+int RemoveWhenCut(const std::string& fileName);
+void KeepWhenCut(int id);
 // True from the moment a termination request has come (also while it waits
 // for a hold to end).
 bool TerminationRequested();

@@ -10,6 +10,7 @@
 #include "app/helpers.h"
 #include "app/placement.h"
 #include "app/taborder.h"
+#include "app/textfile.h"
 #include "program/windowlinks.h"
 #include "settings/UGPS.h"
 #include "settings/unavset.h"
@@ -81,10 +82,14 @@ bool closedOnRequest = false;
 
 void CloseOnTerminationRequest() {
   // A closing that stops progressing is ended at the deadline; what it did
-  // not do is told in the events log first.
+  // not do is told in the events log too, when the log's folder answers (the
+  // deadline does not wait for it). The program ends right after, so the
+  // entry ends its line itself; it is told nowhere else, as no window is
+  // reached from the deadline's thread.
   platform::OnTerminationDeadline([](const std::string& step) {
-    LogEvent("Closing ended by the termination deadline: " + step +
-             " made no progress; the rest of the closing was not done");
+    AppendTextFile(EventsLogFileName(), EventLogEntry("Closing ended by the termination deadline: " + step +
+                                                      " made no progress; the rest of the closing was not done") +
+                                            "\n");
   });
   platform::OnTerminationRequest([] {
     platform::TerminationStep("the start of the closing");

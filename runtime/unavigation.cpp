@@ -46,6 +46,7 @@
 #include "planning/URunlines.h"
 #include "planning/UShape.h"
 #include "planning/USoundVelocity.h"
+#include "platform/errortext.h"
 #include "platform/clock.h"
 #include "platform/filewriter.h"
 #include "platform/paths.h"
@@ -152,7 +153,7 @@ std::string DrawingReadFailure(int err) {
     case 0:
       return "it is damaged or not a drawing";
     default:  // the system's own reason (a medium whose reads fail, say)
-      return std::strerror(err);
+      return platform::ErrorText(err);
   }
 }
 

@@ -25,6 +25,7 @@
 #include "drawingfiles/kmlimport.h"
 #include "drawingfiles/xyzimport.h"
 #include "planning/USoundVelocity.h"
+#include "platform/errortext.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "platform/prompts.h"
@@ -50,7 +51,7 @@ const char* const kExportFilter = "AutoCAD R12 DXF [*.dxf] (*.dxf);;All Files [*
 std::string DrawingWriteFailure(int err) {
   if (err == EFBIG) return "it is larger than this machine could read back";
   if (err == EINVAL || err == EISDIR) return "the name is taken by something that is not a regular file";
-  return err ? std::strerror(err) : "the drawing could not be written";
+  return err ? platform::ErrorText(err) : "the drawing could not be written";
 }
 
 }  // namespace
@@ -399,7 +400,7 @@ void TFNav::Export1Click(QObject* Sender) {
   errno = 0;
   TDxfExportReport report;
   if (DXFSave(*fcad, path.toStdString(), &report) != 1) {
-    const std::string why = errno ? std::strerror(errno) : "the file could not be written";
+    const std::string why = errno ? platform::ErrorText(errno) : "the file could not be written";
     LogEvent("Export failed: " + path.toStdString() + " (" + why + ")");
     prompts::ShowMessage(Q("The drawing could not be exported to " + path.toStdString() + ": " + why));
     return;

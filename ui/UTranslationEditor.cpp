@@ -16,6 +16,7 @@
 #include <algorithm>
 
 #include "app/taborder.h"
+#include "platform/errortext.h"
 #include "platform/prompts.h"
 #include "ui/QuarixTranslation.h"
 #include "ui/translationjson.h"
@@ -272,7 +273,7 @@ bool TfTranslationEditor::SaveGrid() {
     return keptAsItIs(notWhole);
   else
     LabelStatus->setText(Say("Not saved: %1 cannot be written (%2)",
-                             {Translation->LanguageFileName(language), err ? std::strerror(err) : "the write failed"}));
+                             {Translation->LanguageFileName(language), err ? platform::ErrorText(err) : "the write failed"}));
   return false;
 }
 

@@ -999,7 +999,7 @@ TEST_F(SerialGPSReaderTest, LinesReachAHeldOwnerInArrivalOrderStampedWithTheirAr
   }
   EXPECT_GE(handled[2].second - handled[1].second, 250u);  // the pause between them, as they arrived
   EXPECT_EQ(positionTick, handled[0].second);
-  EXPECT_NEAR(gps.GetLatitude(), 48.1173, 1e-9);
+  EXPECT_NEAR(gps.GetPosition().Latitude, 48.1173, 1e-9);
   sounder.Close();
 }
 

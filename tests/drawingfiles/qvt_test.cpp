@@ -836,6 +836,7 @@ class QvtDamaged : public Qvt {
     Own(c);
     const std::string before = State(c);
     long pages = 0;
+    ::malloc_trim(0);
     FILE* statm = std::fopen("/proc/self/statm", "r");
     if (!statm || std::fscanf(statm, "%ld", &pages) != 1) std::_Exit(2);
     std::fclose(statm);
@@ -1050,17 +1051,43 @@ TEST_F(QvtDamaged, RunningOutOfMemoryPartWayLeavesTheMapAsItWas) {
 #endif
   // A packed drawing of a million points (a few hundred kilobytes that build
   // well over a hundred megabytes of shapes), read with the address space
-  // held to what the process has now plus 64 MB.
-  std::string text = "LAYER 1 soundings\n";
-  for (int i = 0; i < 1000000; ++i) text += "POINT 450000.5 4500000.25 1 255 1 12.5\n";
-  std::string packed;
-  ASSERT_TRUE(qvt::PackDrawingText(text, packed));
-  text.clear();
-  text.shrink_to_fit();
+  // held to what the process has now plus 64 MB. The load runs in a process
+  // started afresh for it, with one heap for all its threads: one forked
+  // from this test program after other tests (or one whose saves ran on
+  // several threads) holds freed memory and reserved heaps of other threads
+  // that the load would take without growing.
+  const std::string style = GTEST_FLAG_GET(death_test_style);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const char* tunables = std::getenv("GLIBC_TUNABLES");
+  const std::string oldTunables = tunables ? tunables : "";
+  ::setenv("GLIBC_TUNABLES", "glibc.malloc.arena_max=1", 1);
+  // The file is packed a thousand lines at a time, so this process never
+  // holds its text either.
+  std::string packed = "QVT1", lines;
+  for (int i = 0; i < 1000; ++i) lines += "POINT 450000.5 4500000.25 1 255 1 12.5\n";
+  z_stream zs{};
+  ASSERT_EQ(deflateInit(&zs, Z_DEFAULT_COMPRESSION), Z_OK);
+  for (int batch = -1; batch <= 1000; ++batch) {
+    const std::string in = batch < 0 ? std::string("LAYER 1 soundings\n") : batch < 1000 ? lines : std::string();
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+    zs.avail_in = static_cast<uInt>(in.size());
+    int rc;
+    do {
+      Bytef out[16384];
+      zs.next_out = out;
+      zs.avail_out = sizeof out;
+      rc = deflate(&zs, batch == 1000 ? Z_FINISH : Z_NO_FLUSH);
+      packed.append(reinterpret_cast<const char*>(out), sizeof out - zs.avail_out);
+    } while (zs.avail_out == 0 || (batch == 1000 && rc != Z_STREAM_END));
+  }
+  deflateEnd(&zs);
   const std::string file = Plain("big.qvt", packed);
   for (int mode : {0, 2})
     EXPECT_EXIT(LoadWithLittleMemory(file, mode), ::testing::ExitedWithCode(0), "rc 0 errno 12 same 1")
         << "mode " << mode;
+  GTEST_FLAG_SET(death_test_style, style);
+  if (tunables) ::setenv("GLIBC_TUNABLES", oldTunables.c_str(), 1);
+  else ::unsetenv("GLIBC_TUNABLES");
 }
 
 }  // namespace

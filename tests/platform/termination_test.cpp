@@ -11,6 +11,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <string>
+#include <unistd.h>
 #include <thread>
 
 namespace {
@@ -24,7 +27,11 @@ void (*ActionOf(int sig))(int) {
 }  // namespace
 
 TEST(Termination, ASignalIgnoredAtStartStaysIgnoredWhileClosing) {
-  ::signal(SIGHUP, SIG_IGN);  // as nohup starts the program
+  // As a terminal starts a program in the foreground (a background job of
+  // a shell has SIGINT ignored already), then as nohup starts it.
+  ::signal(SIGINT, SIG_DFL);
+  ::signal(SIGTERM, SIG_DFL);
+  ::signal(SIGHUP, SIG_IGN);
   int requests = 0;
   platform::SetTerminationDeadline(0);  // the test process goes on after the request
   platform::OnTerminationRequest([&] { ++requests; });
@@ -90,5 +97,50 @@ TEST(TerminationDeadline, AProgressingClosingOutlastsItAndAHangingOneIsEnded) {
                                   std::this_thread::sleep_for(std::chrono::seconds(30));
                                   std::_Exit(0);
                                 }),
-              ::testing::ExitedWithCode(1), "told: closing the GNSS port\n.*closing the GNSS port did not end");
+              ::testing::ExitedWithCode(1), "closing the GNSS port did not end.*\ntold: closing the GNSS port\n");
+}
+
+// A closing that hangs on a folder that does not answer (a hung share): the
+// deadline's own end, whose events-log line would go into that folder, does
+// not wait for it. The program ends a moment after the deadline, told on
+// standard error, and the temporary file of a write that was under way is
+// removed before the log line is tried.
+TEST(TerminationDeadline, ItsEndNeverWaitsOnTheFolderThatHangs) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // a process of its own: one request a process
+  // The file is made once, by this process; the child started for the
+  // request finds its name in the environment.
+  const char* given = std::getenv("QUARIX_TEST_CUT_FILE");
+  std::string temp = given ? given : "";
+  if (!given) {
+    char folder[] = "/tmp/termination_test-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    temp = std::string(folder) + "/drawing.qvt.a1b2c3";
+    std::ofstream(temp) << "half a drawing";
+    ::setenv("QUARIX_TEST_CUT_FILE", temp.c_str(), 1);
+  }
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EXIT(
+      {
+        platform::SetTerminationDeadline(200);
+        platform::RemoveWhenCut(temp);
+        platform::OnTerminationDeadline([](const std::string&) {
+          for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));  // the log's folder hangs
+        });
+        platform::OnTerminationRequest([] {
+          platform::TerminationStep("saving the drawing");
+          for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));  // so does the save
+        });
+        ::raise(SIGTERM);
+        for (;;) {
+          QCoreApplication::processEvents();
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+      },
+      ::testing::ExitedWithCode(1), "saving the drawing did not end");
+  // The deadline and the moment given to the log line.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
+  EXPECT_NE(::access(temp.c_str(), F_OK), 0) << "the temporary file was left behind";
+  ::unlink(temp.c_str());
+  ::rmdir(temp.substr(0, temp.rfind('/')).c_str());
+  ::unsetenv("QUARIX_TEST_CUT_FILE");
 }
