@@ -231,7 +231,7 @@ void TQuarixTranslation::LogMissingKey(const std::string& key) const {
     const int err = errno;
     if (failures.Failed())
       qWarning("The missing-text log %s cannot be written (%s).", file.c_str(),
-               err ? platform::ErrorText(err) : "the write failed");
+               (err ? platform::ErrorText(err) : std::string("the write failed")).c_str());
   } else if (failures.Succeeded()) {
     qWarning("The missing-text log %s is written again.", file.c_str());
   }
