@@ -22,6 +22,7 @@
 
 #include "canvas/canvasmodel.h"
 #include "drawingfiles/qvtfile.h"
+#include "platform/threadpriority.h"
 
 namespace qvt {
 namespace {
@@ -324,7 +325,10 @@ class ParallelPacker {
     ahead_ = std::max<std::size_t>(threads, 1) * kAhead;
     for (std::size_t t = 0; t < threads; ++t) {
       try {
-        helpers.emplace_back([this] { Work(); });
+        helpers.emplace_back([this] {
+          platform::RunInBackground();
+          Work();
+        });
       } catch (const std::system_error&) {  // no more threads to be had: fewer do the work
         break;
       }

@@ -19,6 +19,7 @@
 #include "app/textfile.h"
 #include "platform/clock.h"
 #include "platform/prompts.h"
+#include "platform/threadpriority.h"
 
 namespace {
 
@@ -166,7 +167,11 @@ std::vector<std::string> ScreenshotTaker::Tick() {
     waiting_.push_back(std::move(pictures));
   }
   changed_.notify_all();
-  if (!writer_.joinable()) writer_ = std::thread([this] { Run(); });
+  if (!writer_.joinable())
+    writer_ = std::thread([this] {
+      platform::RunInBackground();
+      Run();
+    });
   return files;
 }
 
