@@ -28,6 +28,7 @@
 #include "ntrip/uNTRIPSettings.h"
 #include "planning/USoundVelocity.h"
 #include "platform/clock.h"
+#include "platform/filewriter.h"
 #include "platform/prompts.h"
 #include "runtime/unavigation.h"
 #include "ui/QuarixTranslation.h"
@@ -267,11 +268,16 @@ void TOffsets::BitBtn1Click(QObject*) {
     }
     return;
   }
-  // 8. The report. A report that cannot be written is told; the survey still starts.
+  // 8. The report, written by the survey's file writer in order with the
+  // events log. A report that cannot be written is told; the survey still starts.
   const std::string report = offsets::ReportFileName();
-  if (!AppendTextFile(report, offsets::ReportText(e, ProfileInUse(), english)))
-    prompts::ShowMessage(Q((english ? "The offsets report could not be written: " : "Ofset raporu yazılamadı: ") +
-                           report));
+  filewriter::Write([report, text = offsets::ReportText(e, ProfileInUse(), english), english] {
+    if (AppendTextFile(report, text)) return;
+    filewriter::Tell([report, english] {
+      prompts::ShowMessage(Q((english ? "The offsets report could not be written: " : "Ofset raporu yazılamadı: ") +
+                             report));
+    });
+  });
   // 9. From now on the survey corrects with these.
   IniFile ini;
   offsets::WriteSection(ini, e);
