@@ -335,7 +335,9 @@ std::string TQuarixKMZLoader::ExtractKMZ(const std::string& Path) {
   linkedTexts_.clear();
   linkNote_.clear();
   const QString tempRoot = QDir::tempPath();
+  errno = 0;
   QTemporaryDir work(tempRoot + "/temp_kmz_XXXXXX");
+  const int workErr = errno;  // the system's reason, told in English as every other
   std::string noFolder;
   if (work.isValid()) {
     work.setAutoRemove(false);  // RemoveTempFolder removes it
@@ -344,7 +346,7 @@ std::string TQuarixKMZLoader::ExtractKMZ(const std::string& Path) {
   } else {
     TempFolder.clear();
     noFolder = "no work folder could be made in " + tempRoot.toStdString() + " (" +
-               work.errorString().toStdString() + ")";
+               (workErr ? platform::ErrorText(workErr) : work.errorString().toStdString()) + ")";
   }
   // The copy is taken from the file as it was judged. A zip archive begins
   // with an entry's header (or, empty, with its directory's end): a file

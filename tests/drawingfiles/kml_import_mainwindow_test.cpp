@@ -18,6 +18,7 @@
 
 #include "canvas/QuarixCanvas.h"
 #include "app/settingsfile.h"
+#include "platform/errortext.h"
 #include "platform/paths.h"
 #include "platform/prompts.h"
 #include "platform/termination.h"
@@ -175,7 +176,7 @@ TEST_F(MainWindowImport, KmzImportsWhereTheProgramFolderCannotBeWritten) {
   // as not stored, with its cause.
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0], "The settings file " + file + "/prog/QuarixDM.INI could not be written (" +
-                          std::strerror(ENOTDIR) +
+                          platform::ErrorText(ENOTDIR) +
                           "); the settings just changed were not stored, and no later change will be until the "
                           "file can be written again.");
   EXPECT_EQ(ShapesOn("harbour").size(), 6u);

@@ -12,6 +12,7 @@
 
 #include "drawingfiles/QuarixKMZLoader.h"
 #include "drawingfiles/kmlfiles.h"
+#include "platform/errortext.h"
 #include "platform/paths.h"
 #include "tests/support/failingread.h"
 #include "tests/support/tempenv.h"
@@ -263,7 +264,7 @@ TEST_F(KMLLoader, KmzImportsWhereTheProgramFolderCannotBeWritten) {
   qputenv("TMPDIR", QByteArray::fromStdString(file));
   EXPECT_FALSE(loader.LoadFromFile(TestData("kml/harbour.kmz")));
   EXPECT_EQ(loader.LastError, "Failed to copy KMZ file: no work folder could be made in " + file + " (" +
-                                  std::strerror(ENOTDIR) + ")");
+                                  platform::ErrorText(ENOTDIR) + ")");
   platform::SetProgramPathForTests(env.ProgramFolder() + "QuarixDM");
 }
 

@@ -34,6 +34,7 @@
 #include "app/helpers.h"
 #include "app/settingsfile.h"
 #include "app/textfile.h"
+#include "platform/errortext.h"
 #include "platform/prompts.h"
 #include "ntrip/QuarixNTRIPClient.h"
 #include "ntrip/rtcm3.h"
@@ -373,7 +374,7 @@ TEST_F(NtripWindow, AProfilesFileThatCannotBeReadIsToldAndKept) {
   ASSERT_TRUE(QDir().mkpath(QString::fromStdString(profiles)));
   w->btnSaveProfileClick();
   EXPECT_EQ(LogLines().back(),
-            "Error saving profile (" + profiles + " cannot be written: " + std::strerror(EISDIR) + ")");
+            "Error saving profile (" + profiles + " cannot be written: " + platform::ErrorText(EISDIR) + ")");
 }
 
 TEST_F(NtripWindow, PortOutsideItsRangeIsToldAndNotUsed) {

@@ -28,6 +28,7 @@
 #include "planning/USoundVelocity.h"
 #include "planning/svplists.h"
 #include "planning/uSVPGraph.h"
+#include "platform/errortext.h"
 #include "platform/prompts.h"
 #include "tests/support/tempenv.h"
 #include "ui/QuarixTranslation.h"
@@ -236,14 +237,14 @@ TEST_F(SvpWindow, SaveAndCloseStopsAtAFileThatCannotBeWritten) {
     return std::string("no failure");
   };
   EXPECT_EQ(failure(), "Cannot create file \"" + DaySVPFolder + DateText() + " mRawSVData.ini\". (" +
-                           std::strerror(ENOENT) + ")");
+                           platform::ErrorText(ENOENT) + ")");
   EXPECT_TRUE(fSVP->isVisible());
   EXPECT_FALSE(QFile::exists(QString::fromStdString(env.ProgramFolder() + "mSVPColumn.ini")));
 
   QDir().mkpath(QString::fromStdString(DaySVPFolder));
   QDir().mkpath(QString::fromStdString(env.ProgramFolder() + "mRawSVData.ini"));
   EXPECT_EQ(failure(), "Cannot create file \"" + env.ProgramFolder() + "mRawSVData.ini\". (" +
-                           std::strerror(EISDIR) + ")");
+                           platform::ErrorText(EISDIR) + ")");
   EXPECT_TRUE(fSVP->isVisible());
 }
 
