@@ -110,12 +110,7 @@ struct Run {
   SurveyFeed::Ages Survey(int durationMs, const std::function<void()>& hold = {}, int holdAtMs = 0) {
     SurveyFeed feed(gnss, sounder, next);
     next += 10000;
-    QEventLoop loop;
-    if (hold) QTimer::singleShot(holdAtMs, &loop, hold);
-    QTimer::singleShot(durationMs + 300, &loop, &QEventLoop::quit);
-    feed.Start(durationMs);
-    loop.exec();
-    feed.Join();
+    feed.RunWhileHandling(durationMs, hold, holdAtMs);
     for (int i = 0; i < 600 && filewriter::Pending() > 0; ++i) {
       QCoreApplication::processEvents();
       std::this_thread::sleep_for(std::chrono::milliseconds(50));

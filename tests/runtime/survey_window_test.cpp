@@ -1935,12 +1935,7 @@ class SurveyOnItsOwnThreads : public SurveyRoadPorts {
   // feed's records once the writer has written them.
   SurveyFeed::Ages Survey(int first, int durationMs, const std::function<void()>& hold = {}, int holdAtMs = 0) {
     SurveyFeed feed(gnss, sounder, first);
-    QEventLoop loop;
-    if (hold) QTimer::singleShot(holdAtMs, &loop, hold);
-    QTimer::singleShot(durationMs + 300, &loop, &QEventLoop::quit);
-    feed.Start(durationMs);
-    loop.exec();
-    feed.Join();
+    feed.RunWhileHandling(durationMs, hold, holdAtMs);
     EXPECT_TRUE(Handled([&] { return filewriter::Pending() == 0 && NoLinesOnTheirWay(); }));
     const SurveyFeed::Ages ages = feed.PositionAges(env.ReadFile(CoordinatesFileName));
     EXPECT_EQ(ages.records, feed.Soundings()) << "a sounding was lost or doubled";

@@ -9,11 +9,14 @@
 // whose position it carries was sent. A send is timed before and after its
 // write (a busy machine may take the feed's thread off its core between the
 // two), so each age is known as a range, and as its middle.
+#include <QEventLoop>
+#include <QTimer>
 #include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -60,6 +63,16 @@ class SurveyFeed {
   }
   void Join() {
     if (thread_.joinable()) thread_.join();
+  }
+  // Feeds for durationMs while the calling (window's) thread takes its events
+  // as usual, but runs hold (when given) on it at holdAtMs.
+  void RunWhileHandling(int durationMs, const std::function<void()>& hold = {}, int holdAtMs = 0) {
+    QEventLoop loop;
+    if (hold) QTimer::singleShot(holdAtMs, &loop, hold);
+    QTimer::singleShot(durationMs + 300, &loop, &QEventLoop::quit);
+    Start(durationMs);
+    loop.exec();
+    Join();
   }
   int Soundings() const { return static_cast<int>(soundingSent_.size()); }
 
