@@ -139,9 +139,6 @@ void TFNav::BuildMenu() {
   connect(Import1, &QAction::triggered, this, [this] { Import1Click(Import1); });
   connect(Export1, &QAction::triggered, this, [this] { Export1Click(Export1); });
   connect(Exit1, &QAction::triggered, this, [this] { Exit1Click(Exit1); });
-  // Ctrl+Q leaves also while the menu bar is hidden (the map alone on the
-  // screen), whose keys go with it.
-  addAction(Exit1);
   connect(VesselShape1, &QAction::triggered, this, [this] { VesselShape1Click(VesselShape1); });
   connect(OpenLogFolder1, &QAction::triggered, this, [this] { OpenLogFolder1Click(OpenLogFolder1); });
   connect(LatencyWatchSet1, &QAction::triggered, this, [this] { LatencyWatchSet1Click(LatencyWatchSet1); });
@@ -158,6 +155,11 @@ void TFNav::BuildMenu() {
   connect(Parameters1, &QAction::triggered, this, [this] { Parameters1Click(Parameters1); });
   connect(RemoteSupport1, &QAction::triggered, this, [this] { RemoteSupport1Click(RemoteSupport1); });
   connect(About1, &QAction::triggered, this, [this] { About1Click(About1); });
+  // The menu's keys (Ctrl+S, F10, F12 for an event mark, Ctrl+Q, ...) work
+  // also while the menu bar is hidden with the map alone on the screen: a
+  // hidden menu bar would take them with it.
+  for (QAction* a : MainMenu1->findChildren<QAction*>())
+    if (!a->shortcut().isEmpty()) addAction(a);
 }
 
 void TFNav::BuildToolBars() {

@@ -794,6 +794,21 @@ TEST_F(MainWindow, EveryWayOutSavesTheDrawingAndTheSettings) {
   }
 }
 
+// With the map alone on the screen (no menu bar) the menu's keys still work.
+TEST_F(MainWindow, MenuKeysWorkWithTheMapAloneOnTheScreen) {
+  Start();
+  fRealtime->btHide->click();  // compact mode: no menu bar
+  ASSERT_FALSE(FNav->MainMenu1->isVisible());
+  QApplication::setActiveWindow(FNav);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(FNav));
+  const size_t saves = Count(EventsLog(), "\tAuto-saved: ");
+  QTest::keyClick(FNav, Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(Count(EventsLog(), "\tAuto-saved: "), saves + 1) << "Ctrl+S";
+  FGPS->hide();
+  QTest::keyClick(FNav, Qt::Key_F10);
+  EXPECT_TRUE(FGPS->isVisible()) << "F10";
+}
+
 TEST_F(MainWindow, ClosingGoesOnWhenTheSoundVelocityCopiesCannotBeWritten) {
   Start();
   fSVP->mSVPColumn->setPlainText("1500.00\n1500.50");
