@@ -246,8 +246,7 @@ void TQuarixNTRIPClient::HandleData(const uint8_t* data, int length) {
   if (OnData) OnData(this, data, length);
 }
 
-void TQuarixNTRIPClient::ParseSourceTable(const std::string& text) {
-  ntrip::SourceTable table = ntrip::ParseSourceTable(text);
+void TQuarixNTRIPClient::TakeSourceTable(ntrip::SourceTable table) {
   MountPoints = std::move(table.mountPoints);
   MountPointNMEA = std::move(table.nmea);
   MountPointFormat = std::move(table.formats);
@@ -654,8 +653,10 @@ void TNTRIPWorkerThread::Execute() {
   bool chunked = false;
   ntrip::ChunkDecoder chunks;
   std::string content;
+  // A table of some MB is parsed here, not on the user-interface thread.
   const auto handOverTable = [&] {
-    Client->RunOnMainThread([c = Client, sourceTable] { c->ParseSourceTable(sourceTable); });
+    Client->RunOnMainThread(
+        [c = Client, table = ntrip::ParseSourceTable(sourceTable)]() mutable { c->TakeSourceTable(std::move(table)); });
   };
   // Correction data of the stream: the framing of an answer in chunks is
   // taken off first; false when that framing is broken (the caster is told

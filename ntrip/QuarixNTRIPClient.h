@@ -19,6 +19,7 @@
 
 #include "devices/position.h"
 #include "ntrip/correctionforwarder.h"
+#include "ntrip/ntripprotocol.h"
 #include "ntrip/streamformat.h"
 #include "platform/failurerun.h"
 #include "platform/serialport.h"
@@ -133,7 +134,8 @@ class TQuarixNTRIPClient : public QObject {
   // Run on the user-interface thread through the worker's hand-over.
   void HandleStatus(int code, const std::string& message);
   void HandleData(const uint8_t* data, int length);
-  void ParseSourceTable(const std::string& text);
+  // A source table the worker parsed: its mount points become the client's.
+  void TakeSourceTable(ntrip::SourceTable table);
   void HandleSourceTable(const std::vector<std::string>* list);
   void HandleStreamFormat(const std::string& name, bool rtcm3);
   void Log(const std::string& text);
