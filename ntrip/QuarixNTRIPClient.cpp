@@ -544,9 +544,9 @@ void TNTRIPWorkerThread::Forward(const char* data, std::size_t length) {
     if (Client->ForwardToSerial) Client->WriteToSerial(data, int(length));
     return;
   }
-  const bool held = format_.Decided() == ntrip::StreamFormat::Undecided;
+  // A format the source table named holds nothing: the block goes as it is.
   if (format_.Feed(data, length) == ntrip::StreamFormat::Undecided) return;
-  const std::string bytes = held ? format_.Held() : std::string(data, length);
+  const std::string bytes = format_.Held().empty() ? std::string(data, length) : format_.Held();
   format_.ClearHeld();
   StartForwarding(bytes);
 }
