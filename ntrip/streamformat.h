@@ -48,7 +48,6 @@ class StreamFormat {
  private:
   void DecideOther();
   Kind kind_ = Undecided;
-  std::string tableName_;
   std::string name_;
   std::string held_;
   std::size_t scanned_ = 0;  // held bytes already searched for a frame's start
