@@ -789,6 +789,19 @@ struct LossRecorder {
   }
 };
 
+// Reads the port of a forwarder that dropped: until the end of the drops is
+// told and nothing waits any more, then until the port stays quiet; false
+// when the end is never told.
+bool ReadUntilCaughtUp(Pty& pty, Recorder& r, const LossRecorder& loss, std::string& got) {
+  const bool caughtUp = PumpUntil([&] {
+    pty.ReadInto(got, 0);
+    return loss.losses.size() == 2 && r.client.ForwardWaiting() == 0;
+  });
+  while (caughtUp && pty.ReadInto(got, 300)) {
+  }
+  return caughtUp;
+}
+
 // Taken on the worker's thread: a lock-free atomic, safe in a handler.
 std::atomic<int> signalsTaken{0};
 extern "C" void CountSignal(int) { signalsTaken.fetch_add(1, std::memory_order_relaxed); }
@@ -818,12 +831,7 @@ TEST(NtripClient, APortSlowerThanTheCasterLosesWholeFramesAndTellsIt) {
 
   // The port keeps up again: what waited is written, and that is told too.
   std::string got;
-  ASSERT_TRUE(PumpUntil([&] {
-    pty.ReadInto(got, 0);
-    return loss.losses.size() == 2 && r.client.ForwardWaiting() == 0;
-  }));
-  while (pty.ReadInto(got, 300)) {
-  }
+  ASSERT_TRUE(ReadUntilCaughtUp(pty, r, loss, got));
   const CorrectionForwarder::Loss& end = loss.losses.back();
   EXPECT_FALSE(end.dropping);
   std::vector<uint32_t> numbers;
@@ -1092,12 +1100,7 @@ TEST(NtripClient, APortSlowerThanAStreamAsReceivedLosesWholeBlocksAndTellsIt) {
   EXPECT_TRUE(loss.losses.front().dropping);
   EXPECT_TRUE(loss.losses.front().asReceived);
   std::string got;
-  ASSERT_TRUE(PumpUntil([&] {
-    pty.ReadInto(got, 0);
-    return loss.losses.size() == 2 && r.client.ForwardWaiting() == 0;
-  }));
-  while (pty.ReadInto(got, 300)) {
-  }
+  ASSERT_TRUE(ReadUntilCaughtUp(pty, r, loss, got));
   const CorrectionForwarder::Loss& end = loss.losses.back();
   EXPECT_FALSE(end.dropping);
   EXPECT_TRUE(end.asReceived);
