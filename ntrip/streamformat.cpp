@@ -92,8 +92,8 @@ StreamFormat::Kind StreamFormat::End() {
   if (kind_ != Undecided || held_.empty()) return kind_;
   // A handful of six-of-eight bytes is a piece of RTCM 2 (a message's
   // header alone is ten); anything else may be a cut RTCM 3 frame.
-  bool sixOfEight = held_.size() >= 10;
-  for (char c : held_) sixOfEight = sixOfEight && SixOfEight((unsigned char)c);
+  // The run counted while feeding covers all the held bytes when they are all such.
+  const bool sixOfEight = held_.size() >= 10 && run_ == held_.size();
   if (sixOfEight) run_ = kRtcm2Run;
   if (sixOfEight || HoldsCmr(held_)) DecideOther();
   return kind_;
