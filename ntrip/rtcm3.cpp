@@ -340,7 +340,7 @@ std::vector<std::string> ReportLines(const std::string& buffer, const Scan& s, c
       add("  GGA Lat: " + ntrip::GGALatitude(v.latitude) + (v.latitude >= 0 ? " N" : " S"));
       add("  GGA Lon: " + ntrip::GGALongitude(v.longitude) + (v.longitude >= 0 ? " E" : " W"));
     }
-    if (v.known && (v.latitude != 0 || v.longitude != 0)) {
+    if (v.known) {
       double distance = 0, bearing = 0;
       DistanceBearing(v.latitude, v.longitude, s.latitude, s.longitude, distance, bearing);
       add("");

@@ -86,7 +86,7 @@ Scan ScanFrames(const std::string& buffer);
 struct Vessel {
   double latitude = 0, longitude = 0, altitude = 0;
   bool manual = false;
-  bool known = true;  // false: no position yet, so none was sent
+  bool known = false;  // a position was given (0 N 0 E is one); false: none yet, so none was sent
 };
 
 // Zone text of a UTC offset in minutes: "GMT+03:00", "GMT-05:00".

@@ -9,6 +9,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   rtcm3::Vessel vessel;
   vessel.latitude = 47.5;
   vessel.longitude = 8.25;
+  vessel.known = true;
   rtcm3::ReportLines(buffer, scan, vessel, "2026-12-10 12:00:00", 60);
   rtcm3::BaseLogLine(scan);
   rtcm3::FindStations(data, static_cast<int>(size));

@@ -324,6 +324,7 @@ TEST(Rtcm3, DistanceLines) {
   };
   for (const Case& c : cases) {
     Vessel v;
+    v.known = true;
     v.latitude = c.metres / metrePerDegree;  // due north of the station
     const auto lines = Report(station, v);
     EXPECT_TRUE(Has(lines, c.line)) << c.metres;
@@ -336,16 +337,21 @@ TEST(Rtcm3, DistanceLines) {
   {
     // A bearing just west of north that rounds to 360.0 reads as north.
     Vessel west;
+    west.known = true;
     west.latitude = -1000 / metrePerDegree;
     west.longitude = 0.01 / metrePerDegree;
     EXPECT_TRUE(Has(Report(station, west), "Bearing to Base: 0.0 deg"));
   }
-  Vessel v{-41.5, -0.25, 12.0, true};
+  Vessel v{-41.5, -0.25, 12.0, true, true};
   const auto lines = Report(station, v);
   EXPECT_TRUE(Has(lines, "  GGA Lat: 4130.0000 S"));
   EXPECT_TRUE(Has(lines, "  GGA Lon: 00015.0000 W"));
   EXPECT_TRUE(Has(lines, "  Manual Position: Yes"));
   EXPECT_TRUE(Has(Report(station), kNoDistance));
+  // 0 N 0 E is a position like any other.
+  Vessel origin;
+  origin.known = true;
+  EXPECT_FALSE(Has(Report(station, origin), kNoDistance));
   // No position known yet: none was sent, and none is shown as sent.
   Vessel unknown;
   unknown.known = false;
