@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "canvas/geometry.h"
+#include "canvas/shapes.h"
 
 namespace {
 
@@ -349,9 +350,11 @@ void TQPainterCanvas::PolyBezier(const TPixelPoint* points, int count) {
       continue;
     }
     if (run.Empty()) run.Add(c[0]);
-    const double ax = c[0].x, ay = c[0].y, bx = c[1].x, by = c[1].y;
-    const double cx = c[2].x, cy = c[2].y, dx = c[3].x, dy = c[3].y;
-    const double len = std::hypot(bx - ax, by - ay) + std::hypot(cx - bx, cy - by) + std::hypot(dx - cx, dy - cy);
+    auto at = [c](int k) { return TPointD{static_cast<double>(c[k].x), static_cast<double>(c[k].y)}; };
+    const TCubicD curve{at(0), at(1), at(2), at(3)};
+    const double len = std::hypot(curve.b.x - curve.a.x, curve.b.y - curve.a.y) +
+                       std::hypot(curve.c.x - curve.b.x, curve.c.y - curve.b.y) +
+                       std::hypot(curve.d.x - curve.c.x, curve.d.y - curve.c.y);
     int steps = std::clamp(static_cast<int>(len / kCurveStepPixels), 1, kMaxCurveSteps);
     if (steps > flattenLeft_ && !measuring_) {
       steps = 1;
@@ -359,10 +362,8 @@ void TQPainterCanvas::PolyBezier(const TPixelPoint* points, int count) {
     }
     flattenLeft_ -= measuring_ ? steps : std::min<long long>(steps, flattenLeft_);
     for (int k = 1; k <= steps; ++k) {
-      const double t = static_cast<double>(k) / steps, u = 1 - t;
-      const double x = u * u * u * ax + 3 * u * u * t * bx + 3 * u * t * t * cx + t * t * t * dx;
-      const double y = u * u * u * ay + 3 * u * u * t * by + 3 * u * t * t * cy + t * t * t * dy;
-      const TPixelPoint q{static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y))};
+      const TPointD p = CubicPoint(curve, static_cast<double>(k) / steps);
+      const TPixelPoint q{static_cast<int>(std::lround(p.x)), static_cast<int>(std::lround(p.y))};
       if (!(q == run.Last())) run.Add(q);
     }
   }

@@ -607,6 +607,13 @@ void TQText::Rotate(double Degrees, double, double) {
 // ---------------------------------------------------------------------------
 // TQPolyline
 
+namespace {
+
+TPointD Exact(TPixelPoint p) { return {static_cast<double>(p.x), static_cast<double>(p.y)}; }
+TPixelPoint Truncated(TPointD p) { return {static_cast<int>(p.x), static_cast<int>(p.y)}; }
+
+}  // namespace
+
 void TQPolyline::Draw(TCanvas* Canvas, double Left, double Right, double Top, double Bottom,
                       int PixelWidth, int PixelHeight) {
   const std::size_t n = Points.size();
@@ -657,10 +664,8 @@ void TQPolyline::Draw(TCanvas* Canvas, double Left, double Right, double Top, do
     TPixelPoint p0{2 * p1.x - p2.x, 2 * p1.y - p2.y};
     for (std::size_t i = 0; i + 1 < n; ++i) {
       const TPixelPoint p3 = i + 2 < n ? pixel(i + 2) : TPixelPoint{2 * p2.x - p1.x, 2 * p2.y - p1.y};
-      const TPixelPoint c1{static_cast<int>(p1.x + (p2.x - p0.x) * 0.5 / 3),
-                           static_cast<int>(p1.y + (p2.y - p0.y) * 0.5 / 3)};
-      const TPixelPoint c2{static_cast<int>(p2.x - (p3.x - p1.x) * 0.5 / 3),
-                           static_cast<int>(p2.y - (p3.y - p1.y) * 0.5 / 3)};
+      const TCubicD q = SplineSegment(Exact(p0), Exact(p1), Exact(p2), Exact(p3));
+      const TPixelPoint c1 = Truncated(q.b), c2 = Truncated(q.c);
       if (outside({p1, c1, c2, p2})) {
         run.End();
       } else {
@@ -675,13 +680,8 @@ void TQPolyline::Draw(TCanvas* Canvas, double Left, double Right, double Top, do
   } else if (ShapeType == stArc && n == 3) {
     // The quadratic curve with the middle vertex as its control point.
     const TPixelPoint pts[3] = {pixel(0), pixel(1), pixel(2)};
-    const TPixelPoint bez[4] = {
-        pts[0],
-        {static_cast<int>(pts[0].x + (pts[1].x - pts[0].x) * 2.0 / 3),
-         static_cast<int>(pts[0].y + (pts[1].y - pts[0].y) * 2.0 / 3)},
-        {static_cast<int>(pts[2].x + (pts[1].x - pts[2].x) * 2.0 / 3),
-         static_cast<int>(pts[2].y + (pts[1].y - pts[2].y) * 2.0 / 3)},
-        pts[2]};
+    const TCubicD q = QuadraticCurve(Exact(pts[0]), Exact(pts[1]), Exact(pts[2]));
+    const TPixelPoint bez[4] = {pts[0], Truncated(q.b), Truncated(q.c), pts[2]};
     Canvas->PolyBezier(bez, 4);
   } else if (polygon) {
     // A fill needs the whole ring.

@@ -29,6 +29,36 @@ struct TPointD {
   double y = 0;
 };
 
+// A cubic Bezier curve: from A to D, B and C its control points. The map
+// draws its curves as these.
+struct TCubicD {
+  TPointD a, b, c, d;
+};
+
+// A spline's segment from P1 to P2, Catmull-Rom with P0 and P3 its
+// neighbours.
+inline TCubicD SplineSegment(TPointD p0, TPointD p1, TPointD p2, TPointD p3) {
+  return {p1,
+          {p1.x + (p2.x - p0.x) * 0.5 / 3, p1.y + (p2.y - p0.y) * 0.5 / 3},
+          {p2.x - (p3.x - p1.x) * 0.5 / 3, p2.y - (p3.y - p1.y) * 0.5 / 3},
+          p2};
+}
+
+// The quadratic curve from A to C with B as its control point.
+inline TCubicD QuadraticCurve(TPointD a, TPointD b, TPointD c) {
+  return {a,
+          {a.x + (b.x - a.x) * 2.0 / 3, a.y + (b.y - a.y) * 2.0 / 3},
+          {c.x + (b.x - c.x) * 2.0 / 3, c.y + (b.y - c.y) * 2.0 / 3},
+          c};
+}
+
+// The curve's point at T (0 at A, 1 at D).
+inline TPointD CubicPoint(const TCubicD& q, double t) {
+  const double u = 1 - t;
+  return {u * u * u * q.a.x + 3 * u * u * t * q.b.x + 3 * u * t * t * q.c.x + t * t * t * q.d.x,
+          u * u * u * q.a.y + 3 * u * u * t * q.b.y + 3 * u * t * t * q.c.y + t * t * t * q.d.y};
+}
+
 // Shape type codes shared by the canvas, its tools and the file readers.
 constexpr int stRectangle = 1;
 constexpr int stLine = 3;

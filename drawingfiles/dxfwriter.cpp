@@ -91,6 +91,16 @@ std::vector<double> CurvePieces(const std::vector<double>& Bend, double& Stray) 
   return n;
 }
 
+// The curve's points after its first, Pieces chords apart in its parameter;
+// the last is its end point itself.
+void AddCurve(TVertices& Out, const TCubicD& Curve, long Pieces) {
+  for (long j = 1; j < Pieces; ++j) {
+    const TPointD p = CubicPoint(Curve, static_cast<double>(j) / static_cast<double>(Pieces));
+    Out.emplace_back(p.x, p.y);
+  }
+  Out.emplace_back(Curve.d.x, Curve.d.y);
+}
+
 // The spline the map draws through the vertices: Catmull-Rom, one cubic
 // Bezier per segment, the missing neighbours at both ends reflected.
 TVertices SplineVertices(const TQPolyline& p, double& Stray) {
@@ -106,35 +116,20 @@ TVertices SplineVertices(const TQPolyline& p, double& Stray) {
       return {2 * p.Points[n - 1].x - p.Points[n - 2].x, 2 * p.Points[n - 1].y - p.Points[n - 2].y};
     return p.Points[static_cast<std::size_t>(i)];
   };
-  struct Cubic {
-    TPointD a, b, c, d;
-  };
-  std::vector<Cubic> parts;
+  std::vector<TCubicD> parts;
   std::vector<double> bends;
   parts.reserve(n - 1);
   bends.reserve(n - 1);
   for (std::size_t i = 0; i + 1 < n; ++i) {
     const auto k = static_cast<std::ptrdiff_t>(i);
-    const TPointD p0 = at(k - 1), p1 = at(k), p2 = at(k + 1), p3 = at(k + 2);
-    const Cubic q{p1, {p1.x + (p2.x - p0.x) / 6, p1.y + (p2.y - p0.y) / 6},
-                  {p2.x - (p3.x - p1.x) / 6, p2.y - (p3.y - p1.y) / 6}, p2};
+    const TCubicD q = SplineSegment(at(k - 1), at(k), at(k + 1), at(k + 2));
     // |B''| <= 6 max |second differences of the control points|.
     bends.push_back(6.0 / 8 * std::max(std::hypot(q.a.x - 2 * q.b.x + q.c.x, q.a.y - 2 * q.b.y + q.c.y),
                                        std::hypot(q.b.x - 2 * q.c.x + q.d.x, q.b.y - 2 * q.c.y + q.d.y)));
     parts.push_back(q);
   }
   const std::vector<double> pieces = CurvePieces(bends, Stray);
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    const Cubic& q = parts[i];
-    const auto m = static_cast<long>(pieces[i]);
-    for (long j = 1; j < m; ++j) {
-      const double t = static_cast<double>(j) / static_cast<double>(m), u = 1 - t;
-      const double k0 = u * u * u, k1 = 3 * u * u * t, k2 = 3 * u * t * t, k3 = t * t * t;
-      out.emplace_back(k0 * q.a.x + k1 * q.b.x + k2 * q.c.x + k3 * q.d.x,
-                       k0 * q.a.y + k1 * q.b.y + k2 * q.c.y + k3 * q.d.y);
-    }
-    out.emplace_back(q.d.x, q.d.y);  // the vertex itself
-  }
+  for (std::size_t i = 0; i < parts.size(); ++i) AddCurve(out, parts[i], static_cast<long>(pieces[i]));
   return out;
 }
 
@@ -146,11 +141,7 @@ TVertices QuadraticVertices(const TQPolyline& p, double& Stray) {
   const auto n = static_cast<long>(CurvePieces({2.0 / 8 * std::hypot(a.x - 2 * b.x + c.x, a.y - 2 * b.y + c.y)},
                                                Stray)[0]);
   TVertices out{{a.x, a.y}};
-  for (long i = 1; i < n; ++i) {
-    const double t = static_cast<double>(i) / static_cast<double>(n), u = 1 - t;
-    out.emplace_back(u * u * a.x + 2 * u * t * b.x + t * t * c.x, u * u * a.y + 2 * u * t * b.y + t * t * c.y);
-  }
-  out.emplace_back(c.x, c.y);
+  AddCurve(out, QuadraticCurve(a, b, c), n);
   return out;
 }
 

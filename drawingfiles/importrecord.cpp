@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 
 #include "app/settingsfile.h"
 #include "canvas/canvasmodel.h"
@@ -58,8 +59,7 @@ bool SameMark(const TImportMark& now, const TImportMark& Mark) {
 }  // namespace
 
 std::string TImportRecord::ImportFileKey(const std::string& Path) {
-  const std::size_t slash = Path.find_last_of('/');
-  return slash == std::string::npos ? Path : Path.substr(slash + 1);
+  return std::filesystem::path(Path).filename().string();
 }
 
 std::string TImportRecord::RememberedPath(const std::string& Path) const {

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "app/formats.h"
 #include "app/helpers.h"
@@ -188,10 +189,12 @@ bool LayerHasShapes(const TQuarixCanvas& map, int layer) {
   return false;
 }
 
-int64_t FileAge(const std::string& path) {
+// The file's modification time; none when it cannot be read.
+std::optional<int64_t> FileAge(const std::string& path) {
   std::error_code ec;
   const auto t = std::filesystem::last_write_time(path, ec);
-  return ec ? 0 : static_cast<int64_t>(t.time_since_epoch().count());
+  if (ec) return std::nullopt;
+  return static_cast<int64_t>(t.time_since_epoch().count());
 }
 
 }  // namespace
@@ -236,7 +239,7 @@ void TFNav::Import1Click(QObject* Sender) {
     ImportRecords& records = ImportState();
     const std::map<std::string, std::string> owned = records.Files.OwnedLayers(*fcad);
     // An unchanged XYZ file whose points are still on the map is skipped.
-    int64_t age = 0;
+    std::optional<int64_t> age;
     if (ImportKindOf(path) == 1) {
       age = FileAge(path);
       if (!ImportFileAges) ImportFileAges = std::make_unique<std::map<std::string, int64_t>>();
@@ -246,7 +249,7 @@ void TFNav::Import1Click(QObject* Sender) {
       const auto own = records.Files.RememberedPath(path) == path ? owned.find(TImportRecord::ImportFileKey(path))
                                                                   : owned.end();
       const int ownLayer = own == owned.end() ? -1 : fcad->LayerFindByName(own->second);
-      if (known != ImportFileAges->end() && known->second == age && ownLayer >= 0 &&
+      if (age && known != ImportFileAges->end() && known->second == *age && ownLayer >= 0 &&
           LayerHasShapes(*fcad, ownLayer)) {
         prompts::ShowMessage("File unchanged since last import. Skipping.");
         return;
@@ -327,7 +330,9 @@ void TFNav::Import1Click(QObject* Sender) {
           break;
         }
         fcad->SetLayerAction(stage.Commit(), 15);
-        (*ImportFileAges)[path] = age;
+        // A file whose age could not be read is never taken as unchanged.
+        if (age) (*ImportFileAges)[path] = *age;
+        else ImportFileAges->erase(path);
         LogEvent("Imported XYZ: " + path + " (" + std::to_string(count) + " points) to layer: " +
                  layerName);
         ShowLastFileFolder(path);
