@@ -440,12 +440,11 @@ void TQuarixSerialGPS::ReadUntilStopped(platform::SerialHandle port, uint32_t ge
 }
 
 // On the owner's thread: the lines of one read, each handed on with the tick
-// it arrived. A handler that closes the port ends the handing on.
+// it arrived. A handler that closes the port ends the handing on. The
+// watchdog hears the bytes from the reader itself (bytesArrived_).
 void TQuarixSerialGPS::TakeArrived(uint32_t generation, const std::vector<ArrivedLine>& lines) {
   for (const ArrivedLine& line : lines) {
     if (generation != generation_ || !Active) return;
-    DataSeen = true;
-    IdleReported = false;
     HandleArrivedLine(line.text, line.cutShort, line.tick, line.time);
   }
 }
