@@ -347,9 +347,8 @@ void TQuarixSerialGPS::DecodeNMEA(const std::string& line) {
   if (!Epochs.Take(line, LineTick)) return;
   nmea::NavValues values{Position, Speed, Course, CourseKnown, FixQuality, Satellites};
   const nmea::Changes changes = nmea::DecodeSentence(line, values);
-  const bool gga = nmea::IsWholeSentence(line, "GGA");
   Position = values.Position;
-  if (gga && Position.Known) Position.MeasuredAt = LineTick;
+  if (changes.gga && Position.Known) Position.MeasuredAt = LineTick;
   Speed = values.Speed;
   Course = values.Course;
   CourseKnown = values.CourseKnown;

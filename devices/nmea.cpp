@@ -99,6 +99,7 @@ std::vector<std::string> BodyFields(const std::string& line) { return SplitField
 // is then no position, and the altitude keeps its last value.
 Changes DecodeGGA(const std::vector<std::string>& f, NavValues& v) {
   Changes changes;
+  changes.gga = true;
   GeoPosition p = v.Position;
   double latitude = 0, longitude = 0;
   p.Known = ReadPositionField(f[2], f[3], Axis::Latitude, latitude) &&
