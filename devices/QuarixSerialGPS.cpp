@@ -347,9 +347,8 @@ void TQuarixSerialGPS::DecodeNMEA(const std::string& line) {
   if (!Epochs.Take(line, LineTick)) return;
   nmea::NavValues values{Position, Speed, Course, CourseKnown, FixQuality, Satellites};
   const nmea::Changes changes = nmea::DecodeSentence(line, values);
-  const bool gga = nmea::IsWholeSentence(line, "GGA");
   Position = values.Position;
-  if (gga && Position.Known) Position.MeasuredAt = LineTick;
+  if (changes.gga && Position.Known) Position.MeasuredAt = LineTick;
   Speed = values.Speed;
   Course = values.Course;
   CourseKnown = values.CourseKnown;
@@ -440,12 +439,11 @@ void TQuarixSerialGPS::ReadUntilStopped(platform::SerialHandle port, uint32_t ge
 }
 
 // On the owner's thread: the lines of one read, each handed on with the tick
-// it arrived. A handler that closes the port ends the handing on.
+// it arrived. A handler that closes the port ends the handing on. The
+// watchdog hears the bytes from the reader itself (bytesArrived_).
 void TQuarixSerialGPS::TakeArrived(uint32_t generation, const std::vector<ArrivedLine>& lines) {
   for (const ArrivedLine& line : lines) {
     if (generation != generation_ || !Active) return;
-    DataSeen = true;
-    IdleReported = false;
     HandleArrivedLine(line.text, line.cutShort, line.tick, line.time);
   }
 }

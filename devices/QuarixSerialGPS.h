@@ -186,8 +186,8 @@ class TQuarixSerialGPS : public QObject {
   std::thread reader_;
   int wakeFd_ = -1;                     // eventfd that ends the reader's wait
   std::atomic<bool> stopReader_{false};
-  std::atomic<bool> bytesArrived_{false};
-  std::atomic<uint32_t> lastArrival_{0};  // the reader took bytes since the last watchdog tick
+  std::atomic<bool> bytesArrived_{false};  // the reader took bytes since the last watchdog tick
+  std::atomic<uint32_t> lastArrival_{0};   // LastArrivalTick
   uint32_t generation_ = 0;             // lines of an earlier opening are not handed on
   std::string readerRest_;              // the reader's unfinished line while it runs
 };

@@ -33,12 +33,17 @@ int IntField(const std::string& field) { return StrToIntDef(field, 0); }
 bool ReadPositionField(std::string_view value, std::string_view hemisphere, Axis axis, double& degrees,
                        std::string* why) {
   const bool latitude = axis == Axis::Latitude;
-  const auto refuse = [&](const std::string& reason) {
-    if (why) *why = reason;
+  // The reason is put into words only when it is asked for.
+  const auto refuse = [&](std::string_view reason, std::string_view more = {}) {
+    if (why)
+      *why = std::string(latitude ? "latitude " : "longitude ") + std::string(value) + std::string(reason) +
+             std::string(more);
     return false;
   };
-  const std::string field = std::string(latitude ? "latitude " : "longitude ") + std::string(value);
-  if (value.empty()) return refuse("empty");
+  if (value.empty()) {
+    if (why) *why = "empty";
+    return false;
+  }
   // Whole part and decimals, digits only: no sign, no exponent, no blanks.
   const std::size_t period = value.find('.');
   const std::string_view whole = value.substr(0, period);
@@ -47,24 +52,24 @@ bool ReadPositionField(std::string_view value, std::string_view hemisphere, Axis
     return std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
   };
   if ((whole.empty() && decimals.empty()) || !digits(whole) || !digits(decimals))
-    return refuse(field + " is not a number");
+    return refuse(" is not a number");
   // More digits than any degrees and minutes have is out of range anyway.
   const std::size_t significant = whole.size() - std::min(whole.size(), whole.find_first_not_of('0'));
-  if (significant > 5) return refuse(field + (latitude ? " lies beyond 90 degrees" : " lies beyond 180 degrees"));
+  if (significant > 5) return refuse(latitude ? " lies beyond 90 degrees" : " lies beyond 180 degrees");
   uint32_t wholeValue = 0;
   for (char c : whole) wholeValue = wholeValue * 10 + uint32_t(c - '0');
   double fraction = 0;
   if (!decimals.empty() && !TryStrToFloat("0." + std::string(decimals), fraction))
-    return refuse(field + " is not a number");
+    return refuse(" is not a number");
   const uint32_t wholeDegrees = wholeValue / 100;
   const double minutes = double(wholeValue % 100) + fraction;
-  if (minutes >= 60) return refuse(field + ": minutes of 60 or more");
+  if (minutes >= 60) return refuse(": minutes of 60 or more");
   const double result = double(wholeDegrees) + minutes / 60.0;
   if (result > (latitude ? 90.0 : 180.0))
-    return refuse(field + (latitude ? " lies beyond 90 degrees" : " lies beyond 180 degrees"));
+    return refuse(latitude ? " lies beyond 90 degrees" : " lies beyond 180 degrees");
   const char* const allowed = latitude ? "NS" : "EW";
   if (hemisphere.size() != 1 || (hemisphere[0] != allowed[0] && hemisphere[0] != allowed[1]))
-    return refuse(field + " has no hemisphere " + (latitude ? "N or S" : "E or W"));
+    return refuse(" has no hemisphere ", latitude ? "N or S" : "E or W");
   degrees = (hemisphere[0] == 'S' || hemisphere[0] == 'W') ? -result : result;
   return true;
 }
@@ -94,6 +99,7 @@ std::vector<std::string> BodyFields(const std::string& line) { return SplitField
 // is then no position, and the altitude keeps its last value.
 Changes DecodeGGA(const std::vector<std::string>& f, NavValues& v) {
   Changes changes;
+  changes.gga = true;
   GeoPosition p = v.Position;
   double latitude = 0, longitude = 0;
   p.Known = ReadPositionField(f[2], f[3], Axis::Latitude, latitude) &&

@@ -38,6 +38,7 @@ struct NavValues {
 struct Changes {
   bool position = false;  // latitude, longitude or altitude changed (GGA)
   bool speed = false;     // speed changed (RMC, VTG)
+  bool gga = false;       // the sentence was a whole GGA
 };
 
 // The three letters of the sentence's type, or empty when the line is no

@@ -448,7 +448,7 @@ void TFNav::ZSENSORNewCommand(QObject* Sender, const std::string& Line) {
   // rhythm allows) the record says so by fix quality 0 and has no position.
   // A position that gets no grid position keeps its latitude, longitude and
   // fix; only Easting and Northing stay empty.
-  if (ZSENSOR && ZSENSOR->HandingOnLine) in.arrivedAt = ZSENSOR->LineTime;
+  if (ZSENSOR) in.arrivedAt = ZSENSOR->LineTime;  // invalid unless a line is handed on
   const GeoPosition position = CurrentPosition(arrived);
   if (position.Known) {
     in.position = position;
