@@ -215,15 +215,19 @@ void TFNav::SurveyStarts() {
   SurveyRoad& road = SurveyState();
   road.positionAge.Forget();
   road.epochs.Reset();
+  GyroHeadingKnown = false;
   road.positionYield.Restart();
   road.headingYield.Restart();
   road.depth.Restart();
   TakeAcceptedOffsets(*this, road);
 }
 
+// A receiver that went silent or away, or a new start, leaves no position and
+// no gyro heading that could be taken for current.
 void TFNav::ReceiverStopped() {
   SurveyState().positionAge.Forget();
   SurveyState().epochs.Reset();
+  GyroHeadingKnown = false;
 }
 
 GeoPosition TFNav::CurrentPosition(uint32_t now) {
