@@ -114,7 +114,7 @@ void TQuarixSerialGPS::Open() {
   BadPositions.Reset();
   Epochs.Reset();
   bytesArrived_ = false;
-  lastArrival_ = 0;
+  anyArrival_ = false;
   ++generation_;
   if (NMEALog && !LogFileName.empty()) OpenRawLog();  // no raw log yet, no report: the first line tries again
 
@@ -212,6 +212,7 @@ void TQuarixSerialGPS::PollTimerTimer() {
     if (got == 0) break;
     const uint32_t tick = platform::TickCount();
     lastArrival_ = tick;
+    anyArrival_ = true;
     taken += static_cast<size_t>(got);
     serialtext::AppendChunk(LineBuffer, chunk, static_cast<size_t>(got));
     DataSeen = true;
@@ -412,6 +413,7 @@ void TQuarixSerialGPS::ReadUntilStopped(platform::SerialHandle port, uint32_t ge
       const uint32_t tick = platform::TickCount();
       const QDateTime time = platform::Now();
       lastArrival_ = tick;
+      anyArrival_ = true;
       bytesArrived_ = true;
       serialtext::AppendChunk(rest, chunk, static_cast<size_t>(got));
       ArrivedLine line;

@@ -32,6 +32,7 @@
 #include <vector>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "devices/nmea.h"
@@ -91,9 +92,12 @@ class TQuarixSerialGPS : public QObject {
   uint32_t LineTick = 0;
   QDateTime LineTime;
   bool HandingOnLine = false;
-  // The tick at which bytes last arrived at the port (0 before any), also
+  // The tick at which bytes last arrived at the port (none before any), also
   // while their lines are still on their way to the owner's thread.
-  uint32_t LastArrivalTick() const { return lastArrival_; }
+  std::optional<uint32_t> LastArrivalTick() const {
+    if (!anyArrival_) return std::nullopt;
+    return lastArrival_.load();
+  }
   platform::FailureRun SendFailures;  // texts the port did not take whole
   QTimer* ReopenTimer = nullptr;  // owned; tries a lost port again
   int ReopenInterval = 3000;      // ms between the attempts; below 1 means 3000
@@ -187,7 +191,8 @@ class TQuarixSerialGPS : public QObject {
   int wakeFd_ = -1;                     // eventfd that ends the reader's wait
   std::atomic<bool> stopReader_{false};
   std::atomic<bool> bytesArrived_{false};  // the reader took bytes since the last watchdog tick
-  std::atomic<uint32_t> lastArrival_{0};   // LastArrivalTick
+  std::atomic<uint32_t> lastArrival_{0};   // LastArrivalTick, once anyArrival_ is set
+  std::atomic<bool> anyArrival_{false};    // bytes arrived since the port was opened
   uint32_t generation_ = 0;             // lines of an earlier opening are not handed on
   std::string readerRest_;              // the reader's unfinished line while it runs
 };

@@ -165,10 +165,10 @@ bool SounderWatchdog::DepthLine(uint32_t now) {
   return first;
 }
 
-bool SounderWatchdog::Check(uint32_t now, uint32_t lastArrival) {
+bool SounderWatchdog::Check(uint32_t now, std::optional<uint32_t> lastArrival) {
   if (reported_ || openTick_ == 0) return false;
   uint32_t since = lastDepthTick_ != 0 ? lastDepthTick_ : openTick_;
-  if (lastArrival != 0 && static_cast<int32_t>(lastArrival - since) > 0) since = lastArrival;
+  if (lastArrival && static_cast<int32_t>(*lastArrival - since) > 0) since = *lastArrival;
   if (static_cast<uint32_t>(now - since) <= kSilenceMs) return false;
   reported_ = true;
   dataSeen_ = false;

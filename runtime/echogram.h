@@ -134,14 +134,14 @@ class SounderWatchdog {
   // An echo-sounder line arrived at tick `now`. True for the first line of a
   // survey run or after a report: the caller shows the echogram and the depth frames.
   bool DepthLine(uint32_t now);
-  // Timer tick at `now` (32-bit wrapping ticks); lastArrival, when not 0, is
+  // Timer tick at `now` (32-bit wrapping ticks); lastArrival, when given, is
   // when the sounder's port last received bytes, whose lines may still be on
   // their way to this thread (held by a save): they end the silence as well.
   // True when the silence is
   // reported now (the report is noted and the line flag cleared, so the next
   // line shows the echogram again); the caller hides the echogram and runs its
   // time-out handler.
-  bool Check(uint32_t now, uint32_t lastArrival = 0);
+  bool Check(uint32_t now, std::optional<uint32_t> lastArrival = std::nullopt);
 
  private:
   uint32_t& openTick_;

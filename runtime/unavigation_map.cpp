@@ -365,7 +365,7 @@ void TFNav::FormKeyDown(QObject*, int& Key, Qt::KeyboardModifiers) {
 // Echogram
 
 void TFNav::tEchogramTimer(QObject*) {
-  if (SounderWatch.Check(platform::TickCount(), ZSENSOR ? ZSENSOR->LastArrivalTick() : 0)) {
+  if (SounderWatch.Check(platform::TickCount(), ZSENSOR ? ZSENSOR->LastArrivalTick() : std::nullopt)) {
     if (fWaterfal) fWaterfal->hide();
     ZSENSORTimeout(tEchogram);
   }
