@@ -232,6 +232,13 @@ bool PublishNew(const char* temp, const std::string& target, mode_t perms) {
   return ok;
 }
 
+// A writer that is done (failed, committed or never opened) takes no more.
+bool NotOpen(int fd) {
+  if (fd >= 0) return false;
+  errno = EBADF;
+  return true;
+}
+
 }  // namespace
 
 WholeFileWriter::~WholeFileWriter() { Abandon(); }
@@ -294,18 +301,12 @@ bool WholeFileWriter::Open(const std::string& fileName, int mode, bool replace, 
 }
 
 bool WholeFileWriter::Write(const char* data, std::size_t size) {
-  if (fd_ < 0) {
-    errno = EBADF;
-    return false;
-  }
+  if (NotOpen(fd_)) return false;
   return WritePieces(fd_, data, size, written_, handedOut_) || Fail();
 }
 
 bool WholeFileWriter::Restart() {
-  if (fd_ < 0) {
-    errno = EBADF;
-    return false;
-  }
+  if (NotOpen(fd_)) return false;
   if (platform::RetryInterrupted([&] { return ::ftruncate(fd_, 0); }) != 0 || ::lseek(fd_, 0, SEEK_SET) != 0)
     return Fail();
   written_ = handedOut_ = 0;
@@ -313,10 +314,7 @@ bool WholeFileWriter::Restart() {
 }
 
 bool WholeFileWriter::Commit() {
-  if (fd_ < 0) {
-    errno = EBADF;
-    return false;
-  }
+  if (NotOpen(fd_)) return false;
   const int fd = fd_;
   fd_ = -1;
   if (!SyncAndClose(fd, perms_)) return Fail();

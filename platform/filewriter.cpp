@@ -25,10 +25,9 @@ class Writer {
     started_ = true;
     if (running_) return;
     running_ = true;
-    thread_ = std::thread([this] { Run(); });
     // Never joined: a job that hangs on a folder that does not answer must not
     // hold the end of the program; the end waits a bounded time instead.
-    thread_.detach();
+    std::thread([this] { Run(); }).detach();
     std::atexit([] { filewriter::Flush(kExitFlushMs); });
   }
   bool Stop(int timeoutMs) {
@@ -113,7 +112,6 @@ class Writer {
   uint64_t queued_ = 0, finished_ = 0;
   bool started_ = false;  // jobs go to the thread
   bool running_ = false;  // the thread runs (it stays, idle, after Stop)
-  std::thread thread_;
   std::thread::id writerId_;
 };
 

@@ -77,21 +77,20 @@ ssize_t write(int fd, const void* data, size_t size) {
   return REAL(write)(fd, data, size);
 }
 
+static void SyncDelay(int fd) {
+  if (!FdBelow(fd)) return;
+  HangWhenAsked();
+  const char* ms = Env("QUARIX_STORAGE_SYNC_MS");
+  SleepMs(ms ? atof(ms) : 0);
+}
+
 int fsync(int fd) {
-  if (FdBelow(fd)) {
-    HangWhenAsked();
-    const char* ms = Env("QUARIX_STORAGE_SYNC_MS");
-    SleepMs(ms ? atof(ms) : 0);
-  }
+  SyncDelay(fd);
   return REAL(fsync)(fd);
 }
 
 int fdatasync(int fd) {
-  if (FdBelow(fd)) {
-    HangWhenAsked();
-    const char* ms = Env("QUARIX_STORAGE_SYNC_MS");
-    SleepMs(ms ? atof(ms) : 0);
-  }
+  SyncDelay(fd);
   return REAL(fdatasync)(fd);
 }
 
