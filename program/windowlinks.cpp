@@ -37,15 +37,20 @@ SoundVelocityLinks SoundVelocity(std::function<TfSVPGraph*()> makeProfileGraph) 
   return links;
 }
 
+namespace {
+// Gives a port tab's texts to the main window's device held in that member.
+auto PortSetter(TQuarixSerialGPS* TFNav::*device) {
+  return [device](const devicesettings::PortTexts& texts, const std::string& logFileName) {
+    if (FNav && FNav->*device) devicesettings::ApplyPortTexts(texts, *(FNav->*device), logFileName);
+  };
+}
+}  // namespace
+
 settingslinks::DeviceSettingsLinks DeviceSettings() {
   settingslinks::DeviceSettingsLinks links;
   links.map = MainMap;
-  links.setGnssPort = [](const devicesettings::PortTexts& texts, const std::string& logFileName) {
-    if (FNav && FNav->ZGPS1) devicesettings::ApplyPortTexts(texts, *FNav->ZGPS1, logFileName);
-  };
-  links.setSounderPort = [](const devicesettings::PortTexts& texts, const std::string& logFileName) {
-    if (FNav && FNav->ZSENSOR) devicesettings::ApplyPortTexts(texts, *FNav->ZSENSOR, logFileName);
-  };
+  links.setGnssPort = PortSetter(&TFNav::ZGPS1);
+  links.setSounderPort = PortSetter(&TFNav::ZSENSOR);
   links.startScreenshotTimer = [](int intervalMs) {
     if (!FNav || !FNav->tScreenshot) return;
     FNav->tScreenshot->setInterval(intervalMs);
