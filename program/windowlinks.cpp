@@ -51,13 +51,14 @@ settingslinks::DeviceSettingsLinks DeviceSettings() {
   links.map = MainMap;
   links.setGnssPort = PortSetter(&TFNav::ZGPS1);
   links.setSounderPort = PortSetter(&TFNav::ZSENSOR);
-  links.startScreenshotTimer = [](int intervalMs) {
+  links.setScreenshotTimer = [](const devicesettings::TimerSetting& timer) {
     if (!FNav || !FNav->tScreenshot) return;
-    FNav->tScreenshot->setInterval(intervalMs);
+    if (!timer.enabled) {
+      FNav->tScreenshot->stop();
+      return;
+    }
+    FNav->tScreenshot->setInterval(timer.intervalMs);
     FNav->tScreenshot->start();
-  };
-  links.stopScreenshotTimer = [] {
-    if (FNav && FNav->tScreenshot) FNav->tScreenshot->stop();
   };
   links.setEchoToMonitor = [](bool echo) {
     if (FNav) FNav->EchoToMonitor = echo;
