@@ -18,7 +18,6 @@
 #include <QVBoxLayout>
 #include <QWindow>
 #include <cerrno>
-#include <cstring>
 #include <stdexcept>
 
 #include "app/formats.h"

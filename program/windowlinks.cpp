@@ -37,22 +37,28 @@ SoundVelocityLinks SoundVelocity(std::function<TfSVPGraph*()> makeProfileGraph) 
   return links;
 }
 
+namespace {
+// Gives a port tab's texts to the main window's device held in that member.
+auto PortSetter(TQuarixSerialGPS* TFNav::*device) {
+  return [device](const devicesettings::PortTexts& texts, const std::string& logFileName) {
+    if (FNav && FNav->*device) devicesettings::ApplyPortTexts(texts, *(FNav->*device), logFileName);
+  };
+}
+}  // namespace
+
 settingslinks::DeviceSettingsLinks DeviceSettings() {
   settingslinks::DeviceSettingsLinks links;
   links.map = MainMap;
-  links.setGnssPort = [](const devicesettings::PortTexts& texts, const std::string& logFileName) {
-    if (FNav && FNav->ZGPS1) devicesettings::ApplyPortTexts(texts, *FNav->ZGPS1, logFileName);
-  };
-  links.setSounderPort = [](const devicesettings::PortTexts& texts, const std::string& logFileName) {
-    if (FNav && FNav->ZSENSOR) devicesettings::ApplyPortTexts(texts, *FNav->ZSENSOR, logFileName);
-  };
-  links.startScreenshotTimer = [](int intervalMs) {
+  links.setGnssPort = PortSetter(&TFNav::ZGPS1);
+  links.setSounderPort = PortSetter(&TFNav::ZSENSOR);
+  links.setScreenshotTimer = [](const devicesettings::TimerSetting& timer) {
     if (!FNav || !FNav->tScreenshot) return;
-    FNav->tScreenshot->setInterval(intervalMs);
+    if (!timer.enabled) {
+      FNav->tScreenshot->stop();
+      return;
+    }
+    FNav->tScreenshot->setInterval(timer.intervalMs);
     FNav->tScreenshot->start();
-  };
-  links.stopScreenshotTimer = [] {
-    if (FNav && FNav->tScreenshot) FNav->tScreenshot->stop();
   };
   links.setEchoToMonitor = [](bool echo) {
     if (FNav) FNav->EchoToMonitor = echo;

@@ -15,7 +15,7 @@ class TfLatency : public QWidget {
   QLineEdit* eLatencyAveraged;  // written by the navigation loop
   QLineEdit* eLatencyTol;       // the tolerance, kept in [LATENCY] eLatencyTol
 
-  void eLatencyTolChange();      // stores a typed number, recolours the group
+  void eLatencyTolChange();      // stores a typed number
   void eLatencyTolExit();        // shows the number as stored, or refuses the text
   void eCurrentLatencyChange();  // colours the group
 

@@ -5,9 +5,7 @@
 // own is listed in runtime/unavigation_shared.h.
 #include "runtime/unavigation.h"
 
-
 #include <cerrno>
-#include <cstring>
 
 #include <QAbstractButton>
 #include <QApplication>

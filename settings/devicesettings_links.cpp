@@ -29,11 +29,7 @@ void DeviceSettingsLinks::SetSounderPort(const devicesettings::PortTexts& texts,
 }
 
 void DeviceSettingsLinks::SetScreenshotTimer(const devicesettings::TimerSetting& timer) const {
-  if (timer.enabled) {
-    if (startScreenshotTimer) startScreenshotTimer(timer.intervalMs);
-  } else if (stopScreenshotTimer) {
-    stopScreenshotTimer();
-  }
+  if (setScreenshotTimer) setScreenshotTimer(timer);
 }
 
 void DeviceSettingsLinks::SetEchoToMonitor(bool echo) const {

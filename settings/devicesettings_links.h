@@ -35,10 +35,9 @@ struct DeviceSettingsLinks : MapLinks {
   // settings its port opens with, the raw log going to logFileName.
   std::function<void(const devicesettings::PortTexts& texts, const std::string& logFileName)> setGnssPort;
   std::function<void(const devicesettings::PortTexts& texts, const std::string& logFileName)> setSounderPort;
-  // Starts the main window's screenshot timer at this interval (again, when
-  // it runs), or stops it.
-  std::function<void(int intervalMs)> startScreenshotTimer;
-  std::function<void()> stopScreenshotTimer;
+  // Starts the main window's screenshot timer at the setting's interval
+  // (again, when it runs), or stops it when the setting is off.
+  std::function<void(const devicesettings::TimerSetting& timer)> setScreenshotTimer;
   // Sets the main window's flag that lets the intakes echo lines into the
   // port monitors.
   std::function<void(bool echo)> setEchoToMonitor;

@@ -68,6 +68,11 @@ bool TakesTyping(const QWidget* w) {
 
 bool Within(const QWidget* w, const QWidget* target) { return w && (w == target || target->isAncestorOf(w)); }
 
+// Whether w is an edit the surveyor sees other than the keyboard's own.
+bool OtherEdit(const QWidget* w, const QWidget* target) {
+  return w && w->isVisible() && !Within(w, target) && TakesTyping(w);
+}
+
 // A keyboard types into the edit that has the focus. When another edit takes
 // the focus, the keyboard bound to the edit left goes and forgets it, so no
 // key lands in an edit the surveyor has left (its leave check has run).
@@ -75,7 +80,7 @@ void FollowFocus(QWidget* keyboard, QWidget*& target) {
   auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
   if (!app) return;
   QObject::connect(app, &QApplication::focusChanged, keyboard, [keyboard, &target](QWidget*, QWidget* now) {
-    if (!target || !now || !now->isVisible() || Within(now, target) || !TakesTyping(now)) return;
+    if (!target || !OtherEdit(now, target)) return;
     target = nullptr;
     keyboard->hide();
   });
@@ -89,7 +94,7 @@ QWidget* TypingTarget(QWidget* target) {
   if (!target) return nullptr;
   QWidget* focus = QApplication::focusWidget();
   if (Within(focus, target)) return target;
-  if (focus && focus->isVisible() && TakesTyping(focus)) return nullptr;
+  if (OtherEdit(focus, target)) return nullptr;
   if (target->isVisible()) {
     target->activateWindow();
     target->setFocus(Qt::OtherFocusReason);

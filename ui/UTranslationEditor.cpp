@@ -12,7 +12,6 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <cerrno>
-#include <cstring>
 #include <algorithm>
 
 #include "app/taborder.h"

@@ -9,13 +9,14 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "app/textfile.h"
 
 namespace fs = std::filesystem;
 
@@ -39,10 +40,9 @@ int LayerOf(const std::string& folder) {
 }
 
 std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  std::string text;
+  ReadWholeFile(path.string(), text);
+  return text;
 }
 
 struct SourceFile {

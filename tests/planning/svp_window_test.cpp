@@ -17,7 +17,6 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <cerrno>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <stdexcept>
