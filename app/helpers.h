@@ -34,6 +34,19 @@ void MakeDayFolders();
 // comes back at the next write into it. True when the folder is there.
 bool MakeStartDayFolder(const std::string& folder);
 
+// Appends text (every "\n" stored as "\r\n") to one of the survey's files
+// (a record, a log, a report) through the file writer: in order with the
+// rest, whole or not at all, onto a whole line, and on the disk within a
+// second (filewriter.h). written is told on the writer's thread whether it
+// was written; remake makes a missing folder of the file again; leading: the
+// file's entries start with their line end (the events log, the offsets report).
+void AppendToSurveyFile(const std::string& fileName, const std::string& text,
+                        std::function<void(bool ok, int error)> written = {},
+                        std::function<bool()> remake = {}, bool leading = false);
+// The events log's folder made again when it is the start day's log folder
+// (removed during the survey), for AppendToSurveyFile; empty otherwise.
+std::function<bool()> RemakeEventsLogFolder(const std::string& fileName);
+
 // One events-log entry: "\n" (CR LF once written), "Auto Event:", tab, date
 // and time, tab, text.
 std::string EventLogEntry(const std::string& text);

@@ -33,21 +33,6 @@ std::string ToTextMode(const std::string& text) {
   return out;
 }
 
-int OpenFileToAppend(const std::string& fileName) {
-  // Opened without waiting: a FIFO at the name cannot hold the program.
-  const int fd = ::open(fileName.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
-  if (fd < 0) return -1;
-  struct stat st {};
-  const int err = ::fstat(fd, &st) != 0 ? errno : S_ISREG(st.st_mode) ? 0 : EINVAL;
-  if (err != 0) {
-    ::close(fd);
-    errno = err;
-    return -1;
-  }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  return fd;
-}
-
 bool AppendTextFile(const std::string& fileName, const std::string& text) {
   const int fd = OpenFileToAppend(fileName);
   if (fd < 0) return false;
@@ -356,35 +341,6 @@ bool WriteFileAtomically(const std::string& fileName, const std::string& bytes, 
 
 bool WriteOwnerOnlyFileAtomically(const std::string& fileName, const std::string& bytes) {
   return WriteWhole(fileName, bytes, 0600, true, true);
-}
-
-namespace {
-ssize_t (*appendWrite)(int, const void*, size_t) = ::write;
-}  // namespace
-
-void SetAppendWriteForTests(ssize_t (*write)(int, const void*, size_t)) {
-  appendWrite = write ? write : ::write;
-}
-
-bool AppendWhole(int fd, const std::string& bytes) {
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) return false;
-  const char* p = bytes.data();
-  size_t left = bytes.size();
-  while (left > 0) {
-    const ssize_t n = platform::RetryInterrupted([&] { return appendWrite(fd, p, left); });
-    if (n <= 0) {
-      const int err = n < 0 ? errno : ENOSPC;
-      if (platform::RetryInterrupted([&] { return ::ftruncate(fd, st.st_size); }) != 0) {
-        // The failure is what the caller reports.
-      }
-      errno = err;
-      return false;
-    }
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
-  return true;
 }
 
 int OpenFileToRead(const std::string& FileName, uint64_t MaxBytes, std::string* Why, uint64_t* Size) {

@@ -9,10 +9,8 @@
 #include <string>
 #include <vector>
 
-// Opens a file for appending (created when missing) without ever waiting;
-// -1 with errno when it cannot be opened or is no regular file (a FIFO, a
-// device): a log or record is never written into one.
-int OpenFileToAppend(const std::string& fileName);
+#include "platform/appendfile.h"
+
 // Appends text (with "\n" stored as "\r\n") to the file, creating it when
 // missing. False when the file could not be opened or written.
 bool AppendTextFile(const std::string& fileName, const std::string& text);
@@ -181,11 +179,3 @@ class FileReadBuffer : public std::streambuf {
 // is dropped; CR LF, LF or CR end a line; a line end at the very end adds no
 // line.
 std::vector<std::string> SplitTextLines(const std::string& bytes);
-
-// Appends bytes to the file open for appending on fd, whole or not at all: when
-// a write fails part-way (a full disk) the file is cut back to the length it
-// had before, so the next entry never lands on half a line.
-bool AppendWhole(int fd, const std::string& bytes);
-// Replaces the system's write inside AppendWhole (nullptr: the system's
-// again), so tests can make a write fail part-way.
-void SetAppendWriteForTests(ssize_t (*write)(int, const void*, size_t));

@@ -34,12 +34,8 @@ std::atomic<bool> readersOfTheirOwn{false};
 // The raw log as the file writer keeps it: touched only by the writer's jobs.
 struct TQuarixSerialGPS::RawLogState {
   std::string fileName;
-  int fd = -1;
   bool failed = false;  // a failed write has been told; cleared when writing works again
   QPointer<TQuarixSerialGPS> owner;
-  ~RawLogState() {
-    if (fd >= 0) ::close(fd);
-  }
 };
 
 void TQuarixSerialGPS::SetReadersOfTheirOwn(bool on) { readersOfTheirOwn = on; }
@@ -296,20 +292,28 @@ void TQuarixSerialGPS::HandleLine(const std::string& line, bool cutShort) {
   if (line[0] == '$') DecodeNMEA(line);
 }
 
+namespace {
+// A raw log whose folder vanished during the survey is made again.
+filewriter::RemakeFolder RemakeRawLogFolder(const std::string& fileName) {
+  return [fileName] {
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(fileName).parent_path(), ec);
+    return !ec;
+  };
+}
+}  // namespace
+
+// The file writer keeps the file open while lines come (filewriter.h).
 void TQuarixSerialGPS::OpenRawLog() {
   CloseRawLog();
   rawLog_ = std::make_shared<RawLogState>();
   rawLog_->fileName = LogFileName;
   rawLog_->owner = this;
-  filewriter::Write([log = rawLog_] { log->fd = OpenFileToAppend(log->fileName); });
+  filewriter::Write([name = LogFileName] { filewriter::OpenToAppend(name); });
 }
 
-// The file is closed once the lines queued before are written.
-void TQuarixSerialGPS::CloseRawLog() {
-  if (!rawLog_) return;
-  filewriter::Write([log = std::move(rawLog_)]() mutable { log.reset(); });
-  rawLog_.reset();
-}
+// The writer closes the file once nothing more comes for it.
+void TQuarixSerialGPS::CloseRawLog() { rawLog_.reset(); }
 
 // Each line is appended whole or not at all. A log that failed is told once
 // and tried again on every later line; a log whose file (or folder) vanished
@@ -318,15 +322,9 @@ void TQuarixSerialGPS::WriteRawLog(const std::string& line) {
   if (!NMEALog || LogFileName.empty()) return;
   if (!rawLog_ || rawLog_->fileName != LogFileName) OpenRawLog();
   const QDateTime arrived = LineTime.isValid() ? LineTime : platform::Now();
-  filewriter::Write([log = rawLog_, entry = serialtext::RawLogEntry(line, LogTime, arrived)] {
-    struct stat st {};
-    if (log->fd < 0 || ::fstat(log->fd, &st) != 0 || st.st_nlink == 0) {
-      std::error_code ec;
-      std::filesystem::create_directories(std::filesystem::path(log->fileName).parent_path(), ec);
-      if (log->fd >= 0) ::close(log->fd);
-      log->fd = OpenFileToAppend(log->fileName);
-    }
-    const bool ok = log->fd >= 0 && AppendWhole(log->fd, entry);
+  filewriter::Entry entry;
+  entry.bytes = serialtext::RawLogEntry(line, LogTime, arrived);
+  entry.written = [log = rawLog_](bool ok, int) {
     if (ok == !log->failed) return;
     log->failed = !ok;
     const std::string told = ok ? "The raw log " + log->fileName + " is written again."
@@ -334,7 +332,8 @@ void TQuarixSerialGPS::WriteRawLog(const std::string& line) {
     filewriter::Tell([owner = log->owner, told] {
       if (owner && owner->OnRawLogProblem) owner->OnRawLogProblem(owner, told);
     });
-  });
+  };
+  filewriter::Append(rawLog_->fileName, std::move(entry), RemakeRawLogFolder(rawLog_->fileName));
 }
 
 void TQuarixSerialGPS::TellBadSentences(const std::string& text) {

@@ -1,21 +1,83 @@
 #include "platform/filewriter.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QMetaObject>
-#include <chrono>
+#include <algorithm>
+#include <array>
+#include <cerrno>
 #include <condition_variable>
-#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <map>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
+#include <vector>
+
+#include "platform/appendfile.h"
+#include "platform/interrupted.h"
 
 namespace filewriter {
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 // How long the end of the program waits for writes still queued (the closing
 // has flushed already; this covers an end without the main window's closing).
 constexpr int kExitFlushMs = 2000;
+// The writer's lag counts as caught up again below this.
+constexpr int kCaughtUpMs = 1000;
+
+int SystemSync(int fd) { return ::fdatasync(fd); }
+int (*syncFile)(int) = SystemSync;
+
+int64_t Ms(Clock::duration d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); }
+
+std::string Parent(const std::string& path) {
+  std::string p = path;
+  while (p.size() > 1 && p.back() == '/') p.pop_back();
+  const std::size_t slash = p.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : p.substr(0, slash);
+}
+
+// A new file's name is on the disk once its folder is synced; a folder made
+// for it (a day folder, its LOG folder) once the folder above it is.
+void SyncFoldersOf(const std::string& fileName) {
+  std::string folder = fileName;
+  for (int level = 0; level < 3; ++level) {
+    const std::string up = Parent(folder);
+    if (up == folder) break;
+    folder = up;
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) break;
+    platform::RetryInterrupted([&] { return syncFile(fd); });
+    ::close(fd);
+  }
+}
+
+// An appended file of the survey, kept open while it is written.
+struct File {
+  struct Waiting {
+    Clock::time_point made;
+    std::function<void(bool, int)> written;
+    std::function<void(bool)> durable;
+  };
+  int fd = -1;
+  int64_t length = 0;         // on the disk (written), as far as this writer knows
+  bool newName = false;       // made here: its folders are synced with it
+  std::string pending;        // queued, not yet written
+  std::vector<Waiting> queued;    // the entries in pending
+  std::vector<Waiting> unsynced;  // written, not yet durable
+  bool dirty = false;             // written since its last sync
+  Clock::time_point lastUse = Clock::now();
+};
 
 class Writer {
  public:
@@ -32,8 +94,16 @@ class Writer {
   }
   bool Stop(int timeoutMs) {
     const bool flushed = Flush(timeoutMs);
-    std::lock_guard lock(mutex_);
-    started_ = false;
+    {
+      std::lock_guard lock(mutex_);
+      started_ = false;
+    }
+    if (flushed) {
+      std::lock_guard files(filesMutex_);
+      for (auto& [name, f] : files_) ::close(f.fd);
+      files_.clear();
+      PublishFiles();
+    }
     return flushed;
   }
   bool Started() {
@@ -44,27 +114,43 @@ class Writer {
   bool Queue(std::function<void()>& job) {
     std::lock_guard lock(mutex_);
     if (!started_) return false;
-    jobs_.push_back(std::move(job));
+    jobs_.push_back({std::move(job), Clock::now()});
     ++queued_;
     wake_.notify_all();
     return true;
   }
+  // Not started: the job runs here, and what it appended is written when the
+  // outermost job ends.
+  void RunHere(const std::function<void()>& job) {
+    std::lock_guard files(filesMutex_);
+    ++depth_;
+    try {
+      job();
+    } catch (...) {
+      --depth_;
+      if (depth_ == 0) EndHere();
+      throw;
+    }
+    --depth_;
+    if (depth_ == 0) EndHere();
+  }
   bool Flush(int timeoutMs) {
     std::unique_lock lock(mutex_);
     if (!running_ || std::this_thread::get_id() == writerId_) return true;
-    const uint64_t target = queued_;
+    const uint64_t target = WantSynced();
     return done_.wait_for(lock, std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs),
-                          [&] { return finished_ >= target; });
+                          [&] { return synced_ >= target; });
   }
   bool FlushWhileProgressing(int stallMs, const std::function<void()>& progressed) {
     std::unique_lock lock(mutex_);
     if (!running_ || std::this_thread::get_id() == writerId_) return true;
-    const uint64_t target = queued_;
+    const uint64_t target = WantSynced();
     for (;;) {
-      const uint64_t seen = finished_;
-      if (seen >= target) return true;
-      if (!done_.wait_for(lock, std::chrono::milliseconds(stallMs < 0 ? 0 : stallMs),
-                          [&] { return finished_ != seen; }))
+      const uint64_t seenRun = finished_, seenSynced = synced_, seenSteps = steps_;
+      if (seenSynced >= target) return true;
+      if (!done_.wait_for(lock, std::chrono::milliseconds(stallMs < 0 ? 0 : stallMs), [&] {
+            return finished_ != seenRun || synced_ != seenSynced || steps_ != seenSteps;
+          }))
         return false;
       if (progressed) {
         lock.unlock();
@@ -72,6 +158,11 @@ class Writer {
         lock.lock();
       }
     }
+  }
+  void SyncSoon() {
+    std::lock_guard lock(mutex_);
+    if (!running_) return;
+    WantSynced();
   }
   std::size_t Pending() {
     std::lock_guard lock(mutex_);
@@ -81,38 +172,371 @@ class Writer {
     std::lock_guard lock(mutex_);
     hook_ = std::move(hook);
   }
+  void SetWriteHook(std::function<void()> hook) {
+    std::lock_guard lock(mutex_);
+    writeHook_ = std::move(hook);
+  }
+  void SetNotice(std::function<void(const std::string&)> handler) {
+    std::lock_guard lock(mutex_);
+    notice_ = std::make_shared<std::function<void(const std::string&)>>(std::move(handler));
+  }
+  void Notice(const std::string& text) {
+    std::shared_ptr<std::function<void(const std::string&)>> handler;
+    {
+      std::lock_guard lock(mutex_);
+      handler = notice_;
+    }
+    filewriter::Tell([handler, text] {
+      if (handler && *handler) (*handler)(text);
+      else std::fprintf(stderr, "%s\n", text.c_str());
+    });
+  }
+
+  // --- Files (the writer's thread, or the caller's while not started) ---
+
+  File* Open(const std::string& name, const RemakeFolder& remake, LineEnds ends) {
+    std::lock_guard files(filesMutex_);
+    auto it = files_.find(name);
+    if (it != files_.end()) {
+      // A file removed meanwhile (its folder removed during the survey) is
+      // made again, from what is written next on.
+      struct stat st {};
+      if (::fstat(it->second.fd, &st) == 0 && st.st_nlink > 0) {
+        it->second.lastUse = Clock::now();
+        return &it->second;
+      }
+      WriteFile(name, it->second);
+      Settle(it->second, false);
+      ::close(it->second.fd);
+      files_.erase(it);
+    }
+    bool created = false;
+    int fd = OpenFileToAppend(name, &created);
+    if (fd < 0 && errno == ENOENT && remake && remake()) fd = OpenFileToAppend(name, &created);
+    if (fd < 0) return nullptr;
+    bool ended = false;
+    if (!created) ended = EndCutLastLine(fd, ends == LineEnds::Lead);
+    struct stat st {};
+    File f;
+    f.fd = fd;
+    f.newName = created;
+    f.dirty = ended;
+    f.length = ::fstat(fd, &st) == 0 ? st.st_size : 0;
+    File& placed = files_.emplace(name, std::move(f)).first->second;
+    PublishFiles();
+    if (ended)
+      Notice("The end of " + name +
+             " was cut (a power cut or a crash while it was written): its last line was ended, and the new lines "
+             "start on a line of their own.");
+    return &placed;
+  }
+  int64_t Length(const std::string& name) {
+    std::lock_guard files(filesMutex_);
+    auto it = files_.find(name);
+    return it == files_.end() ? -1 : it->second.length + static_cast<int64_t>(it->second.pending.size());
+  }
+  void Add(const std::string& name, Entry entry, const RemakeFolder& remake, LineEnds ends) {
+    std::lock_guard files(filesMutex_);
+    ++depth_;
+    File* f = Open(name, remake, ends);
+    if (!f) {
+      const int err = errno;
+      if (entry.written) entry.written(false, err);
+    } else {
+      if (entry.made == Clock::time_point{}) entry.made = jobQueued_ ? *jobQueued_ : Clock::now();
+      f->pending += entry.bytes;
+      f->queued.push_back({entry.made, std::move(entry.written), std::move(entry.durable)});
+      {
+        std::lock_guard lock(mutex_);
+        bytesWaiting_ += entry.bytes.size();
+      }
+    }
+    --depth_;
+    if (depth_ == 0 && !Started()) EndHere();
+  }
+
+  void Measure(Measures& m) {
+    std::lock_guard lock(mutex_);
+    m.entriesDurable = entriesDurable_;
+    m.entriesFailed = entriesFailed_;
+    m.lagMs = LagLocked(Clock::now());
+    m.maxLagMs = maxLag_;
+    m.bytesWaiting = bytesWaiting_;
+    m.openFiles = openFiles_;
+  }
+  double Quantile(double share) {
+    std::lock_guard lock(mutex_);
+    uint64_t total = 0;
+    for (uint64_t n : lags_) total += n;
+    if (total == 0) return 0;
+    const double want = share * static_cast<double>(total);
+    uint64_t seen = 0;
+    for (std::size_t i = 0; i < lags_.size(); ++i) {
+      seen += lags_[i];
+      if (static_cast<double>(seen) >= want) return static_cast<double>((i + 1) * kLagBucketMs);
+    }
+    return static_cast<double>(lags_.size() * kLagBucketMs);
+  }
+  void Reset() {
+    std::lock_guard lock(mutex_);
+    lags_.fill(0);
+    maxLag_ = 0;
+    entriesDurable_ = entriesFailed_ = 0;
+  }
 
  private:
+  struct Job {
+    std::function<void()> fn;
+    Clock::time_point queued;
+  };
+  static constexpr int kLagBucketMs = 10;
+  static constexpr std::size_t kLagBuckets = 6000;  // a minute; longer lags count in the last
+
+  uint64_t WantSynced() {
+    if (syncWanted_ < queued_) syncWanted_ = queued_;
+    wake_.notify_all();
+    return queued_;
+  }
+  bool SyncWantedLocked() const { return syncWanted_ > synced_; }
+
+  int64_t LagLocked(Clock::time_point now) const {
+    Clock::time_point oldest = now;
+    if (!jobs_.empty()) oldest = std::min(oldest, jobs_.front().queued);
+    if (oldestUndurable_) oldest = std::min(oldest, *oldestUndurable_);
+    return Ms(now - oldest);
+  }
+
+  void PublishFiles() {
+    std::lock_guard lock(mutex_);
+    openFiles_ = static_cast<int>(files_.size());
+  }
+
+  // Writes what is queued for the file, all of it in one write, whole or not
+  // at all.
+  void WriteFile(const std::string& name, File& f) {
+    if (f.pending.empty()) return;
+    std::function<void()> hook;
+    {
+      std::lock_guard lock(mutex_);
+      hook = writeHook_;
+    }
+    if (hook) hook();
+    const bool ok = AppendWhole(f.fd, f.pending);
+    const int err = ok ? 0 : errno;
+    (void)name;
+    {
+      std::lock_guard lock(mutex_);
+      bytesWaiting_ -= std::min(bytesWaiting_, f.pending.size());
+      if (!ok) entriesFailed_ += f.queued.size();
+    }
+    if (ok) {
+      f.length += static_cast<int64_t>(f.pending.size());
+      f.dirty = true;
+    }
+    f.pending.clear();
+    f.lastUse = Clock::now();
+    std::vector<File::Waiting> queued;
+    queued.swap(f.queued);
+    for (File::Waiting& w : queued) {
+      if (w.written) {
+        try {
+          w.written(ok, err);
+        } catch (...) {
+        }
+      }
+      if (ok) f.unsynced.push_back(std::move(w));
+    }
+  }
+  // What was written is durable (durable false: the sync failed).
+  void Settle(File& f, bool ok) {
+    const Clock::time_point now = Clock::now();
+    std::vector<File::Waiting> unsynced;
+    unsynced.swap(f.unsynced);
+    {
+      std::lock_guard lock(mutex_);
+      for (const File::Waiting& w : unsynced) {
+        const int64_t lag = Ms(now - w.made);
+        maxLag_ = std::max(maxLag_, lag);
+        ++lags_[std::min<std::size_t>(static_cast<std::size_t>(std::max<int64_t>(lag, 0)) / kLagBucketMs,
+                                      kLagBuckets - 1)];
+      }
+      entriesDurable_ += unsynced.size();
+    }
+    for (File::Waiting& w : unsynced)
+      if (w.durable) {
+        try {
+          w.durable(ok);
+        } catch (...) {
+        }
+      }
+  }
+  void SyncFile(const std::string& name, File& f) {
+    if (!f.dirty && f.unsynced.empty() && !f.newName) return;
+    std::function<void()> hook;
+    {
+      std::lock_guard lock(mutex_);
+      hook = writeHook_;
+    }
+    if (hook) hook();
+    const bool ok = !f.dirty || platform::RetryInterrupted([&] { return syncFile(f.fd); }) == 0;
+    if (f.newName) SyncFoldersOf(name);
+    f.newName = false;
+    f.dirty = false;
+    Settle(f, ok);
+  }
+  void WriteAll() {
+    for (auto& [name, f] : files_) WriteFile(name, f);
+  }
+  void SyncAll() {
+    for (auto& [name, f] : files_) SyncFile(name, f);
+  }
+  bool AnyUnsynced() const {
+    for (const auto& [name, f] : files_)
+      if (f.dirty || !f.unsynced.empty() || f.newName) return true;
+    return false;
+  }
+  std::optional<Clock::time_point> OldestUnsynced() const {
+    std::optional<Clock::time_point> oldest;
+    for (const auto& [name, f] : files_)
+      for (const auto* list : {&f.unsynced, &f.queued})
+        for (const File::Waiting& w : *list)
+          if (!oldest || w.made < *oldest) oldest = w.made;
+    return oldest;
+  }
+  void CloseIdle(bool all) {
+    const Clock::time_point now = Clock::now();
+    for (auto it = files_.begin(); it != files_.end();) {
+      File& f = it->second;
+      const bool idle = f.pending.empty() && f.unsynced.empty() && !f.dirty && !f.newName &&
+                        (all || now - f.lastUse >= std::chrono::milliseconds(kIdleCloseMs));
+      if (idle) {
+        ::close(f.fd);
+        it = files_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    PublishFiles();
+  }
+  // Not started: what the job appended is written (the sync left to the
+  // system, as tools and tests have no power cut to fear) and the files
+  // closed, as if each entry opened, appended and closed its file.
+  void EndHere() {
+    WriteAll();
+    for (auto& [name, f] : files_) {
+      f.dirty = false;
+      f.newName = false;
+      Settle(f, true);
+    }
+    CloseIdle(true);
+  }
+
+  void TellLag(Clock::time_point now) {
+    int64_t lag;
+    {
+      std::lock_guard lock(mutex_);
+      lag = LagLocked(now);
+    }
+    if (!lagTold_ && lag >= kLagToldMs) {
+      lagTold_ = true;
+      Notice("The survey folder is behind: soundings and log lines reach the disk " + std::to_string(lag / 1000) +
+             " s after they came in.");
+    } else if (lagTold_ && lag < kCaughtUpMs) {
+      lagTold_ = false;
+      Notice("The survey folder has caught up: soundings and log lines reach the disk within a second again.");
+    }
+  }
+
   void Run() {
     std::unique_lock lock(mutex_);
     writerId_ = std::this_thread::get_id();
+    Clock::time_point lastSync = Clock::now();
+    bool unsynced = false, anyOpen = false;
     for (;;) {
-      wake_.wait(lock, [&] { return !jobs_.empty(); });
-      std::function<void()> job = std::move(jobs_.front());
-      jobs_.pop_front();
+      const auto interval = std::chrono::milliseconds(kSyncIntervalMs);
+      if (jobs_.empty() && !SyncWantedLocked()) {
+        const Clock::time_point until = unsynced  ? lastSync + interval
+                                        : anyOpen ? Clock::now() + std::chrono::milliseconds(kIdleCloseMs)
+                                                  : Clock::now() + std::chrono::hours(1);
+        wake_.wait_until(lock, until, [&] { return !jobs_.empty() || SyncWantedLocked(); });
+      }
+      std::deque<Job> batch;
+      batch.swap(jobs_);
       const std::function<void()> hook = hook_;
       lock.unlock();
-      if (hook) hook();
-      try {
-        job();
-      } catch (...) {
-        // A job tells its own failures; one that throws (out of memory) loses only itself.
+
+      std::unique_lock files(filesMutex_);
+      for (Job& job : batch) {
+        if (hook) hook();
+        jobQueued_ = job.queued;
+        try {
+          job.fn();
+        } catch (...) {
+          // A job tells its own failures; one that throws (out of memory) loses only itself.
+        }
+        job.fn = nullptr;
+        jobQueued_.reset();
+        std::lock_guard step(mutex_);  // each job is a sign of progress to a waiting closing
+        ++steps_;
+        done_.notify_all();
       }
-      job = nullptr;
+      WriteAll();
+      std::optional<Clock::time_point> oldest = OldestUnsynced();
       lock.lock();
-      ++finished_;
+      finished_ += batch.size();
+      const uint64_t written = finished_;
+      oldestUndurable_ = oldest;
+      ++steps_;
+      done_.notify_all();
+      const Clock::time_point now = Clock::now();
+      const bool syncDue = now - lastSync >= interval || SyncWantedLocked();
+      lock.unlock();
+
+      unsynced = AnyUnsynced();
+      if (unsynced && syncDue) {
+        SyncAll();
+        lastSync = Clock::now();
+        unsynced = false;
+      }
+      if (!unsynced) {
+        CloseIdle(false);
+        oldest = OldestUnsynced();
+      }
+      anyOpen = !files_.empty();
+      files.unlock();
+      TellLag(Clock::now());
+
+      lock.lock();
+      oldestUndurable_ = oldest;
+      if (!unsynced) synced_ = std::max(synced_, written);
+      ++steps_;
       done_.notify_all();
     }
   }
 
   std::mutex mutex_;
   std::condition_variable wake_, done_;
-  std::deque<std::function<void()>> jobs_;
-  std::function<void()> hook_;
-  uint64_t queued_ = 0, finished_ = 0;
+  std::deque<Job> jobs_;
+  std::function<void()> hook_, writeHook_;
+  std::shared_ptr<std::function<void(const std::string&)>> notice_;
+  uint64_t queued_ = 0, finished_ = 0, synced_ = 0, syncWanted_ = 0, steps_ = 0;
   bool started_ = false;  // jobs go to the thread
   bool running_ = false;  // the thread runs (it stays, idle, after Stop)
   std::thread::id writerId_;
+  // Measures.
+  std::optional<Clock::time_point> oldestUndurable_;
+  uint64_t entriesDurable_ = 0, entriesFailed_ = 0;
+  std::size_t bytesWaiting_ = 0;
+  int64_t maxLag_ = 0;
+  int openFiles_ = 0;
+  std::array<uint64_t, kLagBuckets> lags_{};
+
+  // The open files: the writer's thread's, or the caller's while not started.
+  std::recursive_mutex filesMutex_;
+  std::map<std::string, File> files_;
+  int depth_ = 0;
+  std::optional<Clock::time_point> jobQueued_;  // of the job that runs
+  bool lagTold_ = false;  // the writer's thread's
 };
 
 // Lives to the end of the process: its thread may still be in a job then.
@@ -129,13 +553,14 @@ bool StopForTests(int timeoutMs) { return TheWriter().Stop(timeoutMs); }
 
 void Write(std::function<void()> job) {
   if (!job) return;
-  if (!TheWriter().Queue(job)) job();
+  if (!TheWriter().Queue(job)) TheWriter().RunHere(job);
 }
 
 bool Flush(int timeoutMs) { return TheWriter().Flush(timeoutMs); }
 bool FlushWhileProgressing(int stallMs, const std::function<void()>& progressed) {
   return TheWriter().FlushWhileProgressing(stallMs, progressed);
 }
+void SyncSoon() { TheWriter().SyncSoon(); }
 std::size_t Pending() { return TheWriter().Pending(); }
 
 void Tell(std::function<void()> fn) {
@@ -148,6 +573,43 @@ void Tell(std::function<void()> fn) {
   QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
 }
 
+void SetNoticeHandler(std::function<void(const std::string&)> handler) { TheWriter().SetNotice(std::move(handler)); }
+
+bool OpenToAppend(const std::string& fileName, const RemakeFolder& remake, LineEnds ends) {
+  return TheWriter().Open(fileName, remake, ends) != nullptr;
+}
+int64_t AppendedLength(const std::string& fileName) { return TheWriter().Length(fileName); }
+void AppendToFile(const std::string& fileName, Entry entry, const RemakeFolder& remake, LineEnds ends) {
+  TheWriter().Add(fileName, std::move(entry), remake, ends);
+}
+
+void Append(const std::string& fileName, Entry entry, RemakeFolder remake, LineEnds ends) {
+  Write([fileName, entry = std::move(entry), remake = std::move(remake), ends]() mutable {
+    AppendToFile(fileName, std::move(entry), remake, ends);
+  });
+}
+
+void SyncFile(const std::string& fileName, bool created) {
+  Write([fileName, created] {
+    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd >= 0) {
+      platform::RetryInterrupted([&] { return syncFile(fd); });
+      ::close(fd);
+    }
+    if (created) SyncFoldersOf(fileName);
+  });
+}
+
+Measures Measured() {
+  Measures m;
+  TheWriter().Measure(m);
+  return m;
+}
+double DurableLagQuantileMs(double share) { return TheWriter().Quantile(share); }
+void ResetMeasures() { TheWriter().Reset(); }
+
 void SetBeforeEachJobForTests(std::function<void()> hook) { TheWriter().SetHook(std::move(hook)); }
+void SetBeforeEachWriteForTests(std::function<void()> hook) { TheWriter().SetWriteHook(std::move(hook)); }
+void SetSyncForTests(int (*sync)(int fd)) { syncFile = sync ? sync : SystemSync; }
 
 }  // namespace filewriter

@@ -271,13 +271,13 @@ void TOffsets::BitBtn1Click(QObject*) {
   // 8. The report, written by the survey's file writer in order with the
   // events log. A report that cannot be written is told; the survey still starts.
   const std::string report = offsets::ReportFileName();
-  filewriter::Write([report, text = offsets::ReportText(e, ProfileInUse(), english), english] {
-    if (AppendTextFile(report, text)) return;
+  AppendToSurveyFile(report, offsets::ReportText(e, ProfileInUse(), english), [report, english](bool ok, int) {
+    if (ok) return;
     filewriter::Tell([report, english] {
       prompts::ShowMessage(Q((english ? "The offsets report could not be written: " : "Ofset raporu yazılamadı: ") +
                              report));
     });
-  });
+  }, {}, true);
   // 9. From now on the survey corrects with these.
   IniFile ini;
   offsets::WriteSection(ini, e);

@@ -258,19 +258,23 @@ DepthLineResult DepthIntake::TakeLine(const DepthLineInput& in) {
   const std::string coordinates = coordinatesFile.empty() ? CoordinatesFileName : coordinatesFile;
   const std::string xyz = xyzFile.empty() ? SimpleXYZFileName() : xyzFile;
   if (!filewriter::Started()) {
-    const SurveyRecordWriter::Outcome out = writer_->Write(record ? &rec : nullptr, coordinates, xyz);
-    r.recorded = out.lineWritten;
-    for (const std::string& s : out.reports) r.reports.push_back(s);
+    // Written at once: what the writing tells comes back with the line.
+    std::vector<std::string> told;
+    bool written = false;
+    filewriter::Write([&] {
+      writer_->Write(record ? &rec : nullptr, coordinates, xyz,
+                     [&told](const std::string& s) { told.push_back(s); }, [&written](bool ok) { written = ok; });
+    });
+    r.recorded = record && written;
+    for (const std::string& s : told) r.reports.push_back(s);
     return r;
   }
   // The writer thread writes the lines in the order of the soundings; a
   // failure and its end are told as they would be here, only later.
   filewriter::Write([writer = writer_, rec = record ? std::optional<SoundingRecord>(rec) : std::nullopt, coordinates,
                      xyz, late = LateReports] {
-    const SurveyRecordWriter::Outcome out = writer->Write(rec ? &*rec : nullptr, coordinates, xyz);
-    if (out.reports.empty() || !late) return;
-    filewriter::Tell([late, reports = out.reports] {
-      for (const std::string& s : reports) late(s);
+    writer->Write(rec ? &*rec : nullptr, coordinates, xyz, [late](const std::string& s) {
+      if (late) filewriter::Tell([late, s] { late(s); });
     });
   });
   r.recorded = record;

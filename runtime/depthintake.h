@@ -139,7 +139,8 @@ struct DepthLineResult {
   bool battery = false;        // a "Quarix SMT" depth was taken with its battery value: show batteryText
   std::string batteryText;
   // The sounding line reached the coordinates file; with the file writer
-  // started (filewriter::Start): the line was handed to it.
+  // started (filewriter::Start): the line was handed to it, and
+  // DepthIntake::SoundingsOnDisk counts it once it is on the disk.
   bool recorded = false;
   std::vector<std::string> reports;  // for the message window and events log, each given once
 };
@@ -160,6 +161,9 @@ class DepthIntake {
   // With the file writer started the records are written on its thread, and
   // what their writing tells arrives later, on the window's thread, here.
   std::function<void(const std::string&)> LateReports;
+
+  // Soundings whose record line is written and on the disk.
+  uint64_t SoundingsOnDisk() const { return writer_->Durable(); }
 
   // Record files (tests; empty means the day's names).
   std::string coordinatesFile;

@@ -59,13 +59,14 @@ int AddEventMark(const EventMarkValues& values,
                                                 "; the numbering goes on from it while the program runs."));
   }
   // Written by the file writer, in order with the events log's other entries.
-  filewriter::Write([log = EventsLogFileName(), line = EventLine(number, platform::Now(), values), number] {
-    if (AppendTextFile(log, line)) return;
+  const std::string log = EventsLogFileName();
+  AppendToSurveyFile(log, EventLine(number, platform::Now(), values), [log, number](bool ok, int) {
+    if (ok) return;
     filewriter::Tell([log, number] {
       prompts::ShowMessage(
           QString::fromStdString("Event No:" + std::to_string(number) + " could not be written to " + log + "."));
     });
-  });
+  }, {}, true);
   return number;
 }
 

@@ -14,6 +14,7 @@
 #include "app/settingsfile.h"
 #include "app/textfile.h"
 #include "platform/clock.h"
+#include "platform/filewriter.h"
 #include "platform/paths.h"
 
 std::vector<std::string> GeodesyLogHeader(const std::string& date) {
@@ -70,24 +71,24 @@ void AppendGeodesyBlock(const std::string& fileName, const std::string& date,
   // size. A new file begins with its header; a file whose last line has no
   // line end (cut short) gets one first, so the block starts on a line of
   // its own.
-  const bool existed = platform::FileExists(fileName);
-  const int fd = OpenFileToAppend(fileName);
+  bool created = false;
+  const int fd = OpenFileToAppend(fileName, &created);
   if (fd < 0) throw std::runtime_error("Cannot create file \"" + fileName + "\".");
+  const bool ended = !created && EndCutLastLine(fd);
+  struct stat st {};
+  const bool empty = ::fstat(fd, &st) == 0 && st.st_size == 0;  // new, or left empty by a power cut
   std::string text;
-  if (existed) {
-    struct stat st {};
-    char last = '\n';
-    const int rd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (rd >= 0 && ::fstat(rd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
-        ::pread(rd, &last, 1, st.st_size - 1) == 1 && last != '\n' && last != '\r')
-      text += "\n";
-    if (rd >= 0) ::close(rd);
-  }
-  for (const auto& l : existed ? std::vector<std::string>{} : GeodesyLogHeader(date)) text += l + "\n";
+  for (const auto& l : empty ? GeodesyLogHeader(date) : std::vector<std::string>{}) text += l + "\n";
   for (const auto& l : block) text += l + "\n";
   const bool ok = AppendWhole(fd, ToTextMode(text));
   if (::close(fd) != 0 && errno != EINTR) throw std::runtime_error("Cannot create file \"" + fileName + "\".");
   if (!ok) throw std::runtime_error("Cannot create file \"" + fileName + "\".");
+  // On the disk with the survey's other files, without the window waiting.
+  filewriter::SyncFile(fileName, created);
+  if (ended)
+    LogEvent("The end of " + fileName +
+             " was cut (a power cut or a crash while it was written): its last line was ended, and the new lines "
+             "start on a line of their own.");
 }
 
 void WriteGeodesyLog(const devicesettings::GeodeticTexts& g) {

@@ -1,9 +1,6 @@
 #include "runtime/surveyrecord.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <memory>
@@ -11,6 +8,7 @@
 #include "app/formats.h"
 #include "app/helpers.h"
 #include "app/textfile.h"
+#include "platform/filewriter.h"
 #include "platform/paths.h"
 
 namespace survey {
@@ -73,109 +71,128 @@ void MakeStartDayRecordFolders() {
 
 namespace {
 
-// An append-mode file that is closed on every path; a block is written whole
-// or not at all.
-struct AppendFile {
-  int fd = -1;
-  explicit AppendFile(const std::string& name)
-      : fd(OpenFileToAppend(name)) {}
-  ~AppendFile() {
-    if (fd >= 0) ::close(fd);
-  }
-  bool Opened() const { return fd >= 0; }
-  off_t Length() const {
-    struct stat st {};
-    return ::fstat(fd, &st) == 0 ? st.st_size : -1;
-  }
-  bool Empty() const { return Length() == 0; }
-  bool Put(const std::string& text) { return AppendWhole(fd, ToTextMode(text)); }
-  // Closes; false when something did not reach the file.
-  bool Close() {
-    const bool ok = ::close(fd) == 0 || errno == EINTR;  // an interrupted close has closed
-    fd = -1;
-    return ok;
-  }
-};
-
 constexpr int kAlternatives = 99;
 
 // The first of the name and its alternatives that opens, or an empty name.
-std::string OpenRecord(const std::string& fileName, std::unique_ptr<AppendFile>& file) {
+std::string OpenRecord(const std::string& fileName) {
   for (int n = 0; n <= kAlternatives; ++n) {
     const std::string name = n == 0 ? fileName : AlternativeFileName(fileName, n);
-    auto f = std::make_unique<AppendFile>(name);
-    if (f->Opened()) {
-      file = std::move(f);
-      return name;
-    }
+    if (filewriter::OpenToAppend(name)) return name;
   }
   return "";
 }
 
+// A file's run of failures: told once, and at its end how many soundings it
+// lost, from when to when.
+struct FailureRun {
+  bool reported = false;
+  uint64_t lost = 0;
+  std::string first, last;
+  void Lose(const std::string& dateTime) {
+    if (lost++ == 0) first = dateTime;
+    last = dateTime;
+  }
+  // " (12 soundings from ... to ... could not be written)", or nothing.
+  std::string Ended() {
+    std::string text;
+    if (lost == 1) text = " (1 sounding, at " + first + ", could not be written)";
+    else if (lost > 1)
+      text = " (" + std::to_string(lost) + " soundings, from " + first + " to " + last + ", could not be written)";
+    reported = false;
+    lost = 0;
+    return text;
+  }
+};
+
 }  // namespace
 
-SurveyRecordWriter::Outcome SurveyRecordWriter::Write(const SoundingRecord* sounding,
-                                                      const std::string& coordinatesFile,
-                                                      const std::string& xyzFile) {
-  Outcome out;
-  std::unique_ptr<AppendFile> record;
-  std::string used = OpenRecord(coordinatesFile, record);
-  if (!record) {
+struct SurveyRecordWriter::State {
+  FailureRun record, xyz;
+  std::atomic<uint64_t> durable{0};
+};
+
+SurveyRecordWriter::SurveyRecordWriter() : state_(std::make_shared<State>()) {}
+
+uint64_t SurveyRecordWriter::Durable() const { return state_->durable.load(); }
+
+void SurveyRecordWriter::Write(const SoundingRecord* sounding, const std::string& coordinatesFile,
+                               const std::string& xyzFile, const Tell& tell,
+                               const std::function<void(bool)>& recorded) {
+  const std::shared_ptr<State> st = state_;
+  const std::string dateTime = sounding ? sounding->dateTime : std::string();
+  std::string used = OpenRecord(coordinatesFile);
+  if (used.empty()) {
     MakeStartDayRecordFolders();
-    used = OpenRecord(coordinatesFile, record);
+    used = OpenRecord(coordinatesFile);
   }
-  if (!record) {
-    if (!recordFailureReported_) {
-      recordFailureReported_ = true;
-      out.reports.push_back("The survey record " + coordinatesFile +
-                            " cannot be opened; soundings are not recorded.");
+  if (used.empty()) {
+    if (!st->record.reported) {
+      st->record.reported = true;
+      tell("The survey record " + coordinatesFile + " cannot be opened; soundings are not recorded.");
     }
-    return out;
+    if (sounding) st->record.Lose(dateTime);
+    if (sounding && recorded) recorded(false);
+    return;
   }
-  out.recordOpened = true;
-  out.recordFile = used;
   std::string block;
-  if (record->Empty()) block = std::string(kCoordinatesHeader) + "\n";
+  if (filewriter::AppendedLength(used) == 0) block = std::string(kCoordinatesHeader) + "\n";
   if (sounding) block += CoordinatesLine(*sounding) + "\n";
-  bool ok = block.empty() || record->Put(block);
-  ok = record->Close() && ok;
-  out.lineWritten = sounding && ok;
-  if (!ok) {
-    if (!recordFailureReported_) {
-      recordFailureReported_ = true;
-      out.reports.push_back("The survey record " + used + " cannot be written; soundings are not recorded.");
-    }
-  } else if (recordFailureReported_) {
-    recordFailureReported_ = false;
-    out.reports.push_back("The survey record " + used + " is written again; soundings are recorded.");
+  if (block.empty()) {
+    if (st->record.reported)
+      tell("The survey record " + used + " is written again; soundings are recorded" + st->record.Ended() + ".");
+  } else {
+    filewriter::Entry entry;
+    entry.bytes = ToTextMode(block);
+    const bool has = sounding != nullptr;
+    entry.written = [st, tell, used, dateTime, has, recorded](bool ok, int) {
+      if (!ok) {
+        if (!st->record.reported) {
+          st->record.reported = true;
+          tell("The survey record " + used + " cannot be written; soundings are not recorded.");
+        }
+        if (has) st->record.Lose(dateTime);
+      } else if (st->record.reported) {
+        tell("The survey record " + used + " is written again; soundings are recorded" + st->record.Ended() + ".");
+      }
+      if (has && recorded) recorded(ok);
+    };
+    if (has)
+      entry.durable = [st](bool ok) {
+        if (ok) ++st->durable;
+      };
+    filewriter::AppendToFile(used, std::move(entry));
   }
   // The simple XYZ file holds grid positions only.
-  if (!sounding || !sounding->position.Known || !sounding->hasGrid) return out;
+  if (!sounding || !sounding->position.Known || !sounding->hasGrid) return;
 
   const double trueDepth = sounding->highDepth ? sounding->trueDepthHi : sounding->trueDepthLo;
   const std::string xyzLine = SimpleXYZLine(sounding->easting, sounding->northing, sounding->manualTide - trueDepth);
-  auto xyz = std::make_unique<AppendFile>(xyzFile);
-  if (!xyz->Opened()) {
+  bool opened = filewriter::OpenToAppend(xyzFile);
+  if (!opened) {
     MakeStartDayRecordFolders();
-    xyz = std::make_unique<AppendFile>(xyzFile);
+    opened = filewriter::OpenToAppend(xyzFile);
   }
-  bool xyzOk = xyz->Opened();
-  if (xyzOk) {
-    const std::string xyzBlock = (xyz->Empty() ? std::string(kSimpleXYZHeader) + "\n" : std::string()) + xyzLine + "\n";
-    xyzOk = xyz->Put(xyzBlock);
-    xyzOk = xyz->Close() && xyzOk;
-  }
-  out.xyzWritten = xyzOk;
-  if (!xyzOk) {
-    if (!xyzFailureReported_) {
-      xyzFailureReported_ = true;
-      out.reports.push_back("The simple XYZ file " + xyzFile + " cannot be written; its soundings are lost.");
+  const auto xyzDone = [st, tell, xyzFile, dateTime](bool ok, int) {
+    if (!ok) {
+      if (!st->xyz.reported) {
+        st->xyz.reported = true;
+        tell("The simple XYZ file " + xyzFile + " cannot be written; its soundings are lost.");
+      }
+      st->xyz.Lose(dateTime);
+    } else if (st->xyz.reported) {
+      tell("The simple XYZ file " + xyzFile + " is written again" + st->xyz.Ended() + ".");
     }
-  } else if (xyzFailureReported_) {
-    xyzFailureReported_ = false;
-    out.reports.push_back("The simple XYZ file " + xyzFile + " is written again.");
+  };
+  if (!opened) {
+    xyzDone(false, errno);
+    return;
   }
-  return out;
+  filewriter::Entry entry;
+  entry.bytes = ToTextMode(
+      (filewriter::AppendedLength(xyzFile) == 0 ? std::string(kSimpleXYZHeader) + "\n" : std::string()) + xyzLine +
+      "\n");
+  entry.written = xyzDone;
+  filewriter::AppendToFile(xyzFile, std::move(entry));
 }
 
 }  // namespace survey

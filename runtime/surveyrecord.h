@@ -1,11 +1,14 @@
 #pragma once
 // The day's survey records: "<start date> Coordinates.csv" in the LOG folder
 // (one line per sounding, eighteen columns) and "<start date> Simple XYZ.csv"
-// in the XYZ folder (easting, northing, elevation). Both files are opened,
-// appended and closed for every line; every line feed is stored as CR LF.
+// in the XYZ folder (easting, northing, elevation). Both are appended line
+// by line through the survey's file writer; every line feed is stored as CR LF.
 //
 // Number forms: "general" is FloatToStr (up to 15 significant digits),
 // "2 decimals" is FormatFixed(value, 2) (halves away from zero).
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -66,31 +69,34 @@ std::string AlternativeFileName(const std::string& fileName, int n);
 // when they are missing.
 void MakeStartDayRecordFolders();
 
-// Writes the records of one echo-sounder line.
+// Writes the records of the echo-sounder lines through the survey's file
+// writer, which keeps both files open while the survey runs (filewriter.h).
 class SurveyRecordWriter {
  public:
-  struct Outcome {
-    bool recordOpened = false;     // the coordinates file (or an alternative) was opened
-    std::string recordFile;        // the name that was used
-    bool lineWritten = false;      // the sounding line reached the coordinates file
-    bool xyzWritten = false;       // the sounding line reached the simple XYZ file
-    std::vector<std::string> reports;  // messages for the message window and events log
-  };
+  SurveyRecordWriter();
+  // What the writing tells (a failure, its end), on the writer's thread, in order.
+  using Tell = std::function<void(const std::string&)>;
 
-  // Opens coordinatesFile for appending, or when that fails the first of its
-  // alternatives _1 .. _99 that opens; writes the header when the file is
-  // empty; then, when sounding is given, its line, and when it has a
-  // position the simple XYZ line into xyzFile (with its header when that
-  // file is empty).
+  // In a file-writer job. Opens coordinatesFile for appending, or when that
+  // fails the first of its alternatives _1 .. _99 that opens; writes the
+  // header when the file is empty; then, when sounding is given, its line,
+  // and when it has a position the simple XYZ line into xyzFile (with its
+  // header when that file is empty).
   // When no name opens, or the XYZ file does not open, the start day's record
   // folders are made again and the opening is tried once more; a failure
-  // after that is reported once (until the file can be written again).
-  Outcome Write(const SoundingRecord* sounding, const std::string& coordinatesFile,
-                const std::string& xyzFile);
+  // after that is told once (until the file can be written again, when the
+  // soundings that could not be written are counted, with their span).
+  // recorded is told whether the sounding's line was written.
+  void Write(const SoundingRecord* sounding, const std::string& coordinatesFile, const std::string& xyzFile,
+             const Tell& tell, const std::function<void(bool)>& recorded = {});
+
+  // Soundings whose record line is written and on the disk.
+  uint64_t Durable() const;
+
+  struct State;
 
  private:
-  bool recordFailureReported_ = false;
-  bool xyzFailureReported_ = false;
+  std::shared_ptr<State> state_;
 };
 
 }  // namespace survey

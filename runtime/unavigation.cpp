@@ -270,6 +270,11 @@ void TFNav::FormCreate() {
   ZGPS1->OnSpeedChange = [this](QObject* s, double speed) { ZGPS1SpeedChange(s, speed); };
   ZGPS1->OnSend = [this](QObject* s, const std::string& text) { ZGPS1Send(s, text); };
   ZGPS1->OnRawLogProblem = [this](QObject*, const std::string& text) { SurveyReport(text); };
+  // The survey folder falling behind, and a cut line ended at a start.
+  filewriter::SetNoticeHandler([](const std::string& text) {
+    if (FNav) FNav->SurveyReport(text);
+    else LogEvent(text);
+  });
   ZGPS1->OnBadSentences = [this](QObject*, const std::string& text) { SurveyReport(text); };
   ZGPS1->OnWriteProblem = [this](QObject*, const std::string& text) { SurveyReport(text); };
 
@@ -483,9 +488,9 @@ void TFNav::FormCloseQuery(QObject* Sender, bool& CanClose) {
   for (QWidget* w : std::initializer_list<QWidget*>{Navset, Offsets, FGPS, fRealtime, fRunline1, fWaterfal})
     if (w) ClosingStep("closing a window", [&] { w->close(); });
   ClosingStep("saving the map settings", [&] { SaveClosingSettings(); });
-  // What the survey still has queued for its folder reaches it before the
-  // program ends, however slowly the folder takes it; one that does not
-  // answer is not waited for long.
+  // What the survey still has queued for its folder reaches the disk before
+  // the program ends (the writer is never far behind, however slow the
+  // folder); one that does not answer is not waited for long.
   ClosingStep("writing the survey's records and logs", [] {
     if (!filewriter::FlushWhileProgressing(kClosingWriteStallMs, platform::TerminationProgress))
       std::fprintf(stderr, "Closing: %zu survey record or log entries were not written: the folder does not answer\n",
@@ -601,6 +606,8 @@ void TFNav::StopSurvey() {
   SetDesignButtonTextColour(Realtime, ToQColor(clNavy));
   if (fRealtime) ClearStateColour(fRealtime->GPSGroupBox);
   LogEvent("Realtime STOPPED");
+  // What the survey wrote is on the disk as soon as the writer gets to it.
+  filewriter::SyncSoon();
   RealtimeActive = 0;
 }
 

@@ -359,7 +359,9 @@ TEST_F(SerialGPSTest, RawLogBytes) {
   gps.LogFileName = log;
   OpenPort();
   Deliver("$GPZDA,1\r\n");
-  EXPECT_EQ(env.ReadFile(log), before + "$GPZDA,1\r\n");  // appended and flushed at once
+  // Appended and flushed at once, on a line of its own: the earlier last line
+  // (cut short) is ended first.
+  EXPECT_EQ(env.ReadFile(log), before + "\r\n$GPZDA,1\r\n");
   gps.Close();
 
   gps.LogTime = true;
@@ -368,7 +370,7 @@ TEST_F(SerialGPSTest, RawLogBytes) {
   Deliver("\xc3\xa9 12.3\n");
   env.SetNow(QDateTime(QDate(2026, 1, 31), QTime(23, 59, 59, 999)));
   Deliver("$GPZDA,2\r\n");
-  EXPECT_EQ(env.ReadFile(log), before + "$GPZDA,1\r\n2026-01-30 09:05:07.045 \xc3\xa9 12.3\r\n"
+  EXPECT_EQ(env.ReadFile(log), before + "\r\n$GPZDA,1\r\n2026-01-30 09:05:07.045 \xc3\xa9 12.3\r\n"
                                         "2026-01-31 23:59:59.999 $GPZDA,2\r\n");
 }
 
