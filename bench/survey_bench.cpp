@@ -7,6 +7,11 @@
 // sounding was sent less when the receiver sent the position the record
 // carries) beside the same figure of a quiet run in the same process, and
 // the ratio against the target 1.5.
+//  (c) a 40 Hz echo sounder and the 10 Hz receiver, raw logs on, on the
+//      folder taking 20 ms a write and on a quiet one: the 99th percentile
+//      of the writer's durable lag (from a line's coming in until it is
+//      synced to the disk; target <= 1.5 s), the most it had waiting, and
+//      how long the closing then waits for the writer (target <= 5 s).
 // Usage: survey_bench [seconds per run, default 10] [window]
 #include <dlfcn.h>
 #include <limits.h>
@@ -122,6 +127,43 @@ struct Run {
   }
 };
 
+// The writer's lag and the closing's wait for it, for one feed.
+struct Durability {
+  double p99 = 0, maxMs = 0, closingMs = 0;
+  std::size_t mostWaiting = 0;  // bytes queued and not yet written, at most
+  bool closed = false;
+};
+
+Durability DurableRun(Run& run, int durationMs) {
+  filewriter::ResetMeasures();
+  SurveyFeed feed(run.gnss, run.sounder, run.next, 10, 40);
+  run.next += 10000;
+  Durability d;
+  QTimer sample;
+  QObject::connect(&sample, &QTimer::timeout,
+                   [&] { d.mostWaiting = std::max(d.mostWaiting, filewriter::Measured().bytesWaiting); });
+  sample.start(100);
+  feed.RunWhileHandling(durationMs);
+  sample.stop();
+  // The closing's last step, as File > Exit runs it right after the survey.
+  QElapsedTimer closing;
+  closing.start();
+  d.closed = filewriter::FlushWhileProgressing(2000);
+  d.closingMs = static_cast<double>(closing.elapsed());
+  d.p99 = filewriter::DurableLagQuantileMs(0.99);
+  d.maxMs = static_cast<double>(filewriter::Measured().maxLagMs);
+  return d;
+}
+
+void ReportDurability(const Durability& slow, const Durability& quiet) {
+  std::printf("(c) 40 Hz + 10 Hz, raw logs, 20 ms a write: durable lag p99 %7.1f ms (quiet %6.1f ms), max %7.1f ms "
+              "(quiet %6.1f ms): target <= 1500 ms %s; at most %zu bytes waiting (quiet %zu)\n",
+              slow.p99, quiet.p99, slow.maxMs, quiet.maxMs, slow.p99 <= 1500 ? "met" : "NOT MET", slow.mostWaiting,
+              quiet.mostWaiting);
+  std::printf("%-34s the closing waited %7.1f ms for the writer (quiet %6.1f ms): target <= 5000 ms %s\n", "",
+              slow.closingMs, quiet.closingMs, slow.closed && slow.closingMs <= 5000 ? "met" : "NOT MET");
+}
+
 void Report(const char* what, const SurveyFeed::Ages& quiet, const SurveyFeed::Ages& busy, double extraMs) {
   const double ratio = busy.P99() / quiet.P99();
   // A position the receiver sent after the sounding was sent is no age at all.
@@ -169,6 +211,12 @@ int main(int argc, char** argv) {
   const SurveyFeed::Ages slow = run.Survey(seconds * 1000);
   slowFolder = false;
   Report("(a) folder sleeping 20 ms a write:", quiet, slow, 0);
+
+  const Durability quietDurable = DurableRun(run, seconds * 1000);
+  slowFolder = true;
+  const Durability slowDurable = DurableRun(run, seconds * 1000);
+  slowFolder = false;
+  ReportDurability(slowDurable, quietDurable);
 
   FourSurveyDays(*FNav->fcad);
   const SurveyFeed::Ages quietAgain = run.Survey(seconds * 1000);

@@ -2,12 +2,24 @@
 // wait for them, and what they tell brought back to the window's thread.
 #include "platform/filewriter.h"
 
+#include "platform/appendfile.h"
+
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
+#include <QTemporaryDir>
 #include <QThread>
 #include <atomic>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -110,6 +122,202 @@ TEST_F(FileWriter, AJobThatThrowsLosesOnlyItself) {
   filewriter::Write([&] { after = true; });
   ASSERT_TRUE(filewriter::Flush(5000));
   EXPECT_TRUE(after);
+}
+
+
+// --- Appended files ----------------------------------------------------------
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+void Put(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+filewriter::Entry Line(const std::string& text, std::function<void(bool, int)> written = {},
+                       std::function<void(bool)> durable = {}) {
+  filewriter::Entry e;
+  e.bytes = text;
+  e.written = std::move(written);
+  e.durable = std::move(durable);
+  return e;
+}
+
+// A folder whose first write is held until the test lets it go, and which
+// counts the writes it takes.
+std::atomic<int> writes{0};
+std::atomic<bool> gateOpen{true};
+ssize_t GatedWrite(int fd, const void* data, size_t size) {
+  if (writes++ == 0)
+    while (!gateOpen) QThread::msleep(1);
+  return ::write(fd, data, size);
+}
+
+// What the disk holds for sure: a file's length at its last sync, and the
+// folders synced.
+std::mutex syncMutex;
+std::map<std::string, off_t> syncedLength;
+std::set<std::string> syncedFolders;
+int ModelSync(int fd) {
+  char link[64], path[4096];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  const ssize_t n = ::readlink(link, path, sizeof path - 1);
+  struct stat st {};
+  if (n <= 0 || ::fstat(fd, &st) != 0) return -1;
+  std::lock_guard lock(syncMutex);
+  const std::string name(path, static_cast<std::size_t>(n));
+  if (S_ISDIR(st.st_mode)) syncedFolders.insert(name);
+  else syncedLength[name] = st.st_size;
+  return 0;
+}
+
+class AppendedFiles : public FileWriter {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    folder = dir.path().toStdString() + "/";
+    filewriter::ResetMeasures();
+    std::lock_guard lock(syncMutex);
+    syncedLength.clear();
+    syncedFolders.clear();
+  }
+  void TearDown() override {
+    FileWriter::TearDown();
+    SetAppendWriteForTests(nullptr);
+    filewriter::SetSyncForTests(nullptr);
+    filewriter::SetNoticeHandler({});
+  }
+  QTemporaryDir dir;
+  std::string folder;
+};
+
+// Lines queued behind a write that takes long (a slow stick) go out together
+// in the next write, in order: the writer's rate grows with what waits, so
+// it never falls behind for good, and the closing has no backlog to wait out.
+TEST_F(AppendedFiles, EverythingQueuedBehindASlowWriteGoesOutInOneWrite) {
+  filewriter::Start();
+  writes = 0;
+  gateOpen = false;
+  SetAppendWriteForTests(GatedWrite);
+  const std::string file = folder + "records.csv";
+  filewriter::Append(file, Line("0\r\n"));
+  while (writes == 0) QThread::msleep(1);  // the first write is under way, and held
+  for (int i = 1; i < 500; ++i) filewriter::Append(file, Line(std::to_string(i) + "\r\n"));
+  gateOpen = true;
+  ASSERT_TRUE(filewriter::Flush(5000));
+  EXPECT_EQ(writes.load(), 2);
+  std::string expected;
+  for (int i = 0; i < 500; ++i) expected += std::to_string(i) + "\r\n";
+  EXPECT_EQ(Slurp(file), expected);
+  EXPECT_EQ(filewriter::Measured().bytesWaiting, 0u);
+}
+
+// What is written is synced: at a flush at once, else within the interval,
+// and only then is an entry told durable. A file the writer creates is made
+// durable with its folder and the folders above it (a new day folder).
+TEST_F(AppendedFiles, AnEntryIsToldDurableOnlyOnceItsFileAndANewFilesFoldersAreSynced) {
+  filewriter::SetSyncForTests(ModelSync);
+  filewriter::Start();
+  const std::string day = folder + "2026-01-30";
+  ASSERT_EQ(::mkdir(day.c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir((day + "/LOG").c_str(), 0755), 0);
+  const std::string file = day + "/LOG/records.csv";
+  std::atomic<int> written{0}, durable{0};
+  filewriter::Append(file, Line("a\r\n", [&](bool ok, int) { written += ok; }, [&](bool ok) { durable += ok; }));
+  // Not waited for: the interval makes it durable.
+  for (int i = 0; i < 400 && durable == 0; ++i) QThread::msleep(5);
+  EXPECT_EQ(written.load(), 1);
+  EXPECT_EQ(durable.load(), 1);
+  {
+    std::lock_guard lock(syncMutex);
+    EXPECT_EQ(syncedLength[file], 3);
+    EXPECT_EQ(syncedFolders, (std::set<std::string>{day + "/LOG", day, folder.substr(0, folder.size() - 1)}));
+  }
+  filewriter::Append(file, Line("b\r\n", {}, [&](bool ok) { durable += ok; }));
+  ASSERT_TRUE(filewriter::Flush(5000));
+  EXPECT_EQ(durable.load(), 2);
+  std::lock_guard lock(syncMutex);
+  EXPECT_EQ(syncedLength[file], 6);
+}
+
+// A file that a power cut or a crash left with a cut last line (no line end,
+// or NUL bytes where its last writes were to go) gets its line ended before
+// the first new entry, once, and that is told; a whole file is left alone. A
+// file whose entries lead with their line end (the events log) loses only
+// the NUL bytes.
+TEST_F(AppendedFiles, ACutLastLineIsEndedBeforeTheFirstNewEntryAndTold) {
+  struct Case {
+    const char* what;
+    std::string before;
+    filewriter::LineEnds ends;
+    std::string after;  // after the entry "new\r\n" (or "\r\nnew" when leading)
+    bool told;
+  };
+  using filewriter::LineEnds;
+  const std::vector<Case> cases = {
+      {"whole", "a,b\r\n", LineEnds::Trail, "a,b\r\nnew\r\n", false},
+      {"empty", "", LineEnds::Trail, "new\r\n", false},
+      {"cut line", "a,b\r\n2026-01-30 1435", LineEnds::Trail, "a,b\r\n2026-01-30 1435\r\nnew\r\n", true},
+      {"cut after CR", "a,b\r", LineEnds::Trail, "a,b\r\nnew\r\n", true},
+      {"NUL bytes", "a,b\r\n" + std::string(4096 + 17, '\0'), LineEnds::Trail, "a,b\r\nnew\r\n", true},
+      {"cut line and NUL bytes", "a,b\r\nc," + std::string(300, '\0'), LineEnds::Trail, "a,b\r\nc,\r\nnew\r\n", true},
+      {"only NUL bytes", std::string(5000, '\0'), LineEnds::Trail, "new\r\n", true},
+      {"log, whole", "\r\nAuto Event:\tx", LineEnds::Lead, "\r\nAuto Event:\tx\r\nnew", false},
+      {"log, NUL bytes", "\r\nAuto Event:\tx" + std::string(100, '\0'), LineEnds::Lead, "\r\nAuto Event:\tx\r\nnew",
+       true},
+  };
+  std::vector<std::string> told;
+  filewriter::SetNoticeHandler([&](const std::string& text) { told.push_back(text); });
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    const std::string file = folder + "file" + std::to_string(i);
+    Put(file, c.before);
+    told.clear();
+    const std::string entry = c.ends == LineEnds::Lead ? "\r\nnew" : "new\r\n";
+    filewriter::Write([&] {
+      filewriter::AppendToFile(file, Line(entry), {}, c.ends);
+      filewriter::AppendToFile(file, Line(""), {}, c.ends);  // the same run: ended once only
+    });
+    EXPECT_EQ(Slurp(file), c.after) << c.what;
+    ASSERT_EQ(told.size(), c.told ? 1u : 0u) << c.what;
+    if (c.told) EXPECT_NE(told[0].find(file), std::string::npos) << told[0];
+  }
+}
+
+// A write that fails part-way (a full disk) leaves nothing of the lines it
+// carried, is told for each of them, and the next lines go on whole.
+TEST_F(AppendedFiles, AFailedWriteIsCutBackAndEveryEntryInItIsToldLost) {
+  static std::atomic<bool> full{false};
+  SetAppendWriteForTests([](int fd, const void* data, size_t size) -> ssize_t {
+    if (!full) return ::write(fd, data, size);
+    if (size > 1) return ::write(fd, data, size / 2);
+    errno = ENOSPC;
+    return -1;
+  });
+  filewriter::Start();
+  const std::string file = folder + "records.csv";
+  std::vector<int> failed;
+  std::mutex m;
+  filewriter::Append(file, Line("first\r\n"));
+  ASSERT_TRUE(filewriter::Flush(5000));
+  full = true;
+  filewriter::Write([&] {
+    for (int i = 0; i < 3; ++i)
+      filewriter::AppendToFile(file, Line("lost " + std::to_string(i) + "\r\n", [&, i](bool ok, int err) {
+        std::lock_guard lock(m);
+        if (!ok && err == ENOSPC) failed.push_back(i);
+      }));
+  });
+  ASSERT_TRUE(filewriter::Flush(5000));
+  full = false;
+  filewriter::Append(file, Line("after\r\n"));
+  ASSERT_TRUE(filewriter::Flush(5000));
+  EXPECT_EQ(failed, (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(Slurp(file), "first\r\nafter\r\n");
+  EXPECT_EQ(filewriter::Measured().entriesFailed, 3u);
 }
 
 }  // namespace
