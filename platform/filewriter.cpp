@@ -31,8 +31,6 @@ using Clock = std::chrono::steady_clock;
 // How long the end of the program waits for writes still queued (the closing
 // has flushed already; this covers an end without the main window's closing).
 constexpr int kExitFlushMs = 2000;
-// The writer's lag counts as caught up again below this.
-constexpr int kCaughtUpMs = 1000;
 
 int SystemSync(int fd) { return ::fdatasync(fd); }
 int (*syncFile)(int) = SystemSync;
@@ -255,6 +253,10 @@ class Writer {
     if (depth_ == 0 && !Started()) EndHere();
   }
 
+  void SetLagTold(int ms) {
+    std::lock_guard lock(mutex_);
+    lagToldMs_ = ms > 0 ? ms : kLagToldMs;
+  }
   void Measure(Measures& m) {
     std::lock_guard lock(mutex_);
     m.entriesDurable = entriesDurable_;
@@ -431,22 +433,29 @@ class Writer {
     CloseIdle(true);
   }
 
-  void TellLag(Clock::time_point now) {
-    int64_t lag;
+
+ public:
+  // The writer's lag, told once when it passes lagToldMs_ and again when it
+  // is caught up (below a third of it). Looked at as entries come (the writer may be held in a
+  // write meanwhile) and after every step of the writer.
+  void TellLag() {
+    std::string text;
     {
       std::lock_guard lock(mutex_);
-      lag = LagLocked(now);
+      const int64_t lag = LagLocked(Clock::now());
+      if (!lagTold_ && lag >= lagToldMs_) {
+        lagTold_ = true;
+        text = "The survey folder is behind: soundings and log lines reach the disk " + std::to_string(lag / 1000) +
+               " s after they came in.";
+      } else if (lagTold_ && lag < lagToldMs_ / 3) {
+        lagTold_ = false;
+        text = "The survey folder has caught up: soundings and log lines reach the disk within a second again.";
+      }
     }
-    if (!lagTold_ && lag >= kLagToldMs) {
-      lagTold_ = true;
-      Notice("The survey folder is behind: soundings and log lines reach the disk " + std::to_string(lag / 1000) +
-             " s after they came in.");
-    } else if (lagTold_ && lag < kCaughtUpMs) {
-      lagTold_ = false;
-      Notice("The survey folder has caught up: soundings and log lines reach the disk within a second again.");
-    }
+    if (!text.empty()) Notice(text);
   }
 
+ private:
   void Run() {
     std::unique_lock lock(mutex_);
     writerId_ = std::this_thread::get_id();
@@ -504,10 +513,12 @@ class Writer {
       }
       anyOpen = !files_.empty();
       files.unlock();
-      TellLag(Clock::now());
-
       lock.lock();
       oldestUndurable_ = oldest;
+      lock.unlock();
+      TellLag();
+
+      lock.lock();
       if (!unsynced) synced_ = std::max(synced_, written);
       ++steps_;
       done_.notify_all();
@@ -529,6 +540,8 @@ class Writer {
   std::size_t bytesWaiting_ = 0;
   int64_t maxLag_ = 0;
   int openFiles_ = 0;
+  bool lagTold_ = false;
+  int64_t lagToldMs_ = kLagToldMs;
   std::array<uint64_t, kLagBuckets> lags_{};
 
   // The open files: the writer's thread's, or the caller's while not started.
@@ -536,7 +549,6 @@ class Writer {
   std::map<std::string, File> files_;
   int depth_ = 0;
   std::optional<Clock::time_point> jobQueued_;  // of the job that runs
-  bool lagTold_ = false;  // the writer's thread's
 };
 
 // Lives to the end of the process: its thread may still be in a job then.
@@ -554,6 +566,7 @@ bool StopForTests(int timeoutMs) { return TheWriter().Stop(timeoutMs); }
 void Write(std::function<void()> job) {
   if (!job) return;
   if (!TheWriter().Queue(job)) TheWriter().RunHere(job);
+  else TheWriter().TellLag();
 }
 
 bool Flush(int timeoutMs) { return TheWriter().Flush(timeoutMs); }
@@ -610,6 +623,7 @@ void ResetMeasures() { TheWriter().Reset(); }
 
 void SetBeforeEachJobForTests(std::function<void()> hook) { TheWriter().SetHook(std::move(hook)); }
 void SetBeforeEachWriteForTests(std::function<void()> hook) { TheWriter().SetWriteHook(std::move(hook)); }
+void SetLagToldForTests(int ms) { TheWriter().SetLagTold(ms); }
 void SetSyncForTests(int (*sync)(int fd)) { syncFile = sync ? sync : SystemSync; }
 
 }  // namespace filewriter

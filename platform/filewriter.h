@@ -146,6 +146,8 @@ void SetBeforeEachJobForTests(std::function<void()> hook);
 // Run before every write of a file and every sync on the writer's thread (a
 // slow folder); empty: none.
 void SetBeforeEachWriteForTests(std::function<void()> hook);
+// The lag that is told (ms; <= 0: kLagToldMs again).
+void SetLagToldForTests(int ms);
 // Replaces the system's fdatasync and fsync of the writer (nullptr: the
 // system's again), so a test can keep track of what a power cut would keep.
 void SetSyncForTests(int (*sync)(int fd));

@@ -185,7 +185,9 @@ class AppendedFiles : public FileWriter {
     syncedFolders.clear();
   }
   void TearDown() override {
+    gateOpen = true;
     FileWriter::TearDown();
+    filewriter::SetLagToldForTests(0);
     SetAppendWriteForTests(nullptr);
     filewriter::SetSyncForTests(nullptr);
     filewriter::SetNoticeHandler({});
@@ -318,6 +320,37 @@ TEST_F(AppendedFiles, AFailedWriteIsCutBackAndEveryEntryInItIsToldLost) {
   EXPECT_EQ(failed, (std::vector<int>{0, 1, 2}));
   EXPECT_EQ(Slurp(file), "first\r\nafter\r\n");
   EXPECT_EQ(filewriter::Measured().entriesFailed, 3u);
+}
+
+// A folder that holds the writer (a write that does not come back for long)
+// is told once the oldest line waiting passes the lag that is told, even
+// while the writer is held, and told again once it has caught up.
+TEST_F(AppendedFiles, TheWritersLagIsToldOnceWhenItPassesItsBoundAndAgainWhenCaughtUp) {
+  std::vector<std::string> told;
+  filewriter::SetNoticeHandler([&](const std::string& text) { told.push_back(text); });
+  filewriter::SetLagToldForTests(200);
+  filewriter::Start();
+  writes = 0;
+  gateOpen = false;
+  SetAppendWriteForTests(GatedWrite);
+  const std::string file = folder + "records.csv";
+  filewriter::Append(file, Line("0\r\n"));
+  while (writes == 0) QThread::msleep(1);
+  for (int i = 1; i <= 30; ++i) {  // a line every 20 ms, while the write is held
+    QThread::msleep(20);
+    filewriter::Append(file, Line(std::to_string(i) + "\r\n"));
+  }
+  QCoreApplication::processEvents();
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].rfind("The survey folder is behind: ", 0), 0u) << told[0];
+  EXPECT_GE(filewriter::Measured().lagMs, 500);
+  gateOpen = true;
+  ASSERT_TRUE(filewriter::Flush(5000));
+  QCoreApplication::processEvents();
+  ASSERT_EQ(told.size(), 2u);
+  EXPECT_EQ(told[1], "The survey folder has caught up: soundings and log lines reach the disk within a second again.");
+  EXPECT_EQ(filewriter::Measured().lagMs, 0);
+  EXPECT_GE(filewriter::Measured().maxLagMs, 500);
 }
 
 }  // namespace

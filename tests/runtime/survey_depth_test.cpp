@@ -551,6 +551,7 @@ TEST(SurveyDepthIntake, AWriteThatFailsPartWayLeavesOnlyWholeLinesAndBothMoments
   const auto line = [](int i) { return "$SDDPT," + std::to_string(10 + i) + ".25,0.5*00"; };
   std::vector<std::string> reports;
   for (int i = 0; i < 6; ++i) {
+    env.SetNow(QDateTime(QDate(2026, 1, 30), QTime(14, 35, 12 + i, 345)));
     diskFull = i == 2 || i == 3;
     const DepthLineResult r = intake.TakeLine(Input("NMEA DPT", "%*6s,%lf", line(i)));
     EXPECT_EQ(r.recorded, !diskFull) << i;
@@ -568,7 +569,13 @@ TEST(SurveyDepthIntake, AWriteThatFailsPartWayLeavesOnlyWholeLinesAndBothMoments
   EXPECT_EQ(Read(env, CoordinatesFileName).find("12.25"), std::string::npos);
   ASSERT_EQ(reports.size(), 4u);  // each record: stopped once, resumed once
   EXPECT_NE(reports[0].find("cannot be written"), std::string::npos);
-  EXPECT_NE(reports[2].find("is written again"), std::string::npos);
+  // The end of the run says how many soundings could not be written, from when to when.
+  EXPECT_EQ(reports[2], "The survey record " + CoordinatesFileName +
+                            " is written again; soundings are recorded (2 soundings, from 2026-01-30 143514345 to "
+                            "2026-01-30 143515345, could not be written).");
+  EXPECT_EQ(reports[3], "The simple XYZ file " + survey::SimpleXYZFileName() +
+                            " is written again (2 soundings, from 2026-01-30 143514345 to 2026-01-30 143515345, "
+                            "could not be written).");
 }
 
 // A position without a grid position (parameters the conversion cannot use)

@@ -36,6 +36,7 @@
 #include "platform/filewriter.h"
 #include "platform/paths.h"
 #include "runtime/statuspanels.h"
+#include "settings/devicesettings.h"
 #include "runtime/surveyrecord.h"
 #include "tests/geodesy/oracle.h"
 #include "tests/platform/ptypair.h"
@@ -1988,6 +1989,46 @@ TEST_F(SurveyOnItsOwnThreads, ASlowFolderOrAHeldWindowChangesNoSoundingsPosition
   }, 500);
   EXPECT_GE(saves, 1);
   ExpectAgesAsQuiet(quiet, saving, "drawing saved");
+}
+
+// A 40 Hz echo sounder and a 10 Hz receiver, both logged raw, on a folder
+// that takes 20 ms for every write: what waits for a file goes out in one
+// write, so the records and logs reach the disk within a second and a half
+// of their coming in all the time, nothing piles up in memory, and the
+// closing finds next to nothing to wait for.
+TEST_F(SurveyOnItsOwnThreads, A40HzSurveyWithRawLogsOnASlowFolderKeepsUpWithTheDisk) {
+  StartSurveyWindows();
+  FGPS->Port->setCurrentText("COM5");
+  FGPS->SPort->setCurrentText("COM6");
+  FGPS->NMEALog->setCurrentText("True");
+  FGPS->SNMEALog->setCurrentText("True");
+  FNav->RealtimeClick();
+  ASSERT_TRUE(FNav->ZGPS1->Active && FNav->ZSENSOR->Active);
+  filewriter::SetBeforeEachWriteForTests([] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); });
+  filewriter::ResetMeasures();
+  std::size_t mostWaiting = 0;
+  QTimer sample;
+  QObject::connect(&sample, &QTimer::timeout,
+                   [&] { mostWaiting = std::max(mostWaiting, filewriter::Measured().bytesWaiting); });
+  sample.start(50);
+  SurveyFeed feed(gnss, sounder, 0, 10, 40);
+  feed.RunWhileHandling(8000);
+  sample.stop();
+  QElapsedTimer closing;
+  closing.start();
+  EXPECT_TRUE(filewriter::FlushWhileProgressing(3000)  /* as the closing waits */);
+  const qint64 closingMs = closing.elapsed();
+  filewriter::SetBeforeEachWriteForTests({});
+  const filewriter::Measures m = filewriter::Measured();
+  std::printf("durable lag at most %lld ms, p99 %.0f ms; at most %zu bytes waiting; the closing waited %lld ms\n",
+              static_cast<long long>(m.maxLagMs), filewriter::DurableLagQuantileMs(0.99), mostWaiting,
+              static_cast<long long>(closingMs));
+  EXPECT_LE(m.maxLagMs, 1500);
+  EXPECT_LE(closingMs, 5000);
+  EXPECT_LE(mostWaiting, 64u * 1024);  // a second of lines at most, never a growing queue
+  EXPECT_EQ(feed.PositionAges(env.ReadFile(CoordinatesFileName)).records, feed.Soundings());
+  const std::string sounderLog = env.ReadFile(devicesettings::SounderLogFileName());
+  EXPECT_GE(std::count(sounderLog.begin(), sounderLog.end(), '\n'), feed.Soundings());
 }
 
 }  // namespace
