@@ -1,14 +1,15 @@
 // The survey road of the program's windows on pseudo-terminals, fed by a
 // 10 Hz receiver and a 20 Hz echo sounder, as the program runs it (ports
 // read by threads of their own, files written by the file writer):
-//  (a) on a survey folder that takes 20 ms for every write;
+//  (a) on a survey folder that takes 20 ms for every write (and 300 ms for
+//      every sync);
 //  (b) while the tool bar's Save writes a four-day drawing.
 // Each prints the 99th percentile of the records' position age (when the
 // sounding was sent less when the receiver sent the position the record
 // carries) beside the same figure of a quiet run in the same process, and
 // the ratio against the target 1.5.
-//  (c) a 40 Hz echo sounder and the 10 Hz receiver, raw logs on, on the
-//      folder taking 20 ms a write and on a quiet one: the 99th percentile
+//  (c) a 40 Hz echo sounder and the 10 Hz receiver, raw logs on, on that
+//      slow folder and on a quiet one: the 99th percentile
 //      of the writer's durable lag (from a line's coming in until it is
 //      synced to the disk; target <= 1.5 s), the most it had waiting, and
 //      how long the closing then waits for the writer (target <= 5 s).
@@ -46,7 +47,7 @@
 namespace {
 
 // The slow folder: every write into a regular file under the data root
-// takes 20 ms more while it is on.
+// takes 20 ms more while it is on, and every sync of one 300 ms.
 std::atomic<bool> slowFolder{false};
 std::string slowRoot;
 
@@ -68,6 +69,14 @@ extern "C" ssize_t write(int fd, const void* data, size_t length) {
   static const Write real = reinterpret_cast<Write>(dlsym(RTLD_NEXT, "write"));
   if (slowFolder && UnderSlowRoot(fd)) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   return real(fd, data, length);
+}
+
+// And every sync of a file there takes 300 ms.
+extern "C" int fdatasync(int fd) {
+  using Sync = int (*)(int);
+  static const Sync real = reinterpret_cast<Sync>(dlsym(RTLD_NEXT, "fdatasync"));
+  if (slowFolder && UnderSlowRoot(fd)) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  return real(fd);
 }
 
 namespace {
@@ -156,7 +165,7 @@ Durability DurableRun(Run& run, int durationMs) {
 }
 
 void ReportDurability(const Durability& slow, const Durability& quiet) {
-  std::printf("(c) 40 Hz + 10 Hz, raw logs, 20 ms a write: durable lag p99 %7.1f ms (quiet %6.1f ms), max %7.1f ms "
+  std::printf("(c) 40 Hz + 10 Hz, raw logs, slow folder: durable lag p99 %7.1f ms (quiet %6.1f ms), max %7.1f ms "
               "(quiet %6.1f ms): target <= 1500 ms %s; at most %zu bytes waiting (quiet %zu)\n",
               slow.p99, quiet.p99, slow.maxMs, quiet.maxMs, slow.p99 <= 1500 ? "met" : "NOT MET", slow.mostWaiting,
               quiet.mostWaiting);

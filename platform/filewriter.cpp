@@ -372,8 +372,9 @@ class Writer {
         }
       }
   }
-  void SyncFile(const std::string& name, File& f) {
-    if (!f.dirty && f.unsynced.empty() && !f.newName) return;
+  // Makes the file's written lines (and a new file's name) durable; false
+  // when the sync failed. Safe on several files at once.
+  bool SyncFile(const std::string& name, File& f) {
     std::function<void()> hook;
     {
       std::lock_guard lock(mutex_);
@@ -382,15 +383,36 @@ class Writer {
     if (hook) hook();
     const bool ok = !f.dirty || platform::RetryInterrupted([&] { return syncFile(f.fd); }) == 0;
     if (f.newName) SyncFoldersOf(name);
-    f.newName = false;
-    f.dirty = false;
-    Settle(f, ok);
+    return ok;
   }
   void WriteAll() {
     for (auto& [name, f] : files_) WriteFile(name, f);
   }
+  // The files are synced side by side: a medium that takes long for each
+  // sync (a stick, a share) takes about as long for all of them as for one.
   void SyncAll() {
-    for (auto& [name, f] : files_) SyncFile(name, f);
+    std::vector<std::pair<const std::string*, File*>> due;
+    for (auto& [name, f] : files_)
+      if (f.dirty || !f.unsynced.empty() || f.newName) due.emplace_back(&name, &f);
+    std::vector<char> ok(due.size(), 0);
+    std::vector<std::thread> helpers;
+    for (std::size_t i = 1; i < due.size(); ++i) {
+      try {
+        helpers.emplace_back([this, &due, &ok, i] { ok[i] = SyncFile(*due[i].first, *due[i].second); });
+      } catch (...) {  // no thread to be had: synced here, after the first
+        ok[i] = 2;
+      }
+    }
+    if (!due.empty()) ok[0] = SyncFile(*due[0].first, *due[0].second);
+    for (std::size_t i = 1; i < due.size(); ++i)
+      if (ok[i] == 2) ok[i] = SyncFile(*due[i].first, *due[i].second);
+    for (std::thread& t : helpers) t.join();
+    for (std::size_t i = 0; i < due.size(); ++i) {
+      File& f = *due[i].second;
+      f.newName = false;
+      f.dirty = false;
+      Settle(f, ok[i] != 0);
+    }
   }
   bool AnyUnsynced() const {
     for (const auto& [name, f] : files_)
@@ -503,8 +525,8 @@ class Writer {
 
       unsynced = AnyUnsynced();
       if (unsynced && syncDue) {
+        lastSync = Clock::now();  // the next counts from this one's start: a slow sync adds no wait
         SyncAll();
-        lastSync = Clock::now();
         unsynced = false;
       }
       if (!unsynced) {

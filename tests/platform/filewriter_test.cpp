@@ -192,6 +192,18 @@ class AppendedFiles : public FileWriter {
     filewriter::SetSyncForTests(nullptr);
     filewriter::SetNoticeHandler({});
   }
+  // Starts the writer with a line for records.csv whose write is under way
+  // and held (until gateOpen); the file's name.
+  std::string HoldTheFirstWrite() {
+    filewriter::Start();
+    writes = 0;
+    gateOpen = false;
+    SetAppendWriteForTests(GatedWrite);
+    const std::string file = folder + "records.csv";
+    filewriter::Append(file, Line("0\r\n"));
+    while (writes == 0) QThread::msleep(1);
+    return file;
+  }
   QTemporaryDir dir;
   std::string folder;
 };
@@ -200,13 +212,7 @@ class AppendedFiles : public FileWriter {
 // in the next write, in order: the writer's rate grows with what waits, so
 // it never falls behind for good, and the closing has no backlog to wait out.
 TEST_F(AppendedFiles, EverythingQueuedBehindASlowWriteGoesOutInOneWrite) {
-  filewriter::Start();
-  writes = 0;
-  gateOpen = false;
-  SetAppendWriteForTests(GatedWrite);
-  const std::string file = folder + "records.csv";
-  filewriter::Append(file, Line("0\r\n"));
-  while (writes == 0) QThread::msleep(1);  // the first write is under way, and held
+  const std::string file = HoldTheFirstWrite();
   for (int i = 1; i < 500; ++i) filewriter::Append(file, Line(std::to_string(i) + "\r\n"));
   gateOpen = true;
   ASSERT_TRUE(filewriter::Flush(5000));
@@ -329,13 +335,7 @@ TEST_F(AppendedFiles, TheWritersLagIsToldOnceWhenItPassesItsBoundAndAgainWhenCau
   std::vector<std::string> told;
   filewriter::SetNoticeHandler([&](const std::string& text) { told.push_back(text); });
   filewriter::SetLagToldForTests(200);
-  filewriter::Start();
-  writes = 0;
-  gateOpen = false;
-  SetAppendWriteForTests(GatedWrite);
-  const std::string file = folder + "records.csv";
-  filewriter::Append(file, Line("0\r\n"));
-  while (writes == 0) QThread::msleep(1);
+  const std::string file = HoldTheFirstWrite();
   for (int i = 1; i <= 30; ++i) {  // a line every 20 ms, while the write is held
     QThread::msleep(20);
     filewriter::Append(file, Line(std::to_string(i) + "\r\n"));

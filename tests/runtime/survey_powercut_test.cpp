@@ -62,8 +62,10 @@ class PowerCut {
     cut_ = true;
   }
   // What the disk holds after the cut, made so on the files under folder
-  // (the files as they were at Arm: before, with their lengths).
-  void Apply(const std::map<std::string, off_t>& before, std::mt19937& rng) {
+  // (the files as they were at Arm: before, with their lengths). Of what
+  // was not synced, the cut leaves by turns (turn % 3) nothing, NUL bytes,
+  // or a part.
+  void Apply(const std::map<std::string, off_t>& before, std::mt19937& rng, int turn) {
     std::lock_guard lock(mutex_);
     for (const auto& [file, length] : Files()) {
       const auto was = before.find(file);
@@ -77,8 +79,8 @@ class PowerCut {
       ASSERT_GE(unsynced, 0) << file;
       ASSERT_EQ(::truncate(file.c_str(), keep), 0);
       if (unsynced == 0) continue;
-      const off_t extra = std::uniform_int_distribution<off_t>(0, unsynced)(rng);
-      switch (std::uniform_int_distribution<int>(0, 2)(rng)) {
+      const off_t extra = std::uniform_int_distribution<off_t>(1, unsynced)(rng);
+      switch (turn % 3) {
         case 0:  // nothing of it
           break;
         case 1:  // the file grew, its data did not arrive
@@ -155,7 +157,8 @@ class PowerCut {
 std::mutex PowerCut::mutex_;
 PowerCut* PowerCut::model_ = nullptr;
 
-// Sounding i of survey run r gives the raw depth 10 x (r + 1) + i / 100.
+// Sounding i of survey run r gives the raw depth 10 x (r + 1) + i / 100, at
+// a grid position (so it has a simple XYZ line too).
 DepthLineInput Sounding(int run, int i) {
   DepthLineInput in;
   char line[64];
@@ -164,15 +167,9 @@ DepthLineInput Sounding(int run, int i) {
   in.messageType = "NMEA DPT";
   in.scanFormat = "%*6s,%lf";
   in.draftText = "0.50";
-  in.depthAlarmText = "1";
   in.svValue = 1480;
-  in.tideHt = 1.00;
   in.position.Known = true;
-  in.position.Latitude = 0;
   in.position.Longitude = 9;
-  in.gridEasting = 500000;
-  in.gridNorthing = 1000;
-  in.fixQuality = 4;
   return in;
 }
 
@@ -203,6 +200,7 @@ TEST(SurveyPowerCut, ACutLosesAtMostASecondAndAHalfAndTheNextSurveyStartsOnAWhol
   // Whether the last cut left the records with a cut end (a part of a line,
   // NUL bytes), which the next start ends and tells.
   bool cutEnd = false;
+  int cutEnds = 0;
   const auto endsCut = [] {
     std::string bytes;
     ReadWholeFile(CoordinatesFileName, bytes);
@@ -239,10 +237,12 @@ TEST(SurveyPowerCut, ACutLosesAtMostASecondAndAHalfAndTheNextSurveyStartsOnAWhol
     if (run == kRuns) break;  // the last run only shows the start on the last cut
     model.KeepTails();
     told.clear();
-    model.Apply(before, rng);
+    model.Apply(before, rng, run);
     cutEnd = endsCut();
+    cutEnds += cutEnd;
   }
   filewriter::SetNoticeHandler({});
+  EXPECT_GE(cutEnds, 2);  // the runs whose cut left NUL bytes or a part of a line
 
   std::string records;
   ASSERT_TRUE(ReadWholeFile(CoordinatesFileName, records));
