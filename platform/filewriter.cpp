@@ -222,10 +222,14 @@ class Writer {
     f.length = ::fstat(fd, &st) == 0 ? st.st_size : 0;
     File& placed = files_.emplace(name, std::move(f)).first->second;
     PublishFiles();
+    // A handler that logs the notice at once (the writer not started) adds to
+    // the files: they stay open meanwhile.
+    ++depth_;
     if (ended)
       Notice("The end of " + name +
              " was cut (a power cut or a crash while it was written): its last line was ended, and the new lines "
              "start on a line of their own.");
+    --depth_;
     return &placed;
   }
   int64_t Length(const std::string& name) {

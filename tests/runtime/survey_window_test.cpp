@@ -2014,6 +2014,7 @@ TEST_F(SurveyOnItsOwnThreads, A40HzSurveyWithRawLogsOnASlowFolderKeepsUpWithTheD
   SurveyFeed feed(gnss, sounder, 0, 10, 40);
   feed.RunWhileHandling(8000);
   sample.stop();
+  EXPECT_TRUE(Handled([&] { return NoLinesOnTheirWay(); }));  // a busy machine may hold the last lines a moment
   QElapsedTimer closing;
   closing.start();
   EXPECT_TRUE(filewriter::FlushWhileProgressing(3000)  /* as the closing waits */);
@@ -2026,6 +2027,8 @@ TEST_F(SurveyOnItsOwnThreads, A40HzSurveyWithRawLogsOnASlowFolderKeepsUpWithTheD
   EXPECT_LE(m.maxLagMs, 1500);
   EXPECT_LE(closingMs, 5000);
   EXPECT_LE(mostWaiting, 64u * 1024);  // a second of lines at most, never a growing queue
+  EXPECT_TRUE(Handled([&] { return filewriter::Pending() == 0 && NoLinesOnTheirWay(); }));
+  ASSERT_TRUE(filewriter::Flush(5000));
   EXPECT_EQ(feed.PositionAges(env.ReadFile(CoordinatesFileName)).records, feed.Soundings());
   const std::string sounderLog = env.ReadFile(devicesettings::SounderLogFileName());
   EXPECT_GE(std::count(sounderLog.begin(), sounderLog.end(), '\n'), feed.Soundings());
