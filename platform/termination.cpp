@@ -1,5 +1,6 @@
 #include "platform/termination.h"
 
+#include "platform/filewriter.h"
 #include "platform/interrupted.h"
 
 #include <fcntl.h>
@@ -91,6 +92,8 @@ constexpr int kEndHelperMs = 1000;
 void StartDeadline() {
   if (requested.exchange(true)) return;
   lastProgressMs = SteadyMs();
+  // What the survey wrote is on the disk at once, whatever the closing then meets.
+  filewriter::SyncSoon();
   if (deadlineMs <= 0) return;
   std::thread([] {
     for (;;) {

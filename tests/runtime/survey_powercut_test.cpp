@@ -170,6 +170,8 @@ DepthLineInput Sounding(int run, int i) {
   in.svValue = 1480;
   in.position.Known = true;
   in.position.Longitude = 9;
+  in.gridEasting = 500000;
+  in.gridNorthing = 1000;
   return in;
 }
 
@@ -186,7 +188,8 @@ std::vector<std::string> Fields(const std::string& line) {
 // survey on what the disk kept: at most 1.5 s of soundings are lost (those
 // of the last moments), none is doubled or out of order, no NUL byte stays,
 // and every new survey's records are whole lines of their own, however the
-// cut left the end of the file; a cut end that was ended is told.
+// cut left the end of the file; a cut end that was ended is told. Every
+// sounding the survey counted as recorded when the power went is there.
 TEST(SurveyPowerCut, ACutLosesAtMostASecondAndAHalfAndTheNextSurveyStartsOnAWholeLine) {
   TempEnv env;
   MakeDayFolders();
@@ -197,6 +200,7 @@ TEST(SurveyPowerCut, ACutLosesAtMostASecondAndAHalfAndTheNextSurveyStartsOnAWhol
   filewriter::SetNoticeHandler([&](const std::string& text) { told.push_back(text); });
   constexpr int kRuns = 6, kHz = 20, kMs = 1000 / kHz;
   std::vector<int> fedBeforeCut;
+  std::vector<int> toldOnDisk;  // the soundings the survey counted as on the disk when the power went
   // Whether the last cut left the records with a cut end (a part of a line,
   // NUL bytes), which the next start ends and tells.
   bool cutEnd = false;
@@ -219,6 +223,7 @@ TEST(SurveyPowerCut, ACutLosesAtMostASecondAndAHalfAndTheNextSurveyStartsOnAWhol
       for (int i = 0;; ++i) {
         std::this_thread::sleep_until(start + std::chrono::milliseconds(i * kMs));
         if (std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(cutAtMs)) {
+          toldOnDisk.push_back(static_cast<int>(intake.SoundingsOnDisk()));
           model.Cut();
           fed = i;
           break;
@@ -269,6 +274,8 @@ TEST(SurveyPowerCut, ACutLosesAtMostASecondAndAHalfAndTheNextSurveyStartsOnAWhol
     const int lost = fedBeforeCut[static_cast<std::size_t>(run)] - static_cast<int>(got.size());
     std::printf("run %d: %d soundings fed before the cut, %d lost\n", run, fedBeforeCut[static_cast<std::size_t>(run)],
                 lost);
+    // What was counted as recorded is there.
+    EXPECT_LE(toldOnDisk[static_cast<std::size_t>(run)], static_cast<int>(got.size())) << "run " << run;
     if (run < kRuns) EXPECT_LE(lost, kHz * 3 / 2) << "run " << run;
     else EXPECT_EQ(lost, 0);  // no cut: all of it
   }
@@ -282,6 +289,64 @@ TEST(SurveyPowerCut, ACutLosesAtMostASecondAndAHalfAndTheNextSurveyStartsOnAWhol
   std::string log;
   ASSERT_TRUE(ReadWholeFile(EventsLogFileName(), log));
   EXPECT_EQ(log.find('\0'), std::string::npos);
+}
+
+// A survey record and a simple XYZ file that an earlier survey left with a
+// cut end: the next survey's first record is whole, on a line of its own,
+// after what was there (NUL bytes taken off), and the mending is told once
+// for each file.
+TEST(SurveyPowerCut, TheNextSurveysFirstRecordIsWholeOnItsOwnLineAfterACutEnd) {
+  const std::string header = std::string(survey::kCoordinatesHeader) + "\r\n";
+  const std::string earlier = "2026-01-30 143500000,0,9,500000.00,1000.00,-9.50,,10.50,,10,,NMEA DPT,1480.00,0.50,"
+                              "0,0.00,1.00,0.00\r\n";
+  struct Case {
+    const char* what;
+    std::string records, xyz;  // as the cut left them
+    std::string recordsKept, xyzKept;  // before the new lines
+  };
+  const std::string cut = "2026-01-30 143500050,0,9,5000";
+  const std::string nul(3000, '\0');
+  const std::vector<Case> cases = {
+      {"a cut line", header + earlier + cut, "Easting,Northing,Elevation\r\n500000.00,10",
+       header + earlier + cut + "\r\n", "Easting,Northing,Elevation\r\n500000.00,10\r\n"},
+      {"NUL bytes", header + earlier + nul, "Easting,Northing,Elevation\r\n" + nul, header + earlier,
+       "Easting,Northing,Elevation\r\n"},
+      {"a cut line and NUL bytes", header + earlier + cut + nul, "Easting,Northing,Elevation\r\n500000" + nul,
+       header + earlier + cut + "\r\n", "Easting,Northing,Elevation\r\n500000\r\n"},
+      {"only NUL bytes", nul, nul, header, "Easting,Northing,Elevation\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempEnv env;
+    MakeDayFolders();
+    survey::MakeStartDayRecordFolders();
+    const auto put = [](const std::string& file, const std::string& bytes) {
+      const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      ASSERT_GE(fd, 0);
+      ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+      ::close(fd);
+    };
+    put(CoordinatesFileName, c.records);
+    put(survey::SimpleXYZFileName(), c.xyz);
+    std::vector<std::string> told;
+    filewriter::SetNoticeHandler([&](const std::string& text) { told.push_back(text); });
+    DepthIntake intake;
+    for (int i = 0; i < 2; ++i) ASSERT_TRUE(intake.TakeLine(Sounding(0, i)).recorded);
+    filewriter::SetNoticeHandler({});
+    const std::string records = env.ReadFile(CoordinatesFileName), xyz = env.ReadFile(survey::SimpleXYZFileName());
+    ASSERT_EQ(records.substr(0, c.recordsKept.size()), c.recordsKept);
+    ASSERT_EQ(xyz.substr(0, c.xyzKept.size()), c.xyzKept);
+    const std::vector<std::string> added = SplitTextLines(records.substr(c.recordsKept.size()));
+    ASSERT_EQ(added.size(), 2u);
+    for (const std::string& line : added) {
+      EXPECT_EQ(Fields(line).size(), 18u) << line;
+      EXPECT_EQ(line.rfind("2026-01-30 143512345,0,9,500000.00,1000.00,", 0), 0u) << line;
+    }
+    EXPECT_EQ(xyz.substr(c.xyzKept.size()), "500000.00,1000.00,-10.37\r\n500000.00,1000.00,-10.38\r\n");
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_NE(told[0].find(CoordinatesFileName), std::string::npos) << told[0];
+    EXPECT_NE(told[1].find(survey::SimpleXYZFileName()), std::string::npos) << told[1];
+  }
 }
 
 }  // namespace
