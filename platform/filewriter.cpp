@@ -203,7 +203,7 @@ class Writer {
         it->second.lastUse = Clock::now();
         return &it->second;
       }
-      WriteFile(name, it->second);
+      WriteFile(it->second);
       Settle(it->second, false);
       ::close(it->second.fd);
       files_.erase(it);
@@ -319,7 +319,7 @@ class Writer {
 
   // Writes what is queued for the file, all of it in one write, whole or not
   // at all.
-  void WriteFile(const std::string& name, File& f) {
+  void WriteFile(File& f) {
     if (f.pending.empty()) return;
     std::function<void()> hook;
     {
@@ -329,7 +329,6 @@ class Writer {
     if (hook) hook();
     const bool ok = AppendWhole(f.fd, f.pending);
     const int err = ok ? 0 : errno;
-    (void)name;
     {
       std::lock_guard lock(mutex_);
       bytesWaiting_ -= std::min(bytesWaiting_, f.pending.size());
@@ -390,7 +389,7 @@ class Writer {
     return ok;
   }
   void WriteAll() {
-    for (auto& [name, f] : files_) WriteFile(name, f);
+    for (auto& entry : files_) WriteFile(entry.second);
   }
   // The files are synced side by side: a medium that takes long for each
   // sync (a stick, a share) takes about as long for all of them as for one.
