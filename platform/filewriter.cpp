@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/appendfile.h"
+#include "platform/errortext.h"
 #include "platform/interrupted.h"
 
 namespace filewriter {
@@ -74,6 +75,7 @@ struct File {
   std::vector<Waiting> queued;    // the entries in pending
   std::vector<Waiting> unsynced;  // written, not yet durable
   bool dirty = false;             // written since its last sync
+  bool syncFailed = false;        // a failed sync was told; told again when one works
   Clock::time_point lastUse = Clock::now();
 };
 
@@ -385,7 +387,16 @@ class Writer {
     }
     if (hook) hook();
     const bool ok = !f.dirty || platform::RetryInterrupted([&] { return syncFile(f.fd); }) == 0;
+    const int err = errno;
     if (f.newName) SyncFoldersOf(name);
+    // A medium that takes the writes but cannot keep them (a stick pulled, an
+    // I/O error) is told once, and again when it keeps them.
+    if (ok == f.syncFailed) {
+      f.syncFailed = !ok;
+      Notice(ok ? "The survey file " + name + " reaches the disk again."
+                : "The survey file " + name + " cannot be made durable on the disk (" + platform::ErrorText(err) +
+                      "): its latest lines may be lost.");
+    }
     return ok;
   }
   void WriteAll() {

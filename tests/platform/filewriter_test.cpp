@@ -353,4 +353,38 @@ TEST_F(AppendedFiles, TheWritersLagIsToldOnceWhenItPassesItsBoundAndAgainWhenCau
   EXPECT_GE(filewriter::Measured().maxLagMs, 500);
 }
 
+// A medium that takes the writes but cannot keep them (a stick pulled, an
+// I/O error) fails the sync: the lines are not told durable, the failure is
+// told once, and the return once the syncs work again.
+TEST_F(AppendedFiles, ASyncThatFailsIsToldOnceAndItsLinesAreNotDurable) {
+  static std::atomic<bool> failing{true};
+  filewriter::SetSyncForTests([](int fd) {
+    if (!failing) return ::fdatasync(fd);
+    errno = EIO;
+    return -1;
+  });
+  std::vector<std::string> told;
+  filewriter::SetNoticeHandler([&](const std::string& text) { told.push_back(text); });
+  filewriter::Start();
+  const std::string file = folder + "records.csv";
+  std::atomic<int> durable{0}, notDurable{0};
+  const auto line = [&](const char* text) {
+    return Line(text, {}, [&](bool ok) { ++(ok ? durable : notDurable); });
+  };
+  filewriter::Append(file, line("a\r\n"));
+  ASSERT_TRUE(filewriter::Flush(5000));
+  filewriter::Append(file, line("b\r\n"));
+  ASSERT_TRUE(filewriter::Flush(5000));
+  failing = false;
+  filewriter::Append(file, line("c\r\n"));
+  ASSERT_TRUE(filewriter::Flush(5000));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(notDurable.load(), 2);
+  EXPECT_EQ(durable.load(), 1);
+  ASSERT_EQ(told.size(), 2u);
+  EXPECT_EQ(told[0], "The survey file " + file + " cannot be made durable on the disk (Input/output error): its latest "
+                     "lines may be lost.");
+  EXPECT_EQ(told[1], "The survey file " + file + " reaches the disk again.");
+}
+
 }  // namespace
