@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "canvas/canvasmodel.h"
 #include "drawingfiles/qvtfile.h"
 #include "platform/clock.h"
+#include "platform/termination.h"
 
 int TQuarixCanvasModel::CadSave(const std::string& FileName, int) { return qvt::SaveDrawingFile(*this, FileName, true); }
 
@@ -19,7 +21,7 @@ namespace {
 // bytes (what the reader could hold besides the records).
 class FileOut : public qvt::PackedOut {
  public:
-  explicit FileOut(std::size_t limit) : limit_(limit) {}
+  FileOut(std::size_t limit, const qvt::SaveProgress& progress) : limit_(limit), progress_(progress) {}
   bool Open(const std::string& fileName, bool replace) { return file_.Open(fileName, 0666, replace); }
   bool Put(const char* data, std::size_t size) override {
     if (file_.Written() + size > limit_) {
@@ -29,16 +31,39 @@ class FileOut : public qvt::PackedOut {
     return file_.Write(data, size);
   }
   bool Restart() override { return file_.Restart(); }
+  void Handed(std::size_t done, std::size_t total) override {
+    if (progress_) progress_(done, total);
+  }
   bool Commit() { return file_.Commit(); }
 
  private:
   WholeFileWriter file_;
   const std::size_t limit_;
+  const qvt::SaveProgress& progress_;
 };
+
+// A record of the same class holding the same fields; none for a class the
+// map does not make.
+TQShape* CopyOf(const TQShape& s) {
+  if (const auto* p = dynamic_cast<const TQPolyline*>(&s)) return new TQPolyline(*p);
+  if (const auto* t = dynamic_cast<const TQText*>(&s)) return new TQText(*t);
+  if (const auto* l = dynamic_cast<const TQLine*>(&s)) return new TQLine(*l);
+  if (const auto* p = dynamic_cast<const TQPoint*>(&s)) return new TQPoint(*p);
+  if (const auto* c = dynamic_cast<const TQCircle*>(&s)) return new TQCircle(*c);
+  if (const auto* r = dynamic_cast<const TQRectangle*>(&s)) return new TQRectangle(*r);
+  if (const auto* e = dynamic_cast<const TQEllipse*>(&s)) return new TQEllipse(*e);
+  if (const auto* a = dynamic_cast<const TQArc*>(&s)) return new TQArc(*a);
+  return nullptr;
+}
 
 }  // namespace
 
 int qvt::SaveDrawingFile(const TQuarixCanvasModel& canvas, const std::string& fileName, bool replace) {
+  return SaveDrawingFile(canvas, fileName, replace, platform::Now(), {});
+}
+
+int qvt::SaveDrawingFile(const TQuarixCanvasModel& canvas, const std::string& fileName, bool replace,
+                         const QDateTime& created, const SaveProgress& progress) {
   try {
     // What the reader could not take back on this machine is not written.
     const std::size_t reading = ReadingBytes(canvas);
@@ -46,9 +71,9 @@ int qvt::SaveDrawingFile(const TQuarixCanvasModel& canvas, const std::string& fi
       errno = EFBIG;
       return 0;
     }
-    FileOut out(Bounds().MemoryBytes - reading);  // the reader holds the file too
+    FileOut out(Bounds().MemoryBytes - reading, progress);  // the reader holds the file too
     if (!out.Open(fileName, replace)) return 0;
-    if (!qvt::PackDrawing(canvas, platform::Now(), out)) return 0;
+    if (!qvt::PackDrawing(canvas, created, out)) return 0;
     return out.Commit() ? 1 : 0;
   } catch (const std::bad_alloc&) {
     errno = ENOMEM;
@@ -56,6 +81,35 @@ int qvt::SaveDrawingFile(const TQuarixCanvasModel& canvas, const std::string& fi
   } catch (...) {
     errno = EIO;
     return 0;
+  }
+}
+
+std::unique_ptr<TQuarixCanvasModel> qvt::SaveCopy(const TQuarixCanvasModel& canvas) {
+  // The copy holds as much as the drawing: taken only where the machine has
+  // room for both.
+  if (DrawingBytes(canvas) > Bounds().MemoryBytes / 2) return nullptr;
+  try {
+    auto copy = std::make_unique<TQuarixCanvasModel>();
+    for (TQLayer* l : copy->Layers) delete l;
+    copy->Layers.clear();
+    // Room first, so that no push below can fail and lose its record.
+    copy->Layers.reserve(canvas.Layers.size());
+    copy->Shapes.reserve(canvas.Shapes.size());
+    for (const TQLayer* l : canvas.Layers) copy->Layers.push_back(new TQLayer(*l));
+    for (std::size_t i = 0; i < canvas.Shapes.size(); ++i) {
+      if (TQShape* c = CopyOf(*canvas.Shapes[i])) copy->Shapes.push_back(c);
+      // Copying a large drawing is part of a closing's save: progress to its
+      // deadline.
+      if (i % 65536 == 65535) platform::TerminationProgress();
+    }
+    copy->ShapeCount = static_cast<int>(copy->Shapes.size());
+    copy->WorldLeft = canvas.WorldLeft;
+    copy->WorldRight = canvas.WorldRight;
+    copy->WorldBottom = canvas.WorldBottom;
+    copy->WorldTop = canvas.WorldTop;
+    return copy;
+  } catch (const std::bad_alloc&) {
+    return nullptr;
   }
 }
 
