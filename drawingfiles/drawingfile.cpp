@@ -43,16 +43,27 @@ class FileOut : public qvt::PackedOut {
 };
 
 // A record of the same class holding the same fields; none for a class the
-// map does not make.
+// map does not make. The type code names the class a record nearly always
+// has.
+template <class T>
+TQShape* CopyAs(const TQShape& s) {
+  const auto* t = dynamic_cast<const T*>(&s);
+  return t ? new T(*t) : nullptr;
+}
 TQShape* CopyOf(const TQShape& s) {
-  if (const auto* p = dynamic_cast<const TQPolyline*>(&s)) return new TQPolyline(*p);
-  if (const auto* t = dynamic_cast<const TQText*>(&s)) return new TQText(*t);
-  if (const auto* l = dynamic_cast<const TQLine*>(&s)) return new TQLine(*l);
-  if (const auto* p = dynamic_cast<const TQPoint*>(&s)) return new TQPoint(*p);
-  if (const auto* c = dynamic_cast<const TQCircle*>(&s)) return new TQCircle(*c);
-  if (const auto* r = dynamic_cast<const TQRectangle*>(&s)) return new TQRectangle(*r);
-  if (const auto* e = dynamic_cast<const TQEllipse*>(&s)) return new TQEllipse(*e);
-  if (const auto* a = dynamic_cast<const TQArc*>(&s)) return new TQArc(*a);
+  TQShape* c = nullptr;
+  switch (s.ShapeType) {
+    case stLine: c = CopyAs<TQLine>(s); break;
+    case stPoint: c = CopyAs<TQPoint>(s); break;
+    case stText: c = CopyAs<TQText>(s); break;
+    case stCircle: c = CopyAs<TQCircle>(s); break;
+    case stRectangle: c = CopyAs<TQRectangle>(s); break;
+    default: break;
+  }
+  if (c) return c;
+  for (TQShape* (*copy)(const TQShape&) : {CopyAs<TQPolyline>, CopyAs<TQText>, CopyAs<TQLine>, CopyAs<TQPoint>,
+                                           CopyAs<TQCircle>, CopyAs<TQRectangle>, CopyAs<TQEllipse>, CopyAs<TQArc>})
+    if ((c = copy(s))) return c;
   return nullptr;
 }
 

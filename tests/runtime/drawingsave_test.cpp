@@ -36,6 +36,7 @@
 #include "runtime/longtask.h"
 #include "runtime/offsetscheck.h"
 #include "tests/platform/ptypair.h"
+#include "tests/support/canvasdescribe.h"
 #include "tests/runtime/formsfixture.h"
 
 namespace {
@@ -44,15 +45,6 @@ namespace {
 ssize_t SlowWrite(int fd, const void* data, size_t size) {
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   return ::write(fd, data, size);
-}
-
-std::vector<std::string> Describe(const TQuarixCanvasModel& c) {
-  std::vector<std::string> out;
-  for (const TQLayer* l : c.Layers) out.push_back("layer " + std::to_string(l->Number) + " " + l->Name);
-  for (const TQShape* s : c.Shapes)
-    out.push_back("shape " + std::to_string(s->ShapeType) + " on " + std::to_string(s->Layer) + " pen " +
-                  std::to_string(s->PenFg) + " box " + std::to_string(s->MinX) + " " + std::to_string(s->MaxY));
-  return out;
 }
 
 std::size_t Count(const std::string& text, const std::string& what) {
