@@ -354,6 +354,7 @@ class TFNav : public QMainWindow {
   // map as it is then (never a second write beside it).
   bool saveAgain_ = false;
   void StartSave();
+  void StartSaveAgain();
   void SaveEnded(const TDrawingSaveEnd& end);
 };
 

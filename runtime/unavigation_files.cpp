@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QCursor>
 #include <QLineEdit>
+#include <QTimer>
 #include <algorithm>
 #include <filesystem>
 #include <map>
@@ -122,11 +123,27 @@ void TFNav::SaveEnded(const TDrawingSaveEnd& end) {
     LogEvent("Save failed: " + end.fileName + " (" + why + ")");
     prompts::ShowMessage(Q("The drawing could not be saved to " + end.fileName + ": " + why));
   }
-  if (saveAgain_) StartSave();
+  StartSaveAgain();
+}
+
+void TFNav::StartSaveAgain() {
+  if (!saveAgain_ || DrawingSaves().Running()) return;
+  // Not while an import or a load lets the window go on: the map may hold
+  // it half drawn.
+  if (TLongTask::Live() > 0) {
+    QTimer::singleShot(200, this, [this] { StartSaveAgain(); });
+    return;
+  }
+  StartSave();
 }
 
 void TFNav::FinishSaves() {
-  if (saves_) saves_->Finish(true);
+  if (!saves_) return;
+  for (;;) {
+    saves_->Finish(true);
+    if (!saveAgain_) break;
+    StartSave();
+  }
 }
 
 void TFNav::New1Click(QObject* Sender) {

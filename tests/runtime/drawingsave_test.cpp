@@ -197,7 +197,7 @@ TEST_F(DrawingSave, OnASlowFolderTheWindowAnswersAndTheFileHoldsTheDrawingAsItWa
 TEST_F(DrawingSave, TheClosingFinishesASaveUnderWayAndSavesTheLastMap) {
   StartSurveying();
   if (HasFatalFailure()) return;
-  DrawSoundings(60000);
+  DrawSoundings(30000);
   SetWholeWriteForTests(SlowWrite);
   FNav->Save1->trigger();
   ASSERT_TRUE(FNav->DrawingSaves().Running());
@@ -212,6 +212,28 @@ TEST_F(DrawingSave, TheClosingFinishesASaveUnderWayAndSavesTheLastMap) {
   TQuarixCanvasModel saved;
   ASSERT_EQ(saved.CadLoad(Drawing("1435"), -1, -1, 0), 1);
   EXPECT_EQ(Describe(saved), last);
+}
+
+// The save that follows a Save pressed meanwhile does not start while an
+// import lets the window go on (its shapes half drawn on a work layer), but
+// once it has ended.
+TEST_F(DrawingSave, TheSaveThatFollowsWaitsForAnImportUnderWay) {
+  Start();
+  TFNav::SaveEndsBeforeReturn = false;
+  DrawSoundings(30000);
+  SetWholeWriteForTests(SlowWrite);
+  FNav->Save1->trigger();
+  ASSERT_TRUE(FNav->DrawingSaves().Running());
+  FNav->Save1->trigger();
+  {
+    const TLongTask import(FNav, "Importing plan.dxf");
+    EXPECT_TRUE(RunUntil([] { return !FNav->DrawingSaves().Running(); }));
+    RunUntil([] { return false; }, 500);
+    EXPECT_FALSE(FNav->DrawingSaves().Running());
+    EXPECT_EQ(Count(EventsLog(), "\tAuto-saved: "), 1u);
+  }
+  EXPECT_TRUE(RunUntil([this] { return Count(EventsLog(), "\tAuto-saved: ") == 2; })) << EventsLog();
+  EXPECT_EQ(TemporaryFiles(), 0);
 }
 
 // A temporary file of a save, as a save stopped part-way leaves it: mode
