@@ -236,6 +236,29 @@ TEST_F(DrawingSave, TheSaveThatFollowsWaitsForAnImportUnderWay) {
   EXPECT_EQ(TemporaryFiles(), 0);
 }
 
+// Where the machine has no room for the drawing twice, the save takes no
+// copy: it writes from the map itself before Save returns, as it did before.
+TEST_F(DrawingSave, WithoutRoomForACopyTheSaveWritesFromTheMap) {
+  Start();
+  TFNav::SaveEndsBeforeReturn = false;
+  DrawSoundings(100000);
+  const std::size_t drawing = qvt::DrawingBytes(*FNav->fcad), reading = qvt::ReadingBytes(*FNav->fcad);
+  // The reader takes the drawing and its file back, but the drawing does not
+  // fit twice.
+  ASSERT_LT(reading + (std::size_t{8} << 20), 2 * drawing - 1);
+  const std::size_t memory = qvt::Bounds().MemoryBytes;
+  qvt::Bounds().MemoryBytes = 2 * drawing - 1;
+  EXPECT_EQ(qvt::SaveCopy(*FNav->fcad), nullptr);
+  FNav->Save1->trigger();
+  qvt::Bounds().MemoryBytes = memory;
+  EXPECT_FALSE(FNav->DrawingSaves().Running());
+  EXPECT_NE(EventsLog().find("\tAuto-saved: " + Drawing("1435")), std::string::npos) << EventsLog();
+  TQuarixCanvasModel saved;
+  ASSERT_EQ(saved.CadLoad(Drawing("1435"), -1, -1, 0), 1);
+  EXPECT_EQ(Describe(saved), Describe(*FNav->fcad));
+  EXPECT_NE(qvt::SaveCopy(*FNav->fcad), nullptr);
+}
+
 // A temporary file of a save, as a save stopped part-way leaves it: mode
 // 0600, unchanged for a while.
 void Leftover(const std::string& name, mode_t mode = 0600, int ageSeconds = 3600) {
