@@ -14,7 +14,6 @@
 #include <clocale>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <initializer_list>
 #include <memory>
 #include <regex>
@@ -23,6 +22,7 @@
 #include "tests/e2e/vncclient.h"
 #include "tests/platform/ptypair.h"
 #include "tests/support/programrunner.h"
+#include "tests/support/qvtrecords.h"
 #include "tests/support/surveyfeed.h"
 #include "tests/support/tempenv.h"
 
@@ -709,18 +709,7 @@ TEST_F(SurveyE2E, TheSaveAtRealtimeOnASlowFolderHoldsNeitherTheWindowNorTheSurve
   // The last drawing, reloaded at start: soundings whose coordinates pack
   // poorly, as plain text.
   const std::string last = run.Home() + "soundings.qvt";
-  {
-    std::ofstream out(last);
-    out << "LAYER 1 soundings\n";
-    uint64_t x = 88172645463325252ull;
-    char line[96];
-    for (int i = 0; i < 400000; ++i) {
-      x ^= x << 13, x ^= x >> 7, x ^= x << 17;
-      std::snprintf(line, sizeof line, "POINT %.6f %.6f 1 255 1 %.6f\n", 450000 + (x % 2000000) / 100.0,
-                    4500000 + (x >> 32) % 2000000 / 100.0, 2 + (x >> 20) % 6000 / 100.0);
-      out << line;
-    }
-  }
+  WriteScatteredSoundings(last, 400000);
   ASSERT_TRUE(gnss.Ok() && sounder.Ok());
   run.WriteSettings(Settings(gnss.DevicePath(), sounder.DevicePath()) + "[FILE]\nLast File Saved=" + last + "\n");
   ASSERT_TRUE(StartOnScreen()) << run.Output().toStdString();
