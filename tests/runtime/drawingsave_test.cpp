@@ -38,6 +38,7 @@
 #include "tests/platform/ptypair.h"
 #include "tests/support/canvasdescribe.h"
 #include "tests/runtime/formsfixture.h"
+#include "tests/runtime/soundersurvey.h"
 
 namespace {
 
@@ -69,9 +70,7 @@ class DrawingSave : public FormsTest {
   void SetUp() override {
     prompts::CurrentScript() = {};
     ASSERT_TRUE(sounder.Ok());
-    IniFile().WriteString("SERIAL_PORT_MAP", "COM6", sounder.DevicePath());
-    IniFile ini;  // the accepted offsets: SV 1500, no draft
-    offsets::WriteSection(ini, {"0", "0", "0", "1500", "0", "Harbour", "Launch", "Surveyor", ""});
+    MapSounder(sounder);
     savedSpread_ = qvt::Spread();
     qvt::Spread().PieceBytes = 64 << 10;  // many parts, each its own slow write
   }
@@ -86,12 +85,7 @@ class DrawingSave : public FormsTest {
   void StartSurveying() {
     Start();
     TFNav::SaveEndsBeforeReturn = false;
-    FGPS->Port->setCurrentText("COM200");  // no receiver
-    FGPS->SPort->setCurrentText("COM6");
-    FGPS->SensorEnabled->setChecked(true);
-    FGPS->cSBESMessage->setCurrentText("NMEA DPT");
-    FGPS->cSBESMessageChange();
-    FNav->RealtimeClick();
+    StartSounderSurvey();
     ASSERT_TRUE(FNav->ZSENSOR->Active);
   }
   // Soundings of a survey day on the map.
