@@ -26,9 +26,6 @@ int LoadLayoutFile(TQuarixCanvas* map, const std::string& fileName, int mode) {
   return result;
 }
 
-int SaveLayoutFile(TQuarixCanvas* map, const std::string& fileName, bool replace) {
-  return map ? qvt::SaveDrawingFile(*map, fileName, replace) : 0;
-}
 
 int SaveLayoutFileUnderFreeName(const TQuarixCanvasModel& drawing, const std::vector<TLayoutName>& names,
                                 const QDateTime& created, const qvt::SaveProgress& progress, std::string& taken) {

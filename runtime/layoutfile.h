@@ -16,9 +16,6 @@ class TQuarixCanvasModel;
 // ECANCELED when the user cancelled a long load, EINTR when a termination
 // request stopped it; either leaves the map as it was).
 int LoadLayoutFile(TQuarixCanvas* map, const std::string& fileName, int mode);
-// Writes the map as a drawing file, replacing it unless `replace` is false
-// (then an existing file fails with EEXIST). 1 when written, 0 otherwise.
-int SaveLayoutFile(TQuarixCanvas* map, const std::string& fileName, bool replace = true);
 
 // A name a save may take, and whether this run saved it itself (only such a
 // file may be replaced).

@@ -212,6 +212,7 @@ TFNav::TFNav(NtripWindowMaker makeNtripWindow, QWidget* parent)
 
 TFNav::~TFNav() {
   // A save still under way is finished and told before the window goes.
+  if (savesAs_) savesAs_->Finish(false);
   if (saves_) saves_->Finish(false);
   // A keyboard window hides as it is destroyed, and that Hide passes the
   // event filter: the pointer is gone by then.

@@ -177,7 +177,8 @@ class TFNav : public QMainWindow {
   void Save1Click(QObject* Sender = nullptr);
   // Save1Click for callers that go on after it; an error is shown, not raised.
   void SaveAndGoOn(QObject* Sender = nullptr);
-  // Returns once the drawing's saves under way have ended and been told.
+  // Returns once the drawing's saves (and Save As) under way have ended and
+  // been told.
   void FinishSaves();
   // The saves of the drawing, written while the window goes on.
   TDrawingSaves& DrawingSaves();
@@ -349,7 +350,7 @@ class TFNav : public QMainWindow {
   std::string reloadInterrupted_;  // the last drawing, when a closing request stopped its reload at start
   // The drawings Save wrote in this run: the only files it may replace.
   std::vector<std::string> savedDrawings_;
-  std::unique_ptr<TDrawingSaves> saves_;
+  std::unique_ptr<TDrawingSaves> saves_, savesAs_;
   // Save pressed while a save ran: one more save follows that one, of the
   // map as it is then (never a second write beside it).
   bool saveAgain_ = false;

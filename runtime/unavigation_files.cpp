@@ -138,6 +138,7 @@ void TFNav::StartSaveAgain() {
 }
 
 void TFNav::FinishSaves() {
+  if (savesAs_) savesAs_->Finish(true);
   if (!saves_) return;
   for (;;) {
     saves_->Finish(true);
@@ -195,23 +196,28 @@ void TFNav::Open1Click(QObject* Sender) {
   OpenFixedLayers(fcad);
 }
 
+// Written beside the window as Save is; a Save As chosen while one runs
+// waits for it.
 void TFNav::SaveAs1Click(QObject* Sender) {
   const QString path = prompts::SaveFileName(this, "Dialog Save", kLayoutFilter);
   if (path.isEmpty()) return;
   const std::string file = path.toStdString();
-  if (fcad) {
-    if (GridLayer >= 0) fcad->CadClearShapes(GridLayer);
-    if (VesselLayer >= 0) fcad->CadClearShapes(VesselLayer);
-  }
-  errno = 0;
-  if (SaveLayoutFile(fcad, file) != 1) {
-    const std::string why = DrawingWriteFailure(errno);
-    LogEvent("Save As failed: " + file + " (" + why + ")");
-    prompts::ShowMessage(Q("The drawing could not be saved to " + file + ": " + why));
-    return;
-  }
-  setWindowTitle(Q(std::string(kCaption) + "  <" + file + ">"));
-  LogEvent("Saved As: " + file);
+  if (!fcad) return;
+  if (!savesAs_) savesAs_ = std::make_unique<TDrawingSaves>(this);
+  savesAs_->Finish(true);
+  if (GridLayer >= 0) fcad->CadClearShapes(GridLayer);
+  if (VesselLayer >= 0) fcad->CadClearShapes(VesselLayer);
+  savesAs_->Start(*fcad, {{file, true}}, platform::Now(), [this, file](const TDrawingSaveEnd& end) {
+    if (!end.saved) {
+      const std::string why = DrawingWriteFailure(end.error);
+      LogEvent("Save As failed: " + file + " (" + why + ")");
+      prompts::ShowMessage(Q("The drawing could not be saved to " + file + ": " + why));
+      return;
+    }
+    setWindowTitle(Q(std::string(kCaption) + "  <" + file + ">"));
+    LogEvent("Saved As: " + file);
+  });
+  if (SaveEndsBeforeReturn) savesAs_->Finish(true);
 }
 
 // ---------------------------------------------------------------------------

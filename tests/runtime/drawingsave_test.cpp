@@ -208,6 +208,38 @@ TEST_F(DrawingSave, TheClosingFinishesASaveUnderWayAndSavesTheLastMap) {
   EXPECT_EQ(Describe(saved), last);
 }
 
+// Save As is written beside the window too; its title and log line follow
+// when the file is written, and the closing waits for it.
+TEST_F(DrawingSave, SaveAsIsWrittenBesideTheWindowAndTheClosingWaitsForIt) {
+  Start();
+  TFNav::SaveEndsBeforeReturn = false;
+  DrawSoundings(30000);
+  const std::vector<std::string> atPress = Describe(*FNav->fcad);
+  SetWholeWriteForTests(SlowWrite);
+  const std::string file = env.Home() + "copy.qvt";
+  prompts::CurrentScript().fileNames.push_back(QString::fromStdString(file));
+  const QString title = FNav->windowTitle();
+  FNav->SaveAs1->trigger();
+  EXPECT_EQ(FNav->windowTitle(), title);
+  EXPECT_EQ(EventsLog().find("\tSaved As: "), std::string::npos);
+  FNav->fcad->DrawLine(1, 2, 3, 4, UserShapeLayer);
+  EXPECT_TRUE(RunUntil([&] { return EventsLog().find("\tSaved As: " + file) != std::string::npos; })) << EventsLog();
+  EXPECT_EQ(FNav->windowTitle().toStdString(), "Quarix Depthmark  <" + file + ">");
+  TQuarixCanvasModel saved;
+  ASSERT_EQ(saved.CadLoad(file, -1, -1, 0), 1);
+  EXPECT_EQ(Describe(saved), atPress);
+
+  const std::string other = env.Home() + "other.qvt";
+  const std::vector<std::string> last = Describe(*FNav->fcad);
+  prompts::CurrentScript().fileNames.push_back(QString::fromStdString(other));
+  FNav->SaveAs1->trigger();
+  FNav->close();
+  TQuarixCanvasModel closed;
+  ASSERT_EQ(closed.CadLoad(other, -1, -1, 0), 1);
+  EXPECT_EQ(Describe(closed), last);
+  EXPECT_NE(EventsLog().find("\tSaved As: " + other), std::string::npos) << EventsLog();
+}
+
 // The save that follows a Save pressed meanwhile does not start while an
 // import lets the window go on (its shapes half drawn on a work layer), but
 // once it has ended.
