@@ -100,7 +100,9 @@ std::vector<std::string> FolderNames(int dir) {
 
 // Removes the file when it is a leftover no save holds; its size, or -1.
 int64_t RemoveIfLeftover(int dir, const std::string& name, int64_t now) {
-  const int fd = ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  // Open for writing: where locks are those of the file server (NFS), only
+  // such a descriptor takes an exclusive one.
+  const int fd = ::openat(dir, name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return -1;
   int64_t size = -1;
   struct stat st {}, again {};
