@@ -140,6 +140,7 @@ std::unique_ptr<TQuarixCanvasModel> qvt::SaveCopy(const TQuarixCanvasModel& canv
   // hold both, and the memory left has room for it and the save's pieces.
   const std::size_t bytes = DrawingBytes(canvas);
   if (bytes > Bounds().MemoryBytes / 2 || bytes + (std::size_t{64} << 20) > RoomLeft()) return nullptr;
+  platform::TerminationProgress();  // a pass over a large drawing
   try {
     auto copy = std::make_unique<TQuarixCanvasModel>();
     for (TQLayer* l : copy->Layers) delete l;
