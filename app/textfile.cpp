@@ -5,6 +5,7 @@
 #include "platform/termination.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -163,6 +164,8 @@ bool SyncAndClose(int fd, mode_t perms) {
 bool CopyInto(int fd, const char* from) {
   const int in = ::open(from, O_RDONLY | O_CLOEXEC);
   if (in < 0) return false;
+  // Held while it is copied, as while it was written.
+  ::flock(in, LOCK_SH | LOCK_NB);
   std::vector<char> buf(kPiece);
   uint64_t written = 0, handedOut = 0;
   bool ok = true;
@@ -280,6 +283,10 @@ bool WholeFileWriter::Open(const std::string& fileName, int mode, bool replace, 
   name.push_back('\0');
   fd_ = ::mkostemp(name.data(), O_CLOEXEC);
   if (fd_ < 0) return false;
+  // Locked until it has its name (or is removed): the start's removal of
+  // what stopped saves left passes over it (a file system without locks
+  // leaves it unlocked, as the removal then leaves it too).
+  ::flock(fd_, LOCK_EX | LOCK_NB);
   temp_ = name.data();
   cut_ = platform::RemoveWhenCut(temp_);
   return true;

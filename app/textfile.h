@@ -47,7 +47,9 @@ bool WriteOwnerOnlyFileAtomically(const std::string& fileName, const std::string
 // slow medium never keeps a write or the final sync without progress for
 // long. The temporary file is removed on every failure, when the writer is
 // dropped without Commit, and when the closing's deadline ends the program
-// meanwhile. False with errno on failure; the writer is then done.
+// meanwhile; while it is written it is held locked (flock), so that a
+// program removing what stopped writes left can tell it from them. False
+// with errno on failure; the writer is then done.
 class WholeFileWriter {
  public:
   WholeFileWriter() = default;

@@ -6,6 +6,8 @@
 //  - save (text, deflate, write; made and deflated in pieces on every core)
 //    <= 0.35 x a single-thread deflate of the drawing text on 8 cores (the
 //    cores the save used are printed; with fewer the target is not met);
+//  - the copy the main window's Save makes before it writes beside the window
+//    (all the window waits for) <= 0.25 x the save;
 //  - the save's peak memory (every allocation counted through malloc) at
 //    most 8 MB a thread above what was held before it, whatever the
 //    drawing's size, printed beside the file's size (a save holding its
@@ -123,6 +125,19 @@ void Run(const char* name, const std::function<void(TQuarixCanvasModel&)>& fill,
   std::printf("  load %.3f s, inflate %.3f s: ratio %.2f (target <= 3.0)\n", load, inflate, load / inflate);
   std::printf("  save %.3f s on %u cores, single-thread deflate %.3f s: ratio %.2f (target <= 0.35 on 8 cores)\n",
               save, qvt::SaveThreads(), deflate, save / deflate);
+  // The main window's Save holds the window only while it copies the
+  // drawing; the save itself is written from the copy beside the window.
+  // The copy is freed by the save's own thread once it is written: not
+  // counted.
+  double copy = 1e9;
+  for (int i = 0; i < 3; ++i) {
+    const auto t0 = std::chrono::steady_clock::now();
+    const std::unique_ptr<TQuarixCanvasModel> copied = qvt::SaveCopy(source);
+    copy = std::min(copy, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+  }
+  std::printf("  copy for a save beside the window %.3f s (the window waits this long), save %.3f s: ratio %.2f "
+              "(target <= 0.25)\n",
+              copy, save, copy / save);
   // What the save wrote reads back as the same text.
   std::error_code ec;
   const std::uintmax_t written = std::filesystem::file_size(file, ec);

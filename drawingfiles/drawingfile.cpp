@@ -2,7 +2,12 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <fstream>
+#include <string>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -10,6 +15,7 @@
 #include "canvas/canvasmodel.h"
 #include "drawingfiles/qvtfile.h"
 #include "platform/clock.h"
+#include "platform/termination.h"
 
 int TQuarixCanvasModel::CadSave(const std::string& FileName, int) { return qvt::SaveDrawingFile(*this, FileName, true); }
 
@@ -19,7 +25,7 @@ namespace {
 // bytes (what the reader could hold besides the records).
 class FileOut : public qvt::PackedOut {
  public:
-  explicit FileOut(std::size_t limit) : limit_(limit) {}
+  FileOut(std::size_t limit, const qvt::SaveProgress& progress) : limit_(limit), progress_(progress) {}
   bool Open(const std::string& fileName, bool replace) { return file_.Open(fileName, 0666, replace); }
   bool Put(const char* data, std::size_t size) override {
     if (file_.Written() + size > limit_) {
@@ -29,16 +35,86 @@ class FileOut : public qvt::PackedOut {
     return file_.Write(data, size);
   }
   bool Restart() override { return file_.Restart(); }
+  void Handed(std::size_t done, std::size_t total) override {
+    if (progress_) progress_(done, total);
+  }
   bool Commit() { return file_.Commit(); }
 
  private:
   WholeFileWriter file_;
   const std::size_t limit_;
+  const qvt::SaveProgress& progress_;
 };
+
+// A record of the same class holding the same fields; none for a class the
+// map does not make. The type code names the class a record nearly always
+// has.
+template <class T>
+TQShape* CopyAs(const TQShape& s) {
+  const auto* t = dynamic_cast<const T*>(&s);
+  return t ? new T(*t) : nullptr;
+}
+TQShape* CopyOf(const TQShape& s) {
+  TQShape* c = nullptr;
+  switch (s.ShapeType) {
+    case stLine: c = CopyAs<TQLine>(s); break;
+    case stPoint: c = CopyAs<TQPoint>(s); break;
+    case stText: c = CopyAs<TQText>(s); break;
+    case stCircle: c = CopyAs<TQCircle>(s); break;
+    case stRectangle: c = CopyAs<TQRectangle>(s); break;
+    default: break;
+  }
+  if (c) return c;
+  for (TQShape* (*copy)(const TQShape&) : {CopyAs<TQPolyline>, CopyAs<TQText>, CopyAs<TQLine>, CopyAs<TQPoint>,
+                                           CopyAs<TQCircle>, CopyAs<TQRectangle>, CopyAs<TQEllipse>, CopyAs<TQArc>})
+    if ((c = copy(s))) return c;
+  return nullptr;
+}
+
+// Bytes the process may still take: what the system has available, within
+// the limit of its memory group and of the groups above it (cgroup v2, or
+// the memory controller of v1).
+uint64_t RoomLeft() {
+  uint64_t room = UINT64_MAX;
+  std::ifstream info("/proc/meminfo");
+  std::string key, unit;
+  uint64_t kb = 0;
+  while (info >> key >> kb && std::getline(info, unit))
+    if (key == "MemAvailable:") {
+      room = kb * 1024;
+      break;
+    }
+  std::ifstream self("/proc/self/cgroup");
+  for (std::string line; std::getline(self, line);) {
+    // "0::/path" (v2) or "4:memory:/path" (v1).
+    const std::size_t colon = line.find(':'), path = line.find(':', colon + 1);
+    if (colon == std::string::npos || path == std::string::npos) continue;
+    const std::string controllers = line.substr(colon + 1, path - colon - 1);
+    const bool v2 = controllers.empty();
+    if (!v2 && ("," + controllers + ",").find(",memory,") == std::string::npos) continue;
+    const std::string root = v2 ? "/sys/fs/cgroup" : "/sys/fs/cgroup/memory";
+    for (std::string group = line.substr(path + 1); !group.empty() && group != "/"; group.erase(group.rfind('/'))) {
+      std::ifstream max(root + group + (v2 ? "/memory.max" : "/memory.limit_in_bytes"));
+      std::ifstream now(root + group + (v2 ? "/memory.current" : "/memory.usage_in_bytes"));
+      std::string limit;
+      uint64_t used = 0;
+      if (max >> limit && limit != "max" && now >> used) {
+        const uint64_t bound = std::strtoull(limit.c_str(), nullptr, 10);
+        room = std::min(room, bound > used ? bound - used : 0);
+      }
+    }
+  }
+  return room;
+}
 
 }  // namespace
 
 int qvt::SaveDrawingFile(const TQuarixCanvasModel& canvas, const std::string& fileName, bool replace) {
+  return SaveDrawingFile(canvas, fileName, replace, platform::Now(), {});
+}
+
+int qvt::SaveDrawingFile(const TQuarixCanvasModel& canvas, const std::string& fileName, bool replace,
+                         const QDateTime& created, const SaveProgress& progress) {
   try {
     // What the reader could not take back on this machine is not written.
     const std::size_t reading = ReadingBytes(canvas);
@@ -46,9 +122,9 @@ int qvt::SaveDrawingFile(const TQuarixCanvasModel& canvas, const std::string& fi
       errno = EFBIG;
       return 0;
     }
-    FileOut out(Bounds().MemoryBytes - reading);  // the reader holds the file too
+    FileOut out(Bounds().MemoryBytes - reading, progress);  // the reader holds the file too
     if (!out.Open(fileName, replace)) return 0;
-    if (!qvt::PackDrawing(canvas, platform::Now(), out)) return 0;
+    if (!qvt::PackDrawing(canvas, created, out)) return 0;
     return out.Commit() ? 1 : 0;
   } catch (const std::bad_alloc&) {
     errno = ENOMEM;
@@ -56,6 +132,37 @@ int qvt::SaveDrawingFile(const TQuarixCanvasModel& canvas, const std::string& fi
   } catch (...) {
     errno = EIO;
     return 0;
+  }
+}
+
+std::unique_ptr<TQuarixCanvasModel> qvt::SaveCopy(const TQuarixCanvasModel& canvas) {
+  // The copy holds as much as the drawing: taken only where the process may
+  // hold both, and the memory left has room for it and the save's pieces.
+  const std::size_t bytes = DrawingBytes(canvas);
+  if (bytes > Bounds().MemoryBytes / 2 || bytes + (std::size_t{64} << 20) > RoomLeft()) return nullptr;
+  platform::TerminationProgress();  // a pass over a large drawing
+  try {
+    auto copy = std::make_unique<TQuarixCanvasModel>();
+    for (TQLayer* l : copy->Layers) delete l;
+    copy->Layers.clear();
+    // Room first, so that no push below can fail and lose its record.
+    copy->Layers.reserve(canvas.Layers.size());
+    copy->Shapes.reserve(canvas.Shapes.size());
+    for (const TQLayer* l : canvas.Layers) copy->Layers.push_back(new TQLayer(*l));
+    for (std::size_t i = 0; i < canvas.Shapes.size(); ++i) {
+      if (TQShape* c = CopyOf(*canvas.Shapes[i])) copy->Shapes.push_back(c);
+      // Copying a large drawing is part of a closing's save: progress to its
+      // deadline.
+      if (i % 65536 == 65535) platform::TerminationProgress();
+    }
+    copy->ShapeCount = static_cast<int>(copy->Shapes.size());
+    copy->WorldLeft = canvas.WorldLeft;
+    copy->WorldRight = canvas.WorldRight;
+    copy->WorldBottom = canvas.WorldBottom;
+    copy->WorldTop = canvas.WorldTop;
+    return copy;
+  } catch (const std::bad_alloc&) {
+    return nullptr;
   }
 }
 

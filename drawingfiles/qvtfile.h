@@ -22,6 +22,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -86,6 +87,8 @@ class PackedOut {
   virtual ~PackedOut() = default;
   virtual bool Put(const char* data, std::size_t size) = 0;
   virtual bool Restart() = 0;
+  // Told after each packed piece was put: Done of the drawing's Total pieces.
+  virtual void Handed(std::size_t Done, std::size_t Total) {}
 };
 
 // "QVT1" + one zlib stream (default level, deflate, 15 window bits, memory
@@ -120,6 +123,16 @@ unsigned SaveThreads();
 // never replaced. 0 with errno EFBIG when the drawing is larger than the
 // reader would take back on this machine.
 int SaveDrawingFile(const TQuarixCanvasModel& canvas, const std::string& fileName, bool replace);
+// Told how far a save has come: Done of Total parts of the drawing written.
+using SaveProgress = std::function<void(uint64_t Done, uint64_t Total)>;
+// The same with the time the header names, and its progress told.
+int SaveDrawingFile(const TQuarixCanvasModel& canvas, const std::string& fileName, bool replace,
+                    const QDateTime& created, const SaveProgress& progress);
+// What a save writes of the canvas (the world window, the layers, the
+// shapes), copied into a canvas of its own, for a save that goes on while the
+// map changes. None when the machine has no room for the drawing twice, or
+// when memory runs out while it is copied.
+std::unique_ptr<TQuarixCanvasModel> SaveCopy(const TQuarixCanvasModel& canvas);
 
 // A drawing read from a file and held apart from the map: the map takes it
 // over only when the whole file has been read.

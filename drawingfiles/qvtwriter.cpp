@@ -438,6 +438,7 @@ class ParallelPacker {
         ready_.notify_all();  // room for the threads to take more
       }
       if (!out.Put(packed.data(), packed.size())) return false;
+      out.Handed(k + 1, pieces_.size());
       packedBytes += packed.size();
       adler = adler32_combine(adler, pieces_[k].adler, static_cast<z_off_t>(pieces_[k].textBytes));
       textBytes += pieces_[k].textBytes;

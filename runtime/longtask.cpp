@@ -7,10 +7,14 @@
 #include "platform/termination.h"
 
 int TLongTask::ShowAfterMs = 1000;
+int TLongTask::live_ = 0;
 
-TLongTask::TLongTask(QWidget* Parent, QString Label) : parent_(Parent), label_(std::move(Label)) { clock_.start(); }
+TLongTask::TLongTask(QWidget* Parent, QString Label) : parent_(Parent), label_(std::move(Label)) {
+  clock_.start();
+  ++live_;
+}
 
-TLongTask::~TLongTask() = default;
+TLongTask::~TLongTask() { --live_; }
 
 bool TLongTask::Step(uint64_t Done, uint64_t Total) {
   if (cancelled_) return false;

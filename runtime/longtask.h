@@ -28,6 +28,8 @@ class TLongTask {
 
   // How long a task runs before its progress window shows (1000 ms).
   static int ShowAfterMs;
+  // Tasks under way: while one is, the map may hold an import half drawn.
+  static int Live() { return live_; }
 
  private:
   QWidget* parent_;
@@ -36,4 +38,5 @@ class TLongTask {
   std::unique_ptr<QProgressDialog> dialog_;
   bool cancelled_ = false;
   bool interrupted_ = false;
+  static int live_;
 };

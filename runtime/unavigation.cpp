@@ -58,6 +58,7 @@
 #include "devices/QuarixSerialGPS.h"
 #include "runtime/RealtimeData.h"
 #include "runtime/UMsg.h"
+#include "runtime/drawingsave.h"
 #include "runtime/fixedlayers.h"
 #include "runtime/geodesylog.h"
 #include "runtime/layoutfile.h"
@@ -210,6 +211,9 @@ TFNav::TFNav(NtripWindowMaker makeNtripWindow, QWidget* parent)
 }
 
 TFNav::~TFNav() {
+  // A save still under way is finished and told before the window goes.
+  if (savesAs_) savesAs_->Finish(false);
+  if (saves_) saves_->Finish(false);
   // A keyboard window hides as it is destroyed, and that Hide passes the
   // event filter: the pointer is gone by then.
   delete std::exchange(NumericKeypad, nullptr);
@@ -227,6 +231,14 @@ void TFNav::FormCreate() {
       QDir().mkpath(Q(f));
   } catch (...) {
   }
+
+  // What saves stopped part-way (a crash, the out-of-memory killer) left
+  // beside the drawings goes.
+  DrawingSaves().RemoveLeftovers(platform::DataRoot(), [](const TSaveLeftovers& removed) {
+    if (removed.files > 0)
+      LogEvent("Removed " + std::to_string(removed.files) + " temporary file(s) (" + ByteCountText(removed.bytes) +
+               ") that saves stopped part-way left in the drawing folders");
+  });
 
   // 2. Icon.
   try {
@@ -479,6 +491,9 @@ void TFNav::FormCloseQuery(QObject* Sender, bool& CanClose) {
              reloadInterrupted_);
   else
     ClosingStep("saving the drawing", [&] { Save1Click(this); });
+  // The closing's save, and one under way before it, end before the program
+  // does; their progress shows meanwhile.
+  ClosingStep("saving the drawing", [&] { FinishSaves(); });
   // Closed before the start put the windows at their places, they stand
   // where nobody put them: the stored placements stay.
   if (!placed_) HoldPlacements(true);

@@ -36,6 +36,8 @@ using NtripWindowMaker = std::function<TfrmNTRIPSettings*(QWidget* owner)>;
 class QToolButton;
 class TQuarixCanvas;
 class TQuarixCanvasModel;
+class TDrawingSaves;
+struct TDrawingSaveEnd;
 class TQuarixNumericKeypad;
 class TQuarixSerialGPS;
 class TQuarixSimpleKeyboard;
@@ -175,6 +177,14 @@ class TFNav : public QMainWindow {
   void Save1Click(QObject* Sender = nullptr);
   // Save1Click for callers that go on after it; an error is shown, not raised.
   void SaveAndGoOn(QObject* Sender = nullptr);
+  // Returns once the drawing's saves (and Save As) under way have ended and
+  // been told.
+  void FinishSaves();
+  // The saves of the drawing, written while the window goes on.
+  TDrawingSaves& DrawingSaves();
+  // Save then returns only once the file is written and told, as a save at
+  // the closing does (tests of what a save leaves set it).
+  static bool SaveEndsBeforeReturn;
   void SaveAs1Click(QObject* Sender = nullptr);
   void Import1Click(QObject* Sender = nullptr);
   // Turns a WGS84 position of an imported KML into the grid of the device
@@ -340,6 +350,13 @@ class TFNav : public QMainWindow {
   std::string reloadInterrupted_;  // the last drawing, when a closing request stopped its reload at start
   // The drawings Save wrote in this run: the only files it may replace.
   std::vector<std::string> savedDrawings_;
+  std::unique_ptr<TDrawingSaves> saves_, savesAs_;
+  // Save pressed while a save ran: one more save follows that one, of the
+  // map as it is then (never a second write beside it).
+  bool saveAgain_ = false;
+  void StartSave();
+  void StartSaveAgain();
+  void SaveEnded(const TDrawingSaveEnd& end);
 };
 
 extern TFNav* FNav;

@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QCursor>
 #include <QLineEdit>
+#include <QTimer>
 #include <algorithm>
 #include <filesystem>
 #include <map>
@@ -33,6 +34,7 @@
 #include "platform/shell.h"
 #include "runtime/fixedlayers.h"
 #include "runtime/gridconversion.h"
+#include "runtime/drawingsave.h"
 #include "runtime/layoutfile.h"
 #include "runtime/longtask.h"
 #include "runtime/statuspanels.h"
@@ -57,7 +59,27 @@ std::string DrawingWriteFailure(int err) {
 
 }  // namespace
 
+bool TFNav::SaveEndsBeforeReturn = false;
+
+TDrawingSaves& TFNav::DrawingSaves() {
+  if (!saves_) saves_ = std::make_unique<TDrawingSaves>(this);
+  return *saves_;
+}
+
+// The drawing is written while the window goes on (the survey included); a
+// Save pressed meanwhile saves again once that save has ended.
 void TFNav::Save1Click(QObject* Sender) {
+  if (DrawingSaves().Running()) saveAgain_ = true;
+  else StartSave();
+  if (fSVP && fSVP->cUseSVP->isChecked()) {
+    MakeStartDayFolder(DaySVPFolder);
+    fSVP->SaveDatedCopies();
+  }
+  if (SaveEndsBeforeReturn) FinishSaves();
+}
+
+void TFNav::StartSave() {
+  saveAgain_ = false;
   if (fcad) {
     if (GridLayer >= 0) fcad->CadClearShapes(GridLayer);
     if (VesselLayer >= 0) fcad->CadClearShapes(VesselLayer);
@@ -68,37 +90,60 @@ void TFNav::Save1Click(QObject* Sender) {
   // The day folder may have been removed during the survey: the save makes
   // its folder again, as the records and logs make theirs.
   MakeStartDayFolder(DayLayoutFolder);
+  const QDateTime now = platform::Now();
   const std::string stem = DayLayoutFolder + DateText() + " ";
-  const std::string seconds = stem + platform::Now().toString("hhmmss").toStdString();
-  std::string fileName = stem + TimeText() + ".qvt";
-  errno = 0;
-  int saved = 0;
+  const std::string seconds = stem + now.toString("hhmmss").toStdString();
+  std::vector<TLayoutName> names;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    if (attempt == 1) fileName = seconds + ".qvt";
-    if (attempt > 1) fileName = seconds + " (" + std::to_string(attempt) + ").qvt";
-    const bool ours =
-        std::find(savedDrawings_.begin(), savedDrawings_.end(), fileName) != savedDrawings_.end();
-    if (!ours && platform::FileExists(fileName)) continue;
-    errno = 0;
-    saved = SaveLayoutFile(fcad, fileName, ours);
-    if (saved == 1 || errno != EEXIST) break;
+    TLayoutName name;
+    name.file = attempt == 0   ? stem + TimeText() + ".qvt"
+                : attempt == 1 ? seconds + ".qvt"
+                               : seconds + " (" + std::to_string(attempt) + ").qvt";
+    name.ours = std::find(savedDrawings_.begin(), savedDrawings_.end(), name.file) != savedDrawings_.end();
+    names.push_back(name);
   }
-  if (saved == 1) {
-    if (std::find(savedDrawings_.begin(), savedDrawings_.end(), fileName) == savedDrawings_.end())
-      savedDrawings_.push_back(fileName);
-    LogEvent("Auto-saved: " + fileName);
-    IniFile().WriteString("FILE", kLastFileKey, fileName);
-    setWindowTitle(Q(std::string(kCaption) + " - " + fileName));
+  if (!fcad) {
+    SaveEnded({false, names.front().file, 0});
+    return;
+  }
+  DrawingSaves().Start(*fcad, std::move(names), now, [this](const TDrawingSaveEnd& end) { SaveEnded(end); });
+}
+
+void TFNav::SaveEnded(const TDrawingSaveEnd& end) {
+  if (end.saved) {
+    if (std::find(savedDrawings_.begin(), savedDrawings_.end(), end.fileName) == savedDrawings_.end())
+      savedDrawings_.push_back(end.fileName);
+    LogEvent("Auto-saved: " + end.fileName);
+    IniFile().WriteString("FILE", kLastFileKey, end.fileName);
+    setWindowTitle(Q(std::string(kCaption) + " - " + end.fileName));
   } else {
     // The last good drawing stays the one reopened at the next start; the
     // caller goes on with what follows.
-    const std::string why = DrawingWriteFailure(errno);
-    LogEvent("Save failed: " + fileName + " (" + why + ")");
-    prompts::ShowMessage(Q("The drawing could not be saved to " + fileName + ": " + why));
+    const std::string why = DrawingWriteFailure(end.error);
+    LogEvent("Save failed: " + end.fileName + " (" + why + ")");
+    prompts::ShowMessage(Q("The drawing could not be saved to " + end.fileName + ": " + why));
   }
-  if (fSVP && fSVP->cUseSVP->isChecked()) {
-    MakeStartDayFolder(DaySVPFolder);
-    fSVP->SaveDatedCopies();
+  StartSaveAgain();
+}
+
+void TFNav::StartSaveAgain() {
+  if (!saveAgain_ || DrawingSaves().Running()) return;
+  // Not while an import or a load lets the window go on: the map may hold
+  // it half drawn.
+  if (TLongTask::Live() > 0) {
+    QTimer::singleShot(200, this, [this] { StartSaveAgain(); });
+    return;
+  }
+  StartSave();
+}
+
+void TFNav::FinishSaves() {
+  if (savesAs_) savesAs_->Finish(true);
+  if (!saves_) return;
+  for (;;) {
+    saves_->Finish(true);
+    if (!saveAgain_) break;
+    StartSave();
   }
 }
 
@@ -151,23 +196,28 @@ void TFNav::Open1Click(QObject* Sender) {
   OpenFixedLayers(fcad);
 }
 
+// Written beside the window as Save is; a Save As chosen while one runs
+// waits for it.
 void TFNav::SaveAs1Click(QObject* Sender) {
   const QString path = prompts::SaveFileName(this, "Dialog Save", kLayoutFilter);
   if (path.isEmpty()) return;
   const std::string file = path.toStdString();
-  if (fcad) {
-    if (GridLayer >= 0) fcad->CadClearShapes(GridLayer);
-    if (VesselLayer >= 0) fcad->CadClearShapes(VesselLayer);
-  }
-  errno = 0;
-  if (SaveLayoutFile(fcad, file) != 1) {
-    const std::string why = DrawingWriteFailure(errno);
-    LogEvent("Save As failed: " + file + " (" + why + ")");
-    prompts::ShowMessage(Q("The drawing could not be saved to " + file + ": " + why));
-    return;
-  }
-  setWindowTitle(Q(std::string(kCaption) + "  <" + file + ">"));
-  LogEvent("Saved As: " + file);
+  if (!fcad) return;
+  if (!savesAs_) savesAs_ = std::make_unique<TDrawingSaves>(this);
+  savesAs_->Finish(true);
+  if (GridLayer >= 0) fcad->CadClearShapes(GridLayer);
+  if (VesselLayer >= 0) fcad->CadClearShapes(VesselLayer);
+  savesAs_->Start(*fcad, {{file, true}}, platform::Now(), [this, file](const TDrawingSaveEnd& end) {
+    if (!end.saved) {
+      const std::string why = DrawingWriteFailure(end.error);
+      LogEvent("Save As failed: " + file + " (" + why + ")");
+      prompts::ShowMessage(Q("The drawing could not be saved to " + file + ": " + why));
+      return;
+    }
+    setWindowTitle(Q(std::string(kCaption) + "  <" + file + ">"));
+    LogEvent("Saved As: " + file);
+  });
+  if (SaveEndsBeforeReturn) savesAs_->Finish(true);
 }
 
 // ---------------------------------------------------------------------------

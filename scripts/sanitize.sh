@@ -18,6 +18,7 @@ cmake --build "$ROOT/build-asan" -j "$(nproc)"
   ctest --output-on-failure --no-label-summary -j "$(nproc)" --timeout 600 "$@")
 
 threads=(devices/serial_test platform/filewriter_test ntrip/ntrip_client_test ntrip/ntrip_window_test runtime/screenshots_capture_test
+         runtime/drawingsave_test
          drawingfiles/qvt_test)
 build_with_clang "$ROOT/build-tsan" "-fsanitize=thread" -DQUARIX_BUILD_BENCH=OFF
 cmake --build "$ROOT/build-tsan" -j "$(nproc)" --target "${threads[@]##*/}"

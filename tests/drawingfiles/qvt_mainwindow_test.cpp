@@ -19,6 +19,7 @@
 #include "runtime/longtask.h"
 #include "drawingfiles/qvtfile.h"
 #include "tests/runtime/formsfixture.h"
+#include "tests/support/canvasdescribe.h"
 #include "tests/support/failingread.h"
 
 namespace {
@@ -27,16 +28,6 @@ class MainWindowFiles : public FormsTest {
  protected:
   void ExpectToldAtStartAndAtOpen(const std::string& file, const std::string& why);
 };
-
-// The layers and shapes of a canvas in a form that compares whole.
-std::vector<std::string> Describe(const TQuarixCanvasModel& c) {
-  std::vector<std::string> out;
-  for (const TQLayer* l : c.Layers) out.push_back("layer " + std::to_string(l->Number) + " " + l->Name);
-  for (const TQShape* s : c.Shapes)
-    out.push_back("shape " + std::to_string(s->ShapeType) + " on " + std::to_string(s->Layer) + " pen " +
-                  std::to_string(s->PenFg) + " box " + std::to_string(s->MinX) + " " + std::to_string(s->MaxY));
-  return out;
-}
 
 TEST_F(MainWindowFiles, SaveWritesADrawingThatReadsBack) {
   Start();

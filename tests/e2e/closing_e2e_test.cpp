@@ -9,14 +9,18 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <map>
 #include <regex>
 #include <string>
 
 #include "tests/support/programrunner.h"
+#include "tests/support/qvtrecords.h"
 
 namespace {
 
@@ -86,18 +90,7 @@ TEST(ClosingE2E, ASaveThatWritesSlowlyButSteadilyBeyondTheDeadlineIsFinished) {
   // The last drawing, reloaded at start: soundings whose coordinates pack
   // poorly, as plain text (read as the reader reads any drawing).
   const std::string last = run.Home() + "soundings.qvt";
-  {
-    std::ofstream out(last);
-    out << "LAYER 1 soundings\n";
-    uint64_t x = 88172645463325252ull;
-    char line[96];
-    for (int i = 0; i < 640000; ++i) {
-      x ^= x << 13, x ^= x >> 7, x ^= x << 17;
-      std::snprintf(line, sizeof line, "POINT %.6f %.6f 1 255 1 %.6f\n", 450000 + (x % 2000000) / 100.0,
-                    4500000 + (x >> 32) % 2000000 / 100.0, 2 + (x >> 20) % 6000 / 100.0);
-      out << line;
-    }
-  }
+  WriteScatteredSoundings(last, 640000);
   run.WriteSettings("[FILE]\nLast File Saved=" + last + "\n");
   ASSERT_TRUE(run.Start(Storage(run, {{"QUARIX_STORAGE_RATE", "655360"},
                                       {"QUARIX_STORAGE_WRITE_MS", "20"},
@@ -144,6 +137,51 @@ TEST(ClosingE2E, AClosingWhoseFolderStopsAnsweringEndsAtTheDeadline) {
   EXPECT_EQ(run.Process().exitStatus(), QProcess::NormalExit) << output;
   EXPECT_EQ(run.Process().exitCode(), 1) << output;
   EXPECT_NE(output.find("did not end); the program ends now."), std::string::npos) << output;
+}
+
+// A save killed part-way (the out-of-memory killer during the closing's save
+// on a slow stick) leaves its temporary file beside the drawings; the next
+// start removes it, and only it: a copy the user made under a name of the
+// same form stays.
+TEST(ClosingE2E, WhatAKilledSaveLeftGoesAtTheNextStart) {
+  ProgramRunner run;
+  const std::string last = run.Home() + "soundings.qvt";
+  WriteScatteredSoundings(last, 640000);
+  run.WriteSettings("[FILE]\nLast File Saved=" + last + "\n");
+  ASSERT_TRUE(run.Start(Storage(run, {{"QUARIX_STORAGE_RATE", "655360"}, {"QUARIX_STORAGE_WRITE_MS", "20"}})));
+  ASSERT_TRUE(WaitIdle(run)) << run.Output().toStdString();
+  const QString drawings = QString::fromStdString(DayFolder(run) + "QVT");
+  const auto temporary = [&] { return QDir(drawings).entryList({"*.qvt.??????"}, QDir::Files); };
+  run.Process().terminate();
+  ASSERT_TRUE(run.WaitFor([&] { return !temporary().isEmpty(); }, 60000)) << run.Output().toStdString();
+  run.Process().kill();
+  ASSERT_TRUE(run.Process().waitForFinished(10000));
+  const QStringList left = temporary();
+  ASSERT_EQ(left.size(), 1);
+  const std::string leftover = drawings.toStdString() + "/" + left.front().toStdString();
+  struct stat st {};
+  ASSERT_EQ(::stat(leftover.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  // The user's copy of a drawing under a name of that form, as cp makes it.
+  const std::string copy = drawings.toStdString() + "/" + left.front().left(left.front().size() - 6).toStdString() + "backup";
+  {
+    std::ofstream out(copy);
+    out << "QVT1 a copy";
+  }
+  ASSERT_EQ(::chmod(copy.c_str(), 0644), 0);
+  // The kill was a while ago.
+  const timespec before[2] = {{std::time(nullptr) - 120, 0}, {std::time(nullptr) - 120, 0}};
+  for (const std::string& f : {leftover, copy}) ASSERT_EQ(::utimensat(AT_FDCWD, f.c_str(), before, 0), 0);
+
+  // The next start, on a medium as quick as any.
+  ASSERT_TRUE(run.Start());
+  const std::string events =
+      DayFolder(run) + "LOG/" + QDate::currentDate().toString("yyyy-MM-dd").toStdString() + " Events.log";
+  EXPECT_TRUE(run.WaitFor([&] { return ReadFile(events).find("Removed 1 temporary file(s)") != std::string::npos; }))
+      << ReadFile(events) << run.Output().toStdString();
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(leftover)));
+  EXPECT_EQ(ReadFile(copy), "QVT1 a copy");
+  run.Stop();
 }
 
 }  // namespace

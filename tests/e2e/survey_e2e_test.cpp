@@ -6,11 +6,13 @@
 
 #include <QDate>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcessEnvironment>
 #include <QThread>
 #include <algorithm>
 #include <clocale>
+#include <cstdio>
 #include <filesystem>
 #include <initializer_list>
 #include <memory>
@@ -20,6 +22,7 @@
 #include "tests/e2e/vncclient.h"
 #include "tests/platform/ptypair.h"
 #include "tests/support/programrunner.h"
+#include "tests/support/qvtrecords.h"
 #include "tests/support/surveyfeed.h"
 #include "tests/support/tempenv.h"
 
@@ -689,6 +692,64 @@ TEST_F(SurveyE2E, UnpluggedDevicesAreOpenedAgainWhenTheyComeBack) {
   EXPECT_TRUE(recorded(",500000.00,1018.42,-12.82,")) << ReadFile(coordinates);
   const std::string events = LogFile(" Events.log");
   EXPECT_EQ(events.find("Realtime STOPPED"), std::string::npos) << events;
+}
+
+// The offsets dialog's Realtime saves the drawing, then starts the survey. On
+// a folder taking 200 ms for every write (a slow share) and with a drawing of
+// some MB, the survey starts at once and records its soundings while the
+// save goes on beside the window, and the drawing is then saved whole, with
+// nothing left beside it.
+TEST_F(SurveyE2E, TheSaveAtRealtimeOnASlowFolderHoldsNeitherTheWindowNorTheSurvey) {
+  const QString slow = QString::fromStdString(run.Home()) + "slow-medium";
+  extraEnv.insert("LD_PRELOAD", QUARIX_SLOW_WRITES);
+  extraEnv.insert("SLOW_WRITES_ROOT", QString::fromStdString(run.Home()) + "QVT/");
+  extraEnv.insert("SLOW_WRITES_FLAG", slow);
+  extraEnv.insert("SLOW_WRITES_MS", "200");
+  extraEnv.insert("ASAN_OPTIONS", qEnvironmentVariable("ASAN_OPTIONS") + ":verify_asan_link_order=0");
+  // The last drawing, reloaded at start: soundings whose coordinates pack
+  // poorly, as plain text.
+  const std::string last = run.Home() + "soundings.qvt";
+  WriteScatteredSoundings(last, 400000);
+  ASSERT_TRUE(gnss.Ok() && sounder.Ok());
+  run.WriteSettings(Settings(gnss.DevicePath(), sounder.DevicePath()) + "[FILE]\nLast File Saved=" + last + "\n");
+  ASSERT_TRUE(StartOnScreen()) << run.Output().toStdString();
+  ASSERT_TRUE(run.WaitFor([&] { return OffsetsShown(); }, 60000)) << run.Output().toStdString();
+  int right = kOffsetsLeft + 5, bottom = kOffsetsTop + 5;
+  while (Pixel(right, kOffsetsTop + 5) != 0) ++right;
+  while (Pixel(kOffsetsLeft + 5, bottom) != 0) ++bottom;
+  ASSERT_TRUE(QFile(slow).open(QIODevice::WriteOnly));
+
+  // Realtime: the button left of Cancel at the dialog's bottom right.
+  QElapsedTimer pressed;
+  pressed.start();
+  ASSERT_TRUE(screen.Click(right - 137, bottom - 20));
+  ASSERT_TRUE(run.WaitFor([&] { return LogFile(" Events.log").find("\tRealtime STARTED") != std::string::npos; },
+                          60000))
+      << LogFile(" Events.log") << run.Output().toStdString();
+  const qint64 started = pressed.elapsed();
+  const QString coordinates = Day() + "LOG/" + QDate::currentDate().toString("yyyy-MM-dd") + " Coordinates.csv";
+  ASSERT_TRUE(sounder.Send("$SDDPT,12.34,0.5*56\r\n"));
+  EXPECT_TRUE(run.WaitFor([&] { return ReadFile(coordinates).find("NMEA DPT") != std::string::npos; }))
+      << ReadFile(coordinates);
+  const qint64 recorded = pressed.elapsed();
+  ASSERT_EQ(LogFile(" Events.log").find("Auto-saved"), std::string::npos)
+      << "the save had ended before the sounding was recorded: nothing tested";
+  EXPECT_LT(started, 5000);
+
+  ASSERT_TRUE(run.WaitFor([&] { return LogFile(" Events.log").find("Auto-saved") != std::string::npos; }, 300000))
+      << LogFile(" Events.log") << run.Output().toStdString();
+  const qint64 saved = pressed.elapsed();
+  QFile::remove(slow);
+  const std::string events = LogFile(" Events.log");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(events, m, std::regex("Auto-saved: ([^\\r\\n]+\\.qvt)"))) << events;
+  const std::string drawing = m[1];
+  EXPECT_EQ(ReadFile(QString::fromStdString(drawing)).substr(0, 4), "QVT1");
+  EXPECT_EQ(QDir(Day() + "QVT").entryList(QDir::Files),
+            QStringList{QString::fromStdString(drawing.substr(drawing.rfind('/') + 1))});
+  std::printf("Realtime with a save on a slow folder: survey started after %lld ms, a sounding recorded after %lld "
+              "ms, the drawing saved after %lld ms\n",
+              static_cast<long long>(started), static_cast<long long>(recorded), static_cast<long long>(saved));
 }
 
 }  // namespace

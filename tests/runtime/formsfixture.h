@@ -34,6 +34,9 @@ class FormsTest : public ::testing::Test {
     GNSSOpenTick = SounderOpenTick = LastDepthTick = 0;
     SounderDataSeen = SounderTimeoutReported = false;
     LastFileName.clear();
+    // What a save leaves (the file, the log line, the title) is there when
+    // Save returns; tests of the save under way turn this off.
+    TFNav::SaveEndsBeforeReturn = true;
     GridLayer = UserShapeLayer = EventNumberLayer = VesselLayer = -1;
     CreateForms();
     started_ = true;

@@ -22,6 +22,7 @@
 #include "devices/QuarixSerialGPS.h"
 #include "tests/platform/ptypair.h"
 #include "tests/runtime/formsfixture.h"
+#include "tests/runtime/soundersurvey.h"
 
 namespace {
 
@@ -36,9 +37,7 @@ class EchogramAndMarks : public FormsTest {
   void SetUp() override {
     prompts::CurrentScript() = {};
     ASSERT_TRUE(sounder.Ok());
-    IniFile().WriteString("SERIAL_PORT_MAP", "COM6", sounder.DevicePath());
-    IniFile ini;  // the accepted offsets: SV 1500, no draft
-    offsets::WriteSection(ini, {"0", "0", "0", "1500", "0", "Harbour", "Launch", "Surveyor", ""});
+    MapSounder(sounder);
     platform::SetTickSource([this] { return now; });
     Start();
   }
@@ -49,12 +48,7 @@ class EchogramAndMarks : public FormsTest {
 
   // Starts the survey with the echo sounder (NMEA DPT) at the current tick.
   void StartWithSounder() {
-    FGPS->Port->setCurrentText("COM200");  // no receiver
-    FGPS->SPort->setCurrentText("COM6");
-    FGPS->SensorEnabled->setChecked(true);
-    FGPS->cSBESMessage->setCurrentText("NMEA DPT");
-    FGPS->cSBESMessageChange();
-    FNav->RealtimeClick();
+    StartSounderSurvey();
     ASSERT_TRUE(FNav->ZSENSOR->Active);
     ASSERT_EQ(SounderOpenTick, now);
   }
