@@ -36,15 +36,34 @@ class RepeatGuard : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override {
+    const auto type = e->type();
+    if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress && type != QEvent::KeyRelease)
+      return QObject::eventFilter(watched, e);
+    const auto* k = static_cast<QKeyEvent*>(e);
+    // The X server repeats a held key as a release and a press at the same
+    // moment; Qt marks them as repeats only when it finds the press already
+    // arrived as it reads the release, which a busy moment defeats. A press
+    // that comes at the very moment of the release of its key is a repeat
+    // whatever the mark says.
+    if (type == QEvent::KeyRelease) {
+      if (!k->isAutoRepeat() && k->timestamp() != 0) released_ = {k->key(), k->timestamp()};
+      return QObject::eventFilter(watched, e);
+    }
+    const bool repeat = k->timestamp() != 0 && k->key() == released_.key && k->timestamp() == released_.at;
     // A shortcut is looked for before the key is delivered: the repeat is
     // claimed as a key for the widget (no shortcut runs), then dropped.
-    if ((e->type() == QEvent::ShortcutOverride || e->type() == QEvent::KeyPress) &&
-        RepeatThatWouldActAgain(watched, static_cast<QKeyEvent*>(e))) {
+    if (RepeatThatWouldActAgain(watched, k, repeat)) {
       e->accept();
       return true;
     }
     return QObject::eventFilter(watched, e);
   }
+
+ private:
+  struct {
+    int key = 0;
+    quint64 at = 0;
+  } released_;
 };
 
 class EscapeCloser : public QObject {
@@ -78,8 +97,8 @@ class EscapeCloser : public QObject {
 
 }  // namespace
 
-bool RepeatThatWouldActAgain(const QObject* receiver, const QKeyEvent* key) {
-  if (!key->isAutoRepeat()) return false;
+bool RepeatThatWouldActAgain(const QObject* receiver, const QKeyEvent* key, bool repeat) {
+  if (!key->isAutoRepeat() && !repeat) return false;
   // The key goes to the widget with the focus first.
   const QObject* to = QApplication::focusWidget() ? QApplication::focusWidget() : receiver;
   const int k = key->key();

@@ -8,8 +8,9 @@ class QWidget;
 // A key held down repeats; a key that starts, marks, toggles or closes
 // something (a function key, Escape, Return or Enter, Space on a button,
 // Delete outside a text) acts once per press, never once per repeat. Text
-// keys in an edit, the arrows and the like keep repeating.
-bool RepeatThatWouldActAgain(const QObject* receiver, const QKeyEvent* key);
+// keys in an edit, the arrows and the like keep repeating. repeat: the key
+// is known to be a repeat though not marked as one.
+bool RepeatThatWouldActAgain(const QObject* receiver, const QKeyEvent* key, bool repeat = false);
 
 // From now on the repeats of such keys reach no window of the program.
 // Called again, the guard is put back first in line, before event filters
