@@ -64,9 +64,12 @@ void ShowInFront(QWidget* window) {
   // for, it takes it (a window that only shows things never does).
   const bool takesKeyboard = !(window->windowFlags() & Qt::WindowDoesNotAcceptFocus);
   if (takesKeyboard) window->setAttribute(Qt::WA_ShowWithoutActivating, false);
+  // One shown now is put at its place as it is shown, on the screen; one
+  // open already may have been left off it.
+  const bool open = window->isVisible() && !window->isMinimized();
   if (window->isMinimized()) window->showNormal();
   else window->show();
-  BringOnScreen(window);
+  if (open) BringOnScreen(window);
   window->raise();
   if (takesKeyboard) window->activateWindow();
 }
