@@ -742,4 +742,55 @@ TEST_P(WindowsUnderWindowManager, ReportsAndTheEchogramLeaveTheKeyboardToTheSurv
   EXPECT_EQ(marks(), 30);
 }
 
+// The latency tolerance typed from the keyboard alone: a refused text is
+// never stored, not even the number it begins with, and after the refusal
+// the keyboard is back in the edit; Tab leaves the edit, Escape closes the
+// window.
+TEST_P(WindowsUnderWindowManager, ARefusedLatencyToleranceIsNotStoredAndTheKeyboardComesBack) {
+  ProgramRunner run;
+  StartWindowManager(run);
+  run.WriteSettings("[LATENCY]\neLatencyTol=300\n");
+  ASSERT_TRUE(run.Start(OnDisplay()));
+  const XWindow main = WaitForWindow(run, "Quarix Depthmark");
+  ASSERT_TRUE(main.valid()) << run.Output().toStdString();
+  const auto stored = [&] {
+    QFile f(QString::fromStdString(run.SettingsFile()));
+    if (!f.open(QIODevice::ReadOnly)) return QString();
+    const auto m = QRegularExpression("eLatencyTol=([^\r\n]*)").match(QString::fromUtf8(f.readAll()));
+    return m.hasMatch() ? m.captured(1) : QString();
+  };
+
+  // Tools > Latency Watch/Set; the tolerance is its one field.
+  XWindow latency;
+  for (int attempt = 0; attempt < 3 && !latency.valid(); ++attempt) {
+    Tool("xdotool", {"windowactivate", "--sync", Window("Quarix Depthmark").id});
+    Keys({"alt"});
+    Keys({"Right", "Right", "Down", "Down", "Down", "Return"});
+    run.WaitFor([&] { return (latency = Window("Latency")).valid(); }, 5000);
+  }
+  ASSERT_TRUE(latency.valid());
+  ASSERT_TRUE(run.WaitFor([&] { return ActiveWindow() == Decimal(Window("Latency")); }));
+  Keys({"ctrl+a", "5", "O", "O", "Return"});
+  // The refusal's message, answered with Return.
+  XWindow message;
+  ASSERT_TRUE(run.WaitFor([&] {
+    message = Window("Quarix DM");
+    return message.valid() && ActiveWindow() == Decimal(message);
+  })) << "no refusal";
+  EXPECT_EQ(stored().toStdString(), "300") << "a part of the refused text was stored";
+  Keys({"Return"});
+  ASSERT_TRUE(run.WaitFor([&] { return !Window("Quarix DM").valid(); }));
+  // The keyboard is back in the edit: what is typed now replaces the text.
+  EXPECT_TRUE(run.WaitFor([&] { return ActiveWindow() == Decimal(Window("Latency")); }))
+      << "active: " << ActiveWindow().toStdString();
+  Keys({"ctrl+a", "2", "5", "0", "Tab"});
+  EXPECT_TRUE(run.WaitFor([&] { return stored() == "250"; })) << stored().toStdString();
+  // Tab left the edit for the main window.
+  EXPECT_TRUE(run.WaitFor([&] { return ActiveWindow() == Decimal(main); })) << "active: " << ActiveWindow().toStdString();
+  // Escape closes the window.
+  Tool("xdotool", {"windowactivate", "--sync", Window("Latency").id});
+  Keys({"Escape"});
+  EXPECT_TRUE(run.WaitFor([&] { return !Window("Latency").valid(); })) << "Escape left the latency window open";
+}
+
 }  // namespace
