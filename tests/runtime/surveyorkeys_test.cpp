@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -146,6 +147,19 @@ TEST_F(SurveyorKeys, AKeyHeldDownActsOnce) {
   ASSERT_NE(once, mode);
   FNav->fcad->DepthSpeedDisplayMode = mode;
   Hold(Qt::Key_F2, 1500);
+  EXPECT_EQ(FNav->fcad->DepthSpeedDisplayMode, once);
+  // Repeats Qt did not mark as such (read at a busy moment): a release and
+  // a press of the key at the same moment of the server's clock.
+  FNav->fcad->DepthSpeedDisplayMode = mode;
+  QWidget* to = FNav->focusWidget() ? FNav->focusWidget() : FNav;
+  for (quint64 at = 1000; at < 1600; at += 40) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_F2, Qt::NoModifier);
+    press.setTimestamp(at);
+    QApplication::sendEvent(to, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_F2, Qt::NoModifier);
+    release.setTimestamp(at + 40);
+    QApplication::sendEvent(to, &release);
+  }
   EXPECT_EQ(FNav->fcad->DepthSpeedDisplayMode, once);
 
   Activate(FNav);
