@@ -19,5 +19,8 @@ bool ShowStoredNumber(QLineEdit* edit, bool integer) {
 void RefuseTypedText(QLineEdit* edit, const std::string& message) {
   const QSignalBlocker quiet(edit);
   prompts::ShowMessage(QString::fromStdString(message));
+  // The keyboard comes back to the edit, in its own window, whatever
+  // window the message's closing handed it to.
+  edit->window()->activateWindow();
   edit->setFocus();
 }

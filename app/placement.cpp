@@ -1,5 +1,6 @@
 #include "app/placement.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QMargins>
@@ -303,27 +304,47 @@ class HideWatcher : public QObject {
   void (*action_)(QWidget*);
 };
 
+// The screens set in place of the system's (SetScreenAreas); none: the system's.
+ScreenAreas setScreens;
+
+ScreenAreas Screens() {
+  if (!setScreens.empty()) return setScreens;
+  ScreenAreas all;
+  for (const QScreen* s : QGuiApplication::screens()) all.emplace_back(s->geometry(), s->availableGeometry());
+  if (all.empty()) all.emplace_back(QRect(0, 0, 1920, 1080), QRect(0, 0, 1920, 1080));
+  return all;
+}
+
+// The screen that holds the point, the primary screen when none does.
+std::pair<QRect, QRect> ScreenAt(QPoint at) {
+  const ScreenAreas all = Screens();
+  for (const auto& s : all)
+    if (s.first.contains(at)) return s;
+  return all.front();
+}
+
 // The place for a frame of that size at `at` where the window can be seen
-// and reached, on the screen that holds its top-left corner (the primary
-// screen when none does): a corner beyond the screen goes to its edge, so
-// that the title bar is on it. With `whole`, a frame that fits within the
+// and reached on that screen: a corner beyond the screen goes to its edge,
+// so that the title bar is on it. With `whole`, a frame that fits within the
 // part of the screen the task bar and the docks leave free is moved into
 // it, so that the buttons at its foot are neither off the screen nor under
 // the task bar.
-QPoint OnScreen(QPoint at, QSize frame, bool whole) {
-  const QScreen* screen = QGuiApplication::screenAt(at);
-  if (!screen) screen = QGuiApplication::primaryScreen();
-  const QRect all = screen ? screen->geometry() : QRect(0, 0, 1920, 1080);
+QPoint OntoScreen(QPoint at, QSize frame, const std::pair<QRect, QRect>& screen, bool whole) {
+  const QRect& all = screen.first;
   if (at.x() < all.left() || at.x() > all.right()) at.rx() = all.left();
   if (at.y() < all.top() || at.y() > all.bottom()) at.ry() = all.top();
   if (!whole) return at;
-  const QRect free = screen ? screen->availableGeometry() : all;
+  const QRect& free = screen.second;
   if (frame.width() <= free.width())
     at.rx() = std::clamp(at.x(), free.left(), free.right() + 1 - frame.width());
   if (frame.height() <= free.height())
     at.ry() = std::clamp(at.y(), free.top(), free.bottom() + 1 - frame.height());
   return at;
 }
+
+// The same on the screen that holds its top-left corner (the primary screen
+// when none does).
+QPoint OnScreen(QPoint at, QSize frame, bool whole) { return OntoScreen(at, frame, ScreenAt(at), whole); }
 
 // Puts the frame's top-left corner at `at` (brought onto the screen), now
 // by the margins the frame will have, and again once the window manager has
@@ -514,4 +535,66 @@ void SetDefaultPlace(QWidget* window, std::function<QRect()> area, Qt::Corner co
   if (!PlacementTracker::Of(window)->EverShown() &&
       !window->findChild<QObject*>(FirstPlacer::kName, Qt::FindDirectChildrenOnly))
     new FirstPlacer(window);
+}
+
+void BringOnScreen(QWidget* window) {
+  if (!window || !window->isVisible() || window->isMinimized() || window->isMaximized() || window->isFullScreen())
+    return;
+  const QRect frame = FrameOf(window);
+  // The screen that holds the most of it.
+  const ScreenAreas all = Screens();
+  std::pair<QRect, QRect> screen = all.front();
+  qint64 most = 0;
+  for (const auto& s : all) {
+    const QRect common = s.first & frame;
+    const qint64 area = common.isEmpty() ? 0 : qint64(common.width()) * common.height();
+    if (area > most) {
+      most = area;
+      screen = s;
+    }
+  }
+  const QPoint at = OntoScreen(frame.topLeft(), frame.size(), screen, true);
+  if (at != frame.topLeft()) PlaceFrame(window, at, {-1, -1}, false);
+}
+
+namespace {
+void BringAllOnScreen() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isWindow() && w->windowType() != Qt::Popup && w->windowType() != Qt::ToolTip) BringOnScreen(w);
+}
+
+// Watches the screens: one that changes its size, a new one and one that
+// goes away bring the windows back onto the screens.
+class ScreenWatch : public QObject {
+ public:
+  static void Start() {
+    static ScreenWatch* watch = nullptr;
+    if (watch) return;
+    watch = new ScreenWatch(qApp);
+  }
+
+ private:
+  explicit ScreenWatch(QObject* parent) : QObject(parent) {
+    for (QScreen* s : QGuiApplication::screens()) Watch(s);
+    connect(qApp, &QGuiApplication::screenAdded, this, [this](QScreen* s) {
+      Watch(s);
+      Changed();
+    });
+    connect(qApp, &QGuiApplication::screenRemoved, this, [this] { Changed(); });
+  }
+  void Watch(QScreen* s) {
+    connect(s, &QScreen::geometryChanged, this, [this] { Changed(); });
+    connect(s, &QScreen::availableGeometryChanged, this, [this] { Changed(); });
+  }
+  // Once the change has gone through (a screen taken away moves its
+  // windows to another first).
+  void Changed() { QTimer::singleShot(0, this, [] { BringAllOnScreen(); }); }
+};
+}  // namespace
+
+void KeepWindowsOnScreens() { ScreenWatch::Start(); }
+
+void SetScreenAreas(ScreenAreas screens) {
+  setScreens = std::move(screens);
+  BringAllOnScreen();
 }

@@ -8,6 +8,8 @@
 #include <QtCore/qnamespace.h>
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 class QRect;
 class QWidget;
@@ -39,3 +41,20 @@ void SetDefaultPlace(QWidget* window, std::function<QRect()> area, Qt::Corner co
 // never placed itself is placed anew by the window manager at every showing
 // (back to its first place, whatever the user did).
 void KeepPlaceWhenHidden(QWidget* window);
+
+// Puts a shown window wholly on the screen that holds the most of it (the
+// primary screen when none does), in the part the task bar leaves free, as
+// far as it fits there; a window wholly on its screen stays where it is.
+void BringOnScreen(QWidget* window);
+
+// From now on, a screen that changes its size or goes away brings every
+// shown window that left it back onto a screen (BringOnScreen); a hidden one
+// comes back onto the screen when it is shown again.
+void KeepWindowsOnScreens();
+
+// The screens as the placement sees them, each its whole area and the part
+// the task bar leaves free, the primary one first; empty: the system's
+// screens. Setting them is a change of the screens (the windows are
+// brought back onto them), as a display server's change is.
+using ScreenAreas = std::vector<std::pair<QRect, QRect>>;
+void SetScreenAreas(ScreenAreas screens);

@@ -6,6 +6,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include "app/placement.h"
+
 namespace {
 
 class StackingGuard : public QObject {
@@ -58,8 +60,30 @@ void KeepWindowsAboveMainWindow(QWidget* mainWindow) {
 
 void ShowInFront(QWidget* window) {
   if (!window) return;
+  // Shown by the program before, it was shown without the keyboard; asked
+  // for, it takes it (a window that only shows things never does).
+  const bool takesKeyboard = !(window->windowFlags() & Qt::WindowDoesNotAcceptFocus);
+  if (takesKeyboard) window->setAttribute(Qt::WA_ShowWithoutActivating, false);
+  // One shown now is put at its place as it is shown, on the screen; one
+  // open already may have been left off it.
+  const bool open = window->isVisible() && !window->isMinimized();
   if (window->isMinimized()) window->showNormal();
   else window->show();
+  if (open) BringOnScreen(window);
   window->raise();
-  window->activateWindow();
+  if (takesKeyboard) window->activateWindow();
+}
+
+void ShowWithoutFocus(QWidget* window) {
+  if (!window || window->isVisible()) return;
+  window->setAttribute(Qt::WA_ShowWithoutActivating, true);
+  window->show();
+}
+
+void NeverTakesKeyboard(QWidget* window) {
+  if (!window) return;
+  window->setAttribute(Qt::WA_ShowWithoutActivating, true);
+  window->setWindowFlag(Qt::WindowDoesNotAcceptFocus, true);
+  window->setFocusPolicy(Qt::NoFocus);
+  for (QWidget* child : window->findChildren<QWidget*>()) child->setFocusPolicy(Qt::NoFocus);
 }

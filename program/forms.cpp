@@ -2,12 +2,14 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QPushButton>
 #include <QThread>
 
 #include "platform/termination.h"
 
 #include "app/About.h"
 #include "app/helpers.h"
+#include "app/keys.h"
 #include "app/placement.h"
 #include "app/taborder.h"
 #include "app/textfile.h"
@@ -34,12 +36,23 @@ namespace {
 // profile graph by the sound-velocity window's Graph, the RTCM report window by
 // the NTRIP window's report, and the NTRIP window, owned by the main window,
 // by its NTRIP command. The NTRIP window centres itself on the main window.
-TfSVPGraph* MakeProfileGraph() { return new TfSVPGraph(); }
+// Each closes on Escape as its Cancel or Close button does.
+TfSVPGraph* MakeProfileGraph() {
+  auto* w = new TfSVPGraph();
+  CloseOnEscape(w, w->bCancel);
+  return w;
+}
 
-TfRTCMParsing* MakeRTCMReportWindow() { return new TfRTCMParsing(); }
+TfRTCMParsing* MakeRTCMReportWindow() {
+  auto* w = new TfRTCMParsing();
+  CloseOnEscape(w);
+  return w;
+}
 
 TfrmNTRIPSettings* MakeNtripWindow(QWidget* owner) {
-  return new TfrmNTRIPSettings(windowlinks::MainWindowArea(), MakeRTCMReportWindow, owner);
+  auto* w = new TfrmNTRIPSettings(windowlinks::MainWindowArea(), MakeRTCMReportWindow, owner);
+  CloseOnEscape(w, w->btnClose);
+  return w;
 }
 }  // namespace
 
@@ -73,6 +86,14 @@ void CreateForms() {
     SetReadingTabOrder(w);
     KeepPlaceWhenHidden(w);
   }
+  // Every window the surveyor types in closes on Escape as its Cancel or
+  // Close button does (the offsets dialog presses its Cancel itself; the
+  // windows that never take the keyboard do not see the key).
+  for (QWidget* w : std::initializer_list<QWidget*>{Navset, FShape, fRealtime, formAbout, fSVP, fLatency})
+    CloseOnEscape(w);
+  CloseOnEscape(FGPS, FGPS->BitBtn2);
+  CloseOnEscape(fRunline1, fRunline1->bClose);
+  CloseOnEscape(fTheme, fTheme->bCancel);
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include "program/forms.h"
 #include "app/fonts.h"
 #include "app/helpers.h"
+#include "app/stacking.h"
 #include "app/startup.h"
 #include "app/themes.h"
 #include "devices/QuarixSerialGPS.h"
@@ -33,7 +34,7 @@ int main(int argc, char** argv) {
     CreateForms();
     SetEventLogProblemHandler([](const std::string& text) {
       if (!FMsg) return;
-      FMsg->show();
+      ShowWithoutFocus(FMsg);
       FMsg->AddLine(QString::fromStdString(text));
     });
     // A logout, a shutdown or Ctrl+C closes the program as File > Exit does;

@@ -11,6 +11,7 @@
 #include "app/settingsfile.h"
 #include "app/themes.h"
 #include "app/typednumber.h"
+#include "runtime/unavigation.h"
 #include "runtime/windowlogic.h"
 #include "ui/QuarixTranslation.h"
 
@@ -56,23 +57,35 @@ TfLatency::TfLatency(QWidget* parent)
 
   const std::string stored = IniFile().ReadString("LATENCY", "eLatencyTol", "");
   eLatencyTol->setText(QString::fromStdString(StoredLatencyTolerance(stored)));
-  connect(eLatencyTol, &QLineEdit::textChanged, this, &TfLatency::eLatencyTolChange);
   connect(eLatencyTol, &QLineEdit::editingFinished, this, &TfLatency::eLatencyTolExit);
   connect(eCurrentLatency, &QLineEdit::textChanged, this, &TfLatency::eCurrentLatencyChange);
 }
 
-// Each number typed is stored as it is stored everywhere, with the period; a
-// text on its way to a number ("", "-") is not, so the next start does not
-// fall back to the default.
-void TfLatency::eLatencyTolChange() {
+// The tolerance is stored once it is accepted, as it is stored everywhere
+// (with the period), never while it is being typed: the beginning of a text
+// that is then refused ("5" of "5OO") is no tolerance.
+bool TfLatency::AcceptTolerance() {
+  if (!ShowStoredNumber(eLatencyTol)) {
+    RefuseTypedText(eLatencyTol, NotANumberMessage("Tolerence", eLatencyTol->text().toStdString(), InCurrentLanguage));
+    return false;
+  }
   const std::string text = eLatencyTol->text().toStdString();
-  double tolerance = 0;
-  if (ReadTypedNumber(text, tolerance)) IniFile().WriteString("LATENCY", "eLatencyTol", StoredNumberText(text));
+  IniFile ini;
+  if (ini.ReadString("LATENCY", "eLatencyTol", "") != text) ini.WriteString("LATENCY", "eLatencyTol", text);
+  return true;
 }
 
-void TfLatency::eLatencyTolExit() {
-  if (ShowStoredNumber(eLatencyTol)) return;
-  RefuseTypedText(eLatencyTol, NotANumberMessage("Tolerence", eLatencyTol->text().toStdString(), InCurrentLanguage));
+void TfLatency::eLatencyTolExit() { AcceptTolerance(); }
+
+// The tolerance is the one field of the window to type in: Tab and
+// Shift+Tab leave it, once it is accepted, for the main window.
+bool TfLatency::focusNextPrevChild(bool next) {
+  if (focusWidget() != eLatencyTol) return QWidget::focusNextPrevChild(next);
+  if (AcceptTolerance() && FNav) {
+    FNav->raise();
+    FNav->activateWindow();
+  }
+  return true;
 }
 
 // A text that is no number (a tolerance typed with letters, an empty edit)

@@ -15,14 +15,18 @@ class TfLatency : public QWidget {
   QLineEdit* eLatencyAveraged;  // written by the navigation loop
   QLineEdit* eLatencyTol;       // the tolerance, kept in [LATENCY] eLatencyTol
 
-  void eLatencyTolChange();      // stores a typed number
-  void eLatencyTolExit();        // shows the number as stored, or refuses the text
+  void eLatencyTolExit();        // stores the number and shows it as stored, or refuses the text
   void eCurrentLatencyChange();  // colours the group
 
   // The group's colour as last set (TColor); clBtnFace until the first reading.
   unsigned GroupColor() const { return groupColor_; }
 
+ protected:
+  bool focusNextPrevChild(bool next) override;
+
  private:
+  // Whether the tolerance typed is a number: stored then, refused otherwise.
+  bool AcceptTolerance();
   unsigned groupColor_;
 };
 

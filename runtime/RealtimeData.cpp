@@ -154,14 +154,16 @@ void TfRealtime::btHideClick() {
     FNav->tShape->hide();
     hide();
   } else if (btHideImageIndex == 1) {
-    show();
+    // Back with the tool bars, by the main window's Escape: the keyboard
+    // stays with the main window.
+    ShowWithoutFocus(this);
     FNav->tRealtime->show();
     FNav->tDraw->show();
     FNav->pRealtime->show();
-    if (Navset) Navset->show();
+    ShowWithoutFocus(Navset);
     FNav->SetCompactFrame(false);
     SetHideImage(0);
-    if (fWaterfal && FNav->ZSENSOR->Active && FNav->tEchogram->isActive()) fWaterfal->show();
+    if (FNav->ZSENSOR->Active && FNav->tEchogram->isActive()) ShowWithoutFocus(fWaterfal);
     FNav->tShape->show();
   }
 }

@@ -5,6 +5,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "app/stacking.h"
+
 TFMsg* FMsg = nullptr;
 
 TFMsg::TFMsg(QWidget* parent) : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint) {
@@ -21,6 +23,9 @@ TFMsg::TFMsg(QWidget* parent) : QWidget(parent, Qt::Window | Qt::WindowStaysOnTo
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(Msg);
+
+  // It tells; the keyboard stays where the surveyor works.
+  NeverTakesKeyboard(this);
 
   Timer1 = new QTimer(this);
   Timer1->setInterval(4000);

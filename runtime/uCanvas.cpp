@@ -9,6 +9,7 @@
 #include "app/color.h"
 #include "app/placement.h"
 #include "app/settingsfile.h"
+#include "app/stacking.h"
 #include "settings/unavset.h"
 #include "runtime/unavigation.h"
 
@@ -74,6 +75,8 @@ TfWaterfal::TfWaterfal(QWidget* parent)
   setFont(QFont(QStringLiteral("Tahoma"), 8));
   setMouseTracking(true);  // the edge cursors follow the mouse without a button
   resize(388, 147);
+  // It shows the depths; the keyboard stays where the surveyor works.
+  NeverTakesKeyboard(this);
 }
 
 void TfWaterfal::DrawEchogram(double NewDepth, double FallbackTop, double FallbackBottom,

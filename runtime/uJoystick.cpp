@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QTimer>
 
+#include "app/stacking.h"
+
 #include "settings/UGPS.h"
 
 TfJoystick* fJoystick = nullptr;
@@ -29,6 +31,8 @@ TfJoystick::TfJoystick(QWidget* parent)
   Timer1->setInterval(1000);
   connect(Timer1, &QTimer::timeout, this, &TfJoystick::Timer1Timer);
   Timer1->start();
+  // It shows the battery; the keyboard stays where the surveyor works.
+  NeverTakesKeyboard(this);
   show();
 }
 

@@ -33,6 +33,7 @@
 #include "app/displaysettings.h"
 #include "app/formats.h"
 #include "app/helpers.h"
+#include "app/keys.h"
 #include "app/placement.h"
 #include "app/stacking.h"
 #include "app/settingsfile.h"
@@ -329,6 +330,11 @@ void TFNav::FormCreate() {
   // 8. The selection button, and the keys seen by the window before its controls.
   connect(bMouseSelect, &QToolButton::clicked, this, [this] { bMouseSelectClick(bMouseSelect); });
   qApp->installEventFilter(this);
+  // A held key acts once (one F12, one mark); the guard sees keys before
+  // this window does.
+  ActOncePerKeyPress();
+  // A screen that shrinks or goes away leaves no window out of reach.
+  KeepWindowsOnScreens();
   // The windows that stay on top of this one never cover one the user opens.
   KeepWindowsAboveMainWindow(this);
 
@@ -442,7 +448,7 @@ void TFNav::FormShow() {
   // The navigation settings are shown already; the offsets and the battery now.
   for (QWidget* w : std::initializer_list<QWidget*>{Navset, Offsets, fJoystick})
     if (w) RestoreFormPlacement(w, false);
-  if (fJoystick) fJoystick->show();
+  ShowWithoutFocus(fJoystick);
   placed_ = true;
   // The offsets are what the surveyor fills first: the dialog takes the
   // keyboard, and this window, mapped after it, does not take it away.
@@ -567,7 +573,7 @@ void TFNav::StartSurvey() {
   if (!ZGPS1->Active) {
     const std::string text = "Could not open GPS port " + TQuarixSerialGPS::PortName(ZGPS1->Port);
     FMsg->AddLine(Q(text));
-    FMsg->show();
+    ShowWithoutFocus(FMsg);
     LogEvent(text);
   }
 
@@ -583,7 +589,7 @@ void TFNav::StartSurvey() {
     if (!ZSENSOR->Active) {
       const std::string text = "Could not open sensor port " + TQuarixSerialGPS::PortName(ZSENSOR->Port);
       FMsg->AddLine(Q(text));
-      FMsg->show();
+      ShowWithoutFocus(FMsg);
       LogEvent(text);
     }
     tEchogram->start();

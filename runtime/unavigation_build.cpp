@@ -158,8 +158,15 @@ void TFNav::BuildMenu() {
   // The menu's keys (Ctrl+S, F10, F12 for an event mark, Ctrl+Q, ...) work
   // also while the menu bar is hidden with the map alone on the screen: a
   // hidden menu bar would take them with it.
+  // They also work whatever window of the program has the keyboard (a
+  // report or a settings window on top), and a key held down runs its
+  // command once.
   for (QAction* a : MainMenu1->findChildren<QAction*>())
-    if (!a->shortcut().isEmpty()) addAction(a);
+    if (!a->shortcut().isEmpty()) {
+      a->setShortcutContext(Qt::ApplicationShortcut);
+      a->setAutoRepeat(false);
+      addAction(a);
+    }
 }
 
 void TFNav::BuildToolBars() {

@@ -16,6 +16,7 @@
 #include <QToolButton>
 
 #include "app/About.h"
+#include "app/keys.h"
 #include "app/settingsfile.h"
 #include "app/stacking.h"
 #include "ntrip/uNTRIPSettings.h"
@@ -152,6 +153,9 @@ void TFNav::sStatusBarDblClick(QObject* Sender) {
 }
 
 void TFNav::TranslationEditor1Click(QObject* Sender) {
-  if (!fTranslationEditor) fTranslationEditor = new TfTranslationEditor(nullptr);
+  if (!fTranslationEditor) {
+    fTranslationEditor = new TfTranslationEditor(nullptr);
+    CloseOnEscape(fTranslationEditor);
+  }
   ShowInFront(fTranslationEditor);
 }

@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "app/helpers.h"
+#include "app/stacking.h"
 #include "canvas/QuarixCanvas.h"
 #include "settings/unavset.h"
 #include "planning/URunlines.h"
@@ -326,10 +327,10 @@ void TFNav::fcadDblClick(QObject*) {
   tRealtime->show();
   tDraw->show();
   pRealtime->show();
-  if (Navset) Navset->show();
+  ShowWithoutFocus(Navset);
   SetCompactFrame(false);
   fRealtime->SetHideImage(0);
-  if (fWaterfal && SounderDataSeen) fWaterfal->show();
+  if (SounderDataSeen) ShowWithoutFocus(fWaterfal);
   tShape->show();
 }
 
@@ -376,7 +377,7 @@ void TFNav::tEchogramTimer(QObject*) {
 
 void TFNav::Echogram1Click(QObject*) {
   if (ZSENSOR && ZSENSOR->Active) {
-    if (fWaterfal) fWaterfal->show();
+    ShowInFront(fWaterfal);
   } else {
     prompts::ShowMessage("Sensor is not connected. Connect sensor to view waterfall.");
   }

@@ -22,6 +22,7 @@
 #include "app/formats.h"
 #include "app/helpers.h"
 #include "app/settingsfile.h"
+#include "app/stacking.h"
 #include "canvas/QuarixCanvas.h"
 #include "settings/UGPS.h"
 #include "settings/unavset.h"
@@ -242,7 +243,7 @@ TFNav::SurveyRoad& TFNav::SurveyState() {
 
 void TFNav::SurveyReport(const std::string& Text) {
   if (FMsg) {
-    FMsg->show();
+    ShowWithoutFocus(FMsg);
     FMsg->AddLine(Q(Text));
   }
   LogEvent(Text);
@@ -413,7 +414,7 @@ void TFNav::ZSENSORNewCommand(QObject* Sender, const std::string& Line) {
   // The watchdog hears the line; the first line of a run shows the echogram
   // and the depth frames.
   if (SounderWatch.DepthLine(arrived)) {
-    if (fWaterfal) fWaterfal->show();
+    ShowWithoutFocus(fWaterfal);
     if (fRealtime) {
       fRealtime->DepthFrameHi->show();
       if (messageType == "Quarix XDR LO" || messageType == "Quarix XDR H/L") fRealtime->DepthFrameLo->show();

@@ -6,6 +6,7 @@
 // same size at every start.
 #include <gtest/gtest.h>
 
+#include <QDate>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -23,6 +24,7 @@
 #include <vector>
 #include <string>
 
+#include "tests/platform/ptypair.h"
 #include "tests/support/programrunner.h"
 #include "ui/keyboardlayout.h"
 
@@ -659,6 +661,136 @@ TEST_P(WindowsUnderWindowManager, WindowsComeBackWhereTheyWereClosed) {
         << w.title << " at " << Frame(Window(w.title)).x() << "," << Frame(Window(w.title)).y()
         << " after the restart, in place of " << w.frame.x() << "," << w.frame.y();
   }
+}
+
+// A survey started, stopped and started again with Space on the Realtime
+// button and events marked with F12, from the keyboard alone, while the
+// program shows its reports (the receiver's port that does not open, the
+// echo sounder gone silent) and the echogram: every mark is taken and every
+// start and stop done. F12 held down marks once.
+TEST_P(WindowsUnderWindowManager, ReportsAndTheEchogramLeaveTheKeyboardToTheSurveyor) {
+  ProgramRunner run;
+  StartWindowManager(run);
+  PtyPair sounder;
+  ASSERT_TRUE(sounder.Ok());
+  const auto port = [](const char* section, const char* name) {
+    return std::string("[") + section + "]\nPort No=" + name +
+           "\nBaud Rate=9600\nData Width=8\nStop Bits=1\nParity=None\nPriority=Normal\nDelay=10\n"
+           "NMEA LOG=True\nLog Time=False\nEnable DTR=False\nEnable RTS=False\n";
+  };
+  // The receiver's COM5 is mapped to no device: its port does not open.
+  run.WriteSettings("[SERIAL_PORT_MAP]\nCOM6=" + sounder.DevicePath() + "\n" +
+                    port("GPS1 COMUNICATION SETTINGS", "COM5") + port("SENSOR COMUNICATION SETTINGS", "COM6") +
+                    "Sensor Enabled=1\ncSBESMessage=NMEA DPT\neSBESFormat=%*6s,%lf\n"
+                    "[ECHOSOUNDER_OFFSETS]\nOffset A=0.50\nOffset B=2.00\nOffset C=1.50\nSV=1480\n"
+                    "Tide Height=1.00\nSurveyor=Ann\nSurveyBoat=Boat\nSurveyLocation=Bay\n");
+  ASSERT_TRUE(run.Start(OnDisplay()));
+  const XWindow main = WaitForWindow(run, "Quarix Depthmark");
+  const XWindow dialog = WaitForWindow(run, "Offsets Essential");
+  ASSERT_TRUE(main.valid() && dialog.valid()) << run.Output().toStdString();
+  const QString today = QDate::currentDate().toString("yyyy-MM-dd");
+  const QString eventsLog = QString::fromStdString(run.Home()) + "QVT/" + today + "/LOG/" + today + " Events.log";
+  const auto events = [&] {
+    QFile f(eventsLog);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+  };
+  const auto marks = [&] { return static_cast<int>(events().count("Event No:")); };
+
+  // The offsets dialog has the keyboard at the start; Escape cancels it.
+  ASSERT_TRUE(run.WaitFor([&] { return ActiveWindow() == Decimal(dialog); }));
+  Keys({"Escape"});
+  ASSERT_TRUE(run.WaitFor([&] { return !Window("Offsets Essential").valid(); })) << "Escape left the offsets open";
+
+  // Realtime, nine Tabs from the first tool of the drawing tool bar, which
+  // has the keyboard in the main window.
+  Tool("xdotool", {"windowactivate", "--sync", main.id});
+  Keys({"Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "space"});
+  ASSERT_TRUE(run.WaitFor([&] { return events().count("Realtime STARTED") == 1; })) << events().toStdString();
+  ASSERT_TRUE(run.WaitFor([&] { return Window("Message Window").valid(); })) << "the start's report was not shown";
+  // The first depth shows the echogram.
+  ASSERT_TRUE(sounder.Send("$SDDPT,12.34,0.5*56\r\n"));
+  EXPECT_TRUE(run.WaitFor([&] { return Window("Acoustic").valid(); })) << "no echogram";
+
+  // Marks while the report and the echogram are on top.
+  Tool("xdotool", {"key", "--delay", "150", "F12", "F12", "F12", "F12", "F12", "F12", "F12", "F12", "F12", "F12"});
+  EXPECT_TRUE(run.WaitFor([&] { return marks() == 10; }, 5000)) << marks() << " of 10 marks taken";
+  EXPECT_NE(ActiveWindow().toStdString(), Decimal(Window("Message Window")).toStdString()) << "the report took the keyboard";
+
+  // The echo sounder falls silent: its report comes 5 s after its last
+  // depth, while the surveyor marks on.
+  for (int i = 0; i < 16; ++i) {
+    Keys({"F12"});
+    QThread::msleep(400);
+  }
+  EXPECT_TRUE(events().contains("Sensor TimeOut.")) << events().toStdString();
+  EXPECT_TRUE(run.WaitFor([&] { return marks() == 26; }, 5000)) << marks() << " of 26 marks taken";
+
+  // Stop and start again with Space: the button still has the keyboard.
+  Keys({"space"});
+  EXPECT_TRUE(run.WaitFor([&] { return events().count("Realtime STOPPED") == 1; })) << "the stop was not done";
+  Keys({"space"});
+  EXPECT_TRUE(run.WaitFor([&] { return events().count("Realtime STARTED") == 2; })) << "the start was not done";
+  ASSERT_TRUE(run.WaitFor([&] { return Window("Message Window").valid(); }));
+  Keys({"F12", "F12", "F12"});
+  EXPECT_TRUE(run.WaitFor([&] { return marks() == 29; }, 5000)) << marks() << " of 29 marks taken";
+
+  // F12 held down for 1.5 s (the server repeats it): one mark.
+  Tool("xdotool", {"keydown", "F12"});
+  QThread::msleep(1500);
+  Tool("xdotool", {"keyup", "F12"});
+  run.WaitFor([] { return false; }, 1000);
+  EXPECT_EQ(marks(), 30);
+}
+
+// The latency tolerance typed from the keyboard alone: a refused text is
+// never stored, not even the number it begins with, and after the refusal
+// the keyboard is back in the edit; Tab leaves the edit, Escape closes the
+// window.
+TEST_P(WindowsUnderWindowManager, ARefusedLatencyToleranceIsNotStoredAndTheKeyboardComesBack) {
+  ProgramRunner run;
+  StartWindowManager(run);
+  run.WriteSettings("[LATENCY]\neLatencyTol=300\n");
+  ASSERT_TRUE(run.Start(OnDisplay()));
+  const XWindow main = WaitForWindow(run, "Quarix Depthmark");
+  ASSERT_TRUE(main.valid()) << run.Output().toStdString();
+  const auto stored = [&] {
+    QFile f(QString::fromStdString(run.SettingsFile()));
+    if (!f.open(QIODevice::ReadOnly)) return QString();
+    const auto m = QRegularExpression("eLatencyTol=([^\r\n]*)").match(QString::fromUtf8(f.readAll()));
+    return m.hasMatch() ? m.captured(1) : QString();
+  };
+
+  // Tools > Latency Watch/Set; the tolerance is its one field.
+  XWindow latency;
+  for (int attempt = 0; attempt < 3 && !latency.valid(); ++attempt) {
+    Tool("xdotool", {"windowactivate", "--sync", Window("Quarix Depthmark").id});
+    Keys({"alt"});
+    Keys({"Right", "Right", "Down", "Down", "Down", "Return"});
+    run.WaitFor([&] { return (latency = Window("Latency")).valid(); }, 5000);
+  }
+  ASSERT_TRUE(latency.valid());
+  ASSERT_TRUE(run.WaitFor([&] { return ActiveWindow() == Decimal(Window("Latency")); }));
+  Keys({"ctrl+a", "5", "O", "O", "Return"});
+  // The refusal's message, answered with Return.
+  XWindow message;
+  ASSERT_TRUE(run.WaitFor([&] {
+    message = Window("Quarix DM");
+    return message.valid() && ActiveWindow() == Decimal(message);
+  })) << "no refusal";
+  EXPECT_EQ(stored().toStdString(), "300") << "a part of the refused text was stored";
+  Keys({"Return"});
+  ASSERT_TRUE(run.WaitFor([&] { return !Window("Quarix DM").valid(); }));
+  // The keyboard is back in the edit: what is typed now replaces the text.
+  EXPECT_TRUE(run.WaitFor([&] { return ActiveWindow() == Decimal(Window("Latency")); }))
+      << "active: " << ActiveWindow().toStdString();
+  Keys({"ctrl+a", "2", "5", "0", "Tab"});
+  EXPECT_TRUE(run.WaitFor([&] { return stored() == "250"; })) << stored().toStdString();
+  // Tab left the edit for the main window.
+  EXPECT_TRUE(run.WaitFor([&] { return ActiveWindow() == Decimal(main); })) << "active: " << ActiveWindow().toStdString();
+  // Escape closes the window.
+  Tool("xdotool", {"windowactivate", "--sync", Window("Latency").id});
+  Keys({"Escape"});
+  EXPECT_TRUE(run.WaitFor([&] { return !Window("Latency").valid(); })) << "Escape left the latency window open";
 }
 
 }  // namespace

@@ -43,10 +43,12 @@ TEST(LatencyWindow, ColourAgainstTheToleranceAndTheStoredTolerance) {
   EXPECT_EQ(w.GroupColor(), clRed);
   EXPECT_TRUE(prompts::CurrentScript().shown.empty());
 
-  // Every number typed into the tolerance is stored; letters are not, so
-  // the next start does not fall back to 500.
-  EXPECT_EQ(IniFile().ReadString("LATENCY", "eLatencyTol", ""), "500");
+  // The tolerance is stored once accepted (on leaving the edit); letters
+  // never are, so the next start does not fall back to 500.
+  EXPECT_EQ(IniFile().ReadString("LATENCY", "eLatencyTol", ""), "300");
   w.eLatencyTol->setText("750");
+  EXPECT_EQ(IniFile().ReadString("LATENCY", "eLatencyTol", ""), "300");
+  w.eLatencyTolExit();
   EXPECT_EQ(IniFile().ReadString("LATENCY", "eLatencyTol", ""), "750");
   // Leaving the edit with letters in it refuses them.
   prompts::CurrentScript().shown.clear();
@@ -67,8 +69,8 @@ TEST(LatencyWindow, ToleranceTypedWithADecimalComma) {
     w.eLatencyTol->setText("0,5");
     w.eCurrentLatency->setText("3");
     EXPECT_EQ(w.GroupColor(), clRed);
-    EXPECT_EQ(IniFile().ReadString("LATENCY", "eLatencyTol", ""), "0.5");
     w.eLatencyTolExit();
+    EXPECT_EQ(IniFile().ReadString("LATENCY", "eLatencyTol", ""), "0.5");
     EXPECT_EQ(w.eLatencyTol->text(), "0.5");
     EXPECT_TRUE(prompts::CurrentScript().shown.empty());
   }

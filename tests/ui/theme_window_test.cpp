@@ -9,6 +9,7 @@
 #include <QPushButton>
 
 #include "app/color.h"
+#include "app/placement.h"
 #include "app/settingsfile.h"
 #include "app/themes.h"
 #include "canvas/QuarixCanvas.h"
@@ -56,6 +57,7 @@ class ThemeWithMap : public FormsTest {
   void TearDown() override {
     FormsTest::TearDown();
     ApplyTheme(kDefaultStyleName);
+    SetScreenAreas({});
   }
 };
 
@@ -145,6 +147,13 @@ TEST_F(ThemeWindow, SettingsFileThatCannotBeWrittenIsReportedAndTheWindowStays) 
 
 TEST_F(ThemeWithMap, MapTakesThePanelColourOfThePreviewAndOfTheRestoredStyle) {
   ApplyTheme("Light");
+  // A screen as large as a helm station's, with room around the main window
+  // for the taller theme window centred on it: a window opened is put
+  // wholly on the screen (the offscreen platform's, 800 x 600, is smaller
+  // than the main window).
+  SetScreenAreas({{QRect(0, 0, 1366, 768), QRect(0, 0, 1366, 768)}});
+  IniFile().WriteInteger("FNav", "Left", 100);
+  IniFile().WriteInteger("FNav", "Top", 150);
   Start();
   TQuarixCanvas* map = FNav->fcad;
   FNav->themeSelection1->trigger();
