@@ -469,7 +469,10 @@ TEST_F(Survey, RealtimePressedTwiceStartsAndStops) {
   EXPECT_EQ(Count(GeodesyLog(), "GEODETIC PARAMETERS LOG - "), 1u);
 }
 
-TEST_F(Survey, MissingDevicesStillStartAndAreReported) {
+// Devices missing when Realtime is pressed: the survey starts, both are told,
+// and each is taken (told again) once its device is there, as a device that
+// went away during the survey is; Stop ends the waiting.
+TEST_F(Survey, MissingDevicesStartTheSurveyAndAreTakenWhenTheyAppear) {
   Start();
   UsePorts("COM200", "COM201", true);
   FNav->RealtimeClick();
@@ -477,15 +480,55 @@ TEST_F(Survey, MissingDevicesStillStartAndAreReported) {
   EXPECT_EQ(FNav->Realtime->text(), "Stop");
   EXPECT_FALSE(FNav->ZGPS1->Active);
   EXPECT_NE(GNSSOpenTick, 0u);
-  const std::string log = EventsLog();
-  EXPECT_NE(log.find("\tCould not open GPS port COM200"), std::string::npos);
-  EXPECT_NE(log.find("\tCould not open sensor port COM201"), std::string::npos);
+  std::string log = EventsLog();
+  EXPECT_NE(log.find("\tCould not open GPS port COM200 - it is opened as soon as the device is there"),
+            std::string::npos) << log;
+  EXPECT_NE(log.find("\tCould not open sensor port COM201 - it is opened as soon as the device is there"),
+            std::string::npos) << log;
   EXPECT_NE(log.find("\tRealtime STARTED"), std::string::npos);
   const QString msg = FMsg->Msg->toPlainText();
   EXPECT_TRUE(msg.contains("Could not open GPS port COM200"));
   EXPECT_TRUE(msg.contains("ZSENSOR Open called on port: COM201"));
   EXPECT_TRUE(msg.contains("Could not open sensor port COM201"));
   EXPECT_TRUE(FMsg->isVisible());
+  ASSERT_TRUE(FNav->ZGPS1->ReopenTimer->isActive());
+  ASSERT_TRUE(FNav->ZSENSOR->ReopenTimer->isActive());
+
+  FNav->ZGPS1->ReopenTimerTimer();  // still missing: nothing more is told
+  EXPECT_EQ(EventsLog(), log);
+
+  // The adapters are plugged in.
+  IniFile ini;
+  ini.WriteString("SERIAL_PORT_MAP", "COM200", gnss.DevicePath());
+  ini.WriteString("SERIAL_PORT_MAP", "COM201", sounder.DevicePath());
+  FNav->ZGPS1->ReopenTimerTimer();
+  FNav->ZSENSOR->ReopenTimerTimer();
+  EXPECT_TRUE(FNav->ZGPS1->Active);
+  EXPECT_TRUE(FNav->ZSENSOR->Active);
+  log = EventsLog();
+  EXPECT_LT(log.find("\tRealtime STARTED"), log.find("\tConnected to GPS on COM200")) << log;
+  EXPECT_LT(log.find("\tRealtime STARTED"), log.find("\tConnected to NMEA Sensor on COM201")) << log;
+  EXPECT_EQ(log.find("Realtime STOPPED"), std::string::npos);
+
+  // The receiver's first line starts the map, as at any start.
+  FNav->ZGPS1NewCommand(FNav->ZGPS1, "$GPGGA,120000.00,4100.0000,N,02900.0000,E,1,08,0.9,10.0,M,36.1,M,,");
+  EXPECT_TRUE(FNav->tMap->isActive());
+
+  FNav->RealtimeClick();
+  EXPECT_FALSE(FNav->ZGPS1->Active);
+  EXPECT_FALSE(FNav->ZSENSOR->Active);
+}
+
+// A survey stopped while its devices are still missing takes none of them later.
+TEST_F(Survey, StopEndsTheWaitForMissingDevices) {
+  Start();
+  UsePorts("COM200", "COM201", true);
+  FNav->RealtimeClick();
+  ASSERT_TRUE(FNav->ZGPS1->ReopenTimer->isActive());
+  ASSERT_TRUE(FNav->ZSENSOR->ReopenTimer->isActive());
+  FNav->RealtimeClick();
+  EXPECT_FALSE(FNav->ZGPS1->ReopenTimer->isActive());
+  EXPECT_FALSE(FNav->ZSENSOR->ReopenTimer->isActive());
 }
 
 TEST_F(Survey, WithoutTheEchoSounderOnlyTheGnssPortOpens) {
