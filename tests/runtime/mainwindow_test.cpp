@@ -641,6 +641,7 @@ class SurveyWithStr2str : public Survey {
     ASSERT_TRUE(FNav->ZGPS1->Active);
     EXPECT_EQ(w->windowTitle(), "Quarix NTRIP Client - Receiving Data");
     EXPECT_TRUE(Relayed(rtcm3::MakeFrame("first survey")));  // the port gets whole frames only
+    ASSERT_TRUE(PumpUntil([&] { return !w->ToldFormat.empty(); }));  // told where they go
 
     FNav->RealtimeClick();
     EXPECT_EQ(w->windowTitle(), notForwarded);
@@ -652,6 +653,16 @@ class SurveyWithStr2str : public Survey {
     EXPECT_EQ(w->windowTitle(), "Quarix NTRIP Client - Receiving Data");
     EXPECT_TRUE(Relayed(rtcm3::MakeFrame("second survey")));
     EXPECT_EQ(w->Client->GetSerialHandle(), FNav->ZGPS1->Handle);
+
+    // The events log tells where they went, as it was.
+    const std::string log = EventsLog();
+    const size_t format = log.find("\tNTRIP: Corrections are RTCM 3: forwarded to COM5 as whole frames");
+    const size_t closed = log.find("\tNTRIP: GPS port COM5 closed - corrections are not forwarded until it is open again");
+    const size_t back = log.find("\tNTRIP: Corrections are forwarded to COM5");
+    EXPECT_LT(format, closed) << log;
+    EXPECT_LT(closed, back) << log;
+    EXPECT_NE(back, std::string::npos) << log;
+    EXPECT_EQ(log.find("(GPS)"), std::string::npos) << log;
   }
   Str2str caster;
 };
@@ -669,6 +680,23 @@ TEST_F(SurveyWithStr2str, AutoConnectAtStartForwardsToThePortOfEachSurvey) {
   UsePorts("COM5", "COM6", false);
   EXPECT_TRUE(frmNTRIPSettings->PendingAutoConnect);
   StartStopStart();
+}
+
+// RTKLIB's caster refusing the stored password at a start with auto-connect:
+// the events log tells it, and that no attempt follows.
+TEST_F(SurveyWithStr2str, AWrongPasswordAtAnAutoConnectStartIsToldInTheEventsLog) {
+  IniFile ini;
+  ini.WriteBool("NTRIP", "AutoConnect", true);
+  ini.WriteString("NTRIP", "Password", "wrong");
+  Start();
+  const std::string told = "\tNTRIP: No corrections from 127.0.0.1:" + std::to_string(caster.CasterPort()) +
+                           "/MP (401 - Invalid username or password) - the caster refused the user name or "
+                           "password: no more attempts";
+  ASSERT_TRUE(PumpUntil([&] { return EventsLog().find(told) != std::string::npos; })) << EventsLog();
+  auto* w = frmNTRIPSettings;
+  ASSERT_TRUE(PumpUntil([&] { return w->Client->Worker && w->Client->Worker->Finished(); }));
+  EXPECT_FALSE(w->Client->ReconnectTimer->isActive());
+  EXPECT_FALSE(w->Client->Reconnecting());
 }
 
 TEST_F(Survey, ClosingShutsThePortsAndWritesMapSettingsAndPlacements) {
