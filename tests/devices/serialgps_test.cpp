@@ -83,6 +83,14 @@ class SerialGPSTest : public ::testing::Test {
     return l;
   }
 
+  // Records each connection with whether it told a reopening (reopening).
+  void RecordReopenings() {
+    gps.OnConnect = [this](QObject* s, int port) {
+      reopening = gps.Reopening;
+      Add(s, {"connect", {double(port)}, ""});
+    };
+  }
+
   void OpenPort() {
     gps.Open();
     ASSERT_TRUE(gps.Active);
@@ -106,6 +114,7 @@ class SerialGPSTest : public ::testing::Test {
   PtyPair pty;
   TQuarixSerialGPS gps;
   std::vector<Event> events;
+  bool reopening = false;
 };
 
 TEST_F(SerialGPSTest, ConstructedClosedWithItsDefaults) {
@@ -884,11 +893,7 @@ TEST_F(SerialGPSTest, ALostPortIsTriedAgainUntilTheDeviceIsBack) {
   plugIn(*first);
   MapPort(9, link);
   gps.Port = 9;
-  bool reopening = false;
-  gps.OnConnect = [&](QObject* s, int port) {
-    reopening = gps.Reopening;
-    Add(s, {"connect", {double(port)}, ""});
-  };
+  RecordReopenings();
   OpenPort();
   EXPECT_FALSE(gps.ReopenTimer->isActive());
   EXPECT_EQ(gps.ReopenTimer->interval(), 3000);
@@ -938,11 +943,7 @@ TEST_F(SerialGPSTest, APortMissingAtTheOpeningIsTakenWhenItsDeviceAppears) {
   const std::string link = env.Home() + "sounder-device";
   MapPort(9, link);
   gps.Port = 9;
-  bool reopening = false;
-  gps.OnConnect = [&](QObject* s, int port) {
-    reopening = gps.Reopening;
-    Add(s, {"connect", {double(port)}, ""});
-  };
+  RecordReopenings();
   gps.OpenOrKeepTrying();
   EXPECT_FALSE(gps.Active);
   EXPECT_TRUE(gps.ReopenTimer->isActive());
