@@ -126,6 +126,11 @@ void TQuarixSerialGPS::Open() {
   if (ownReader && Active && Handle) StartReader();
 }
 
+void TQuarixSerialGPS::OpenOrKeepTrying() {
+  Open();
+  if (!Active) TryAgainLater();
+}
+
 void TQuarixSerialGPS::Close() {
   PollTimer->stop();
   IdleTimer->stop();
@@ -223,6 +228,12 @@ void TQuarixSerialGPS::PollTimerTimer() {
 // device is back or the owner closes it.
 void TQuarixSerialGPS::LosePort() {
   Close();
+  TryAgainLater();
+}
+
+// A missing port is tried again without a word until it opens or the owner
+// closes the component.
+void TQuarixSerialGPS::TryAgainLater() {
   ReopenTimer->setInterval(ReopenInterval < 1 ? kDefaultReopenInterval : ReopenInterval);
   ReopenTimer->start();
 }

@@ -22,7 +22,8 @@
 // A port that hangs up (a device unplugged) is closed and told through
 // OnDisconnect; the component then tries to open it again every
 // ReopenInterval ms until the device is back (OnConnect, with Reopening set)
-// or the owner closes it.
+// or the owner closes it. OpenOrKeepTrying does the same for a port that
+// cannot be opened at all yet (a device not plugged in at the survey's start).
 #include <QDateTime>
 #include <QObject>
 #include <atomic>
@@ -128,6 +129,10 @@ class TQuarixSerialGPS : public QObject {
   std::function<void(QObject* Sender, const std::string& Text)> OnBadSentences;
 
   void Open();
+  // Opens the port as Open does; one that cannot be opened now (its device
+  // missing or in use) is tried again as a lost one is, until it opens
+  // (OnConnect with Reopening set) or the owner closes it.
+  void OpenOrKeepTrying();
   void Close();
   void SendString(const std::string& Text);
   // Forgets the decoded position (a receiver that went silent no longer
@@ -178,6 +183,7 @@ class TQuarixSerialGPS : public QObject {
   void LoseReadPort(uint32_t generation);
   void SplitLines(uint32_t tick, const QDateTime& time);
   void LosePort();
+  void TryAgainLater();
   void HandleLine(const std::string& line, bool cutShort);
   void HandleArrivedLine(const std::string& line, bool cutShort, uint32_t tick, const QDateTime& time);
   void WriteRawLog(const std::string& line);

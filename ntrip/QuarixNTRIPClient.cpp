@@ -222,24 +222,43 @@ void TQuarixNTRIPClient::HandleStatus(int code, const std::string& message) {
   Log(message);
   if (endsSeries) Log("Automatic reconnection stopped: the caster refused the user name or password");
   if (armed) Log("Reconnecting in " + DurationText(uint32_t(ReconnectTimer->interval())));
-  // The corrections are told lost once, and back once, with how long they were off.
-  if (ends && flowing_) {
+  // The corrections are told lost once, and back once, with how long they
+  // were off. A connection for corrections that never brought any (a caster
+  // that cannot be found or reached, refuses the login or the mount point,
+  // or stalls) is told the same way, from its first failure on; a source
+  // table's connection is none, nor is a worker being stopped (no longer Worker).
+  const bool forCorrections = Worker && !Worker->MountPointAsked().empty();
+  if (ends && (flowing_ || forCorrections)) {
+    const bool flowed = flowing_;
     flowing_ = false;
     if (lost_.Failed()) {
-      lostTick_ = lastDataTick_;
-      const std::string text = "Corrections lost (" + message + ")" +
-                               (AutoReconnect ? " - reconnecting automatically" : std::string());
+      neverFlowed_ = !flowed;
+      lostTick_ = flowed ? uint32_t(lastDataTick_) : platform::TickCount();
+      std::string text = flowed ? "Corrections lost (" + message + ")"
+                                : "No corrections from " + CasterText() + " (" + message + ")";
+      refusedTold_ = login;
+      if (login) text += " - the caster refused the user name or password: no more attempts";
+      else if (AutoReconnect) text += " - reconnecting automatically";
       if (OnCorrectionsLost) OnCorrectionsLost(this, true, text);
+    } else if (endsSeries && !refusedTold_) {
+      refusedTold_ = true;
+      if (OnCorrectionsLost)
+        OnCorrectionsLost(this, true, "Automatic reconnection stopped: the caster refused the user name or password");
     }
   }
   if (code == 3 && !flowing_) {
     flowing_ = true;
     if (lost_.Succeeded()) {
-      const std::string text =
-          "Corrections are back after " + DurationText(platform::TickCount() - lostTick_) + " without them";
+      const std::string after = " after " + DurationText(platform::TickCount() - lostTick_) + " without them";
+      const std::string text = neverFlowed_ ? "Corrections arrive from " + CasterText() + after
+                                            : "Corrections are back" + after;
       if (OnCorrectionsLost) OnCorrectionsLost(this, false, text);
     }
   }
+}
+
+std::string TQuarixNTRIPClient::CasterText() const {
+  return CasterHost + ":" + std::to_string(CasterPort) + "/" + MountPoint;
 }
 
 void TQuarixNTRIPClient::HandleData(const uint8_t* data, int length) {
@@ -336,6 +355,7 @@ TNTRIPWorkerThread::TNTRIPWorkerThread(TQuarixNTRIPClient* client, int requestMo
   if (!mountPoint_.empty() && it != mounts.end() && std::size_t(it - mounts.begin()) < client->MountPointFormat.size())
     format_ = ntrip::StreamFormat(client->MountPointFormat[std::size_t(it - mounts.begin())]);
   hostLookup_ = client->Lookup ? client->Lookup : ntrip::HostLookup(ntrip::SystemHostLookup);
+  receiveTimeoutMs_ = std::max(client->ReceiveTimeoutMs, 1);
   wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
 }
 
@@ -459,7 +479,7 @@ int TNTRIPWorkerThread::ConnectOrStop(int s, const sockaddr_storage& address, in
 }
 
 namespace {
-constexpr int kTimeoutSeconds = 30;  // a receive, a send, the connect
+constexpr int kTimeoutSeconds = 30;  // a send, the connect
 // With several addresses the connect time-out is shared among them, but no
 // address gets less than this.
 constexpr int kLeastConnectMs = 5000;
@@ -480,8 +500,9 @@ int TNTRIPWorkerThread::ConnectToAny(std::vector<sockaddr_storage>& addresses, b
         std::lock_guard<std::mutex> lock(socketMutex_);
         socket_ = s;
       }
-      timeval timeout{kTimeoutSeconds, 0};
-      ::setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+      const timeval receive{receiveTimeoutMs_ / 1000, receiveTimeoutMs_ % 1000 * 1000};
+      const timeval timeout{kTimeoutSeconds, 0};
+      ::setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &receive, sizeof receive);
       ::setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
       if (!StopRequested && ConnectOrStop(s, address, each) == 0) return s;
       error = errno;
@@ -714,21 +735,26 @@ void TNTRIPWorkerThread::Execute() {
     }
     ReportStatus(4, check.refusal);
   };
-  constexpr auto kReceiveTimeout = std::chrono::seconds(kTimeoutSeconds);
+  const auto receiveTimeout = std::chrono::milliseconds(receiveTimeoutMs_);
+  // A caster that keeps the connection but sends nothing (no answer, no
+  // corrections) is given up like one that closed, and told as what it is.
+  const std::string stalled =
+      "Connection closed: no data for " + TQuarixNTRIPClient::DurationText(uint32_t(receiveTimeoutMs_));
   while (!StopRequested) {
     if (ggaOwed) {
       // Short waits, so the owed report leaves once the position is there.
       pollfd p{s, POLLIN, 0};
       if (platform::PollFor(&p, 1, 500) == 0) {
         reportIfDue();
-        if (Clock::now() - lastReceive < kReceiveTimeout) continue;
-        ReportStatus(0, "Connection closed");
+        if (Clock::now() - lastReceive < receiveTimeout) continue;
+        ReportStatus(0, stalled);
         break;
       }
     }
     const ssize_t n = platform::RetryInterrupted([&] { return ::recv(s, buffer, sizeof buffer - 1, 0); });
     if (n <= 0) {
       if (StopRequested) break;
+      const bool timedOut = n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
       // A caster may refuse with its status line alone and close (str2str
       // sends "HTTP/1.0 401 Unauthorized" and a line end): judge what arrived.
       if (!headerComplete && RequestMode < 2 && !header.empty()) {
@@ -738,7 +764,7 @@ void TNTRIPWorkerThread::Execute() {
           break;
         }
       }
-      ReportStatus(0, "Connection closed");
+      ReportStatus(0, timedOut ? stalled : std::string("Connection closed"));
       break;
     }
     lastReceive = Clock::now();

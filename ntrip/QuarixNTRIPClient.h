@@ -80,6 +80,8 @@ class TQuarixNTRIPClient : public QObject {
   TNTRIPWorkerThread* Worker = nullptr;
   QTimer* ReconnectTimer;        // one shot, the wait before the next attempt
   std::atomic<int> GGAInterval{10};  // seconds
+  // A connection that brings nothing for this long is closed as stalled.
+  int ReceiveTimeoutMs = 30000;
   std::vector<std::string> MountPoints;
   std::vector<std::string> MountPointNMEA;
   // Parallel to MountPoints: the format of each stream as the table names it.
@@ -99,8 +101,10 @@ class TQuarixNTRIPClient : public QObject {
   // Corrections the port could not take were dropped (dropping true, the
   // amount so far), or the port keeps up again (false, the run's amount).
   std::function<void(TQuarixNTRIPClient*, const CorrectionForwarder::Loss&)> OnForwardLoss;
-  // The corrections stopped although the link is wanted (lost true), or flow
-  // again (false); text tells it, the second time with how long they were off.
+  // The corrections stopped although the link is wanted, or a connection for
+  // them failed before any came (lost true), or they flow again (false); text
+  // tells it, the second time with how long they were off. Told once per loss;
+  // a refused login that ends the attempts later in a loss is told too.
   std::function<void(TQuarixNTRIPClient*, bool lost, const std::string& text)> OnCorrectionsLost;
   // The format of a connection's stream was found (StreamFormatName, StreamIsRtcm3).
   std::function<void(TQuarixNTRIPClient*)> OnStreamFormat;
@@ -160,8 +164,12 @@ class TQuarixNTRIPClient : public QObject {
   std::atomic<long> postedBytes_{0};   // bytes of received blocks not yet handed over
   std::atomic<uint32_t> lastDataTick_{0};  // when correction bytes last arrived
   bool flowing_ = false;     // corrections flowed on the current connection
-  platform::FailureRun lost_; // they stopped and have not flowed again since
-  uint32_t lostTick_ = 0;    // when they last arrived before they stopped
+  platform::FailureRun lost_; // they stopped (or never came) and have not flowed since
+  uint32_t lostTick_ = 0;    // when they last arrived before they stopped, or first failed to
+  bool neverFlowed_ = false; // the loss began before any corrections came
+  bool refusedTold_ = false; // a refused login has been told during the loss
+  // "host:port/mount point".
+  std::string CasterText() const;
   void FreeWorker();
   friend class TNTRIPWorkerThread;
   // Last: it stops (and stops reporting) before the hand-over queue goes.
@@ -185,6 +193,8 @@ class TNTRIPWorkerThread {
   // ends at once, or as soon as the report it is handing over has run.
   void Stop();
   bool Finished() const { return finished_; }
+  // The mount point this connection asks for; empty for a source table.
+  const std::string& MountPointAsked() const { return mountPoint_; }
   void Join();
   // The thread, for sending it a signal.
   std::thread::native_handle_type NativeHandle() { return thread_.native_handle(); }
@@ -227,4 +237,5 @@ class TNTRIPWorkerThread {
   // Settings of this connection, copied when the connection starts.
   std::string host_, mountPoint_, username_, password_;
   int port_ = 2101;
+  int receiveTimeoutMs_ = 30000;
 };

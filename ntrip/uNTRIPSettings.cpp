@@ -416,14 +416,24 @@ void TfrmNTRIPSettings::NTRIPClientForwardLoss(QObject*, const CorrectionForward
   UpdateCaption();
 }
 
+// Each connection's stream tells where its corrections go, as they do: to a
+// port that takes them, or nowhere while none is open. The format is told
+// when it differs from the last told, the port whenever it changed.
 void TfrmNTRIPSettings::NTRIPClientStreamFormat(QObject*) {
-  if (!Client || Client->StreamFormatName == ToldFormat) return;
+  if (!Client) return;
+  if (Client->StreamFormatName == ToldFormat) {
+    TellForwardTarget("Corrections are not forwarded: " + NotForwardedReason(), true);
+    return;
+  }
   ToldFormat = Client->StreamFormatName;
+  ToldTarget = ForwardTarget();
+  const bool forwarded = !ToldTarget.empty();
+  const std::string where = forwarded ? "forwarded to " + ToldTarget : "not forwarded: " + NotForwardedReason();
   const std::string text =
       Client->StreamIsRtcm3
-          ? "Corrections are RTCM 3: forwarded to " + ForwardPortName() + " as whole frames whose CRC holds"
-          : "Corrections are " + ToldFormat + ", not RTCM 3: forwarded to " + ForwardPortName() +
-                " as received (the reference station and the RTCM report read RTCM 3 only)";
+          ? "Corrections are RTCM 3: " + where + (forwarded ? " as whole frames whose CRC holds" : "")
+          : "Corrections are " + ToldFormat + ", not RTCM 3: " + where + (forwarded ? " as received" : "") +
+                " (the reference station and the RTCM report read RTCM 3 only)";
   AddLog(text);
   LogEvent("NTRIP: " + text);
   UpdateCaption();
@@ -432,6 +442,26 @@ void TfrmNTRIPSettings::NTRIPClientStreamFormat(QObject*) {
 std::string TfrmNTRIPSettings::ForwardPortName() {
   if (OutputPortHandle) return OutputPortName;
   return GPSPortName.empty() ? std::string("(GPS)") : GPSPortName;
+}
+
+std::string TfrmNTRIPSettings::ForwardTarget() { return CorrectionsForwarded() ? ForwardPortName() : std::string(); }
+
+std::string TfrmNTRIPSettings::NotForwardedReason() {
+  if (OutputPortLost) return "the output port " + OutputPortName + " is missing";
+  return "no GPS port is open";
+}
+
+// Until a stream's format is known its corrections are held: the format's
+// line tells where they go.
+bool TfrmNTRIPSettings::TellForwardTarget(const std::string& notForwarded, bool flowing) {
+  if (ToldFormat.empty() || (!flowing && !(Client && Client->Status == 3))) return false;
+  const std::string target = ForwardTarget();
+  if (target == ToldTarget) return false;
+  ToldTarget = target;
+  const std::string text = target.empty() ? notForwarded : "Corrections are forwarded to " + target;
+  AddLog(text);
+  LogEvent("NTRIP: " + text);
+  return true;
 }
 
 void TfrmNTRIPSettings::NTRIPClientStatus(QObject*, int code, const std::string&) {
@@ -531,17 +561,17 @@ void TfrmNTRIPSettings::LogBaseStationEvent(const std::string& stationText) {
 void TfrmNTRIPSettings::SetGPSPort(platform::SerialHandle handle, const std::string& portName) {
   if (handle && !handle->IsOpen()) handle.reset();
   GPSPort = std::move(handle);
-  if (Client) {
-    HandForwardPort();
-    if (GPSPort)
-      AddLog("Serial port handle connected");
-    else if (!OutputPortHandle && !OutputPortLost)
-      AddLog("GPS port " + (portName.empty() ? GPSPortName : portName) +
-             " closed - corrections are not forwarded until it is open again");
-  }
+  const std::string closed = "GPS port " + (portName.empty() ? GPSPortName : portName) +
+                             " closed - corrections are not forwarded until it is open again";
   if (!portName.empty()) {
     GPSPortName = portName;
     if (boxOutputPort->count() > 0) boxOutputPort->setItemText(0, Q(GPSPortName + " This Port (GPS)"));
+  }
+  if (Client) {
+    HandForwardPort();
+    if (GPSPort) AddLog("Serial port handle connected");
+    // While corrections flow, the events log is told too.
+    if (!TellForwardTarget(closed) && !GPSPort && !OutputPortHandle && !OutputPortLost) AddLog(closed);
   }
   UpdateCaption();
 }
@@ -767,6 +797,7 @@ void TfrmNTRIPSettings::OpenOutputPort() {
   }
   HandForwardPort();
   AddLog("Output port opened: " + name + " @ " + Text(boxOutputBaud));
+  TellForwardTarget("Corrections are not forwarded: " + NotForwardedReason());
 }
 
 void TfrmNTRIPSettings::CloseOutputPort() {
@@ -777,6 +808,7 @@ void TfrmNTRIPSettings::CloseOutputPort() {
     OutputPortMissedBytes = 0;
     HandForwardPort();
     AddLog("Output port closed");
+    TellForwardTarget("Corrections are not forwarded: " + NotForwardedReason());
     UpdateCaption();
   }
   OutputPortOpen = false;
@@ -798,6 +830,7 @@ void TfrmNTRIPSettings::MarkOutputPortLost(long long missedBytes, const std::str
   OutputPortLost = true;
   OutputPortMissedBytes = missedBytes;
   HandForwardPort();
+  ToldTarget.clear();
   AddLog(text);
   LogEvent("NTRIP: " + text);
   UpdateCaption();
@@ -817,6 +850,7 @@ void TfrmNTRIPSettings::WatchOutputPort() {
   const std::string text = "Output port " + OutputPortName + " is back - corrections are forwarded again (" +
                            Grouped(OutputPortMissedBytes) + " bytes were not forwarded)";
   OutputPortMissedBytes = 0;
+  ToldTarget = ForwardTarget();
   AddLog(text);
   LogEvent("NTRIP: " + text);
   UpdateCaption();

@@ -127,6 +127,9 @@ class TfrmNTRIPSettings : public QWidget {
   // it is not RTCM 3.
   void NTRIPClientStreamFormat(QObject* Sender);
   std::string ToldFormat;
+  // The port the corrections go to as last told in the events log; empty
+  // when they were told not forwarded (or nothing was told yet).
+  std::string ToldTarget;
 
   // Appends a time-stamped line to the log, keeping at most 100 lines.
   void AddLog(const std::string& text);
@@ -161,6 +164,14 @@ class TfrmNTRIPSettings : public QWidget {
   void HandForwardPort();
   // The name of the port the corrections go to ("COM3").
   std::string ForwardPortName();
+  // The port that takes the corrections now ("COM3"); empty when none does.
+  std::string ForwardTarget();
+  // Why no port takes them: "no GPS port is open", or the output port is missing.
+  std::string NotForwardedReason();
+  // While corrections flow (or flowing), a change of the port they go to is
+  // told in the log and the events log (notForwarded when none takes them);
+  // true when it was told.
+  bool TellForwardTarget(const std::string& notForwarded, bool flowing = false);
 
   static std::string RTCMMessageName(int number);
 

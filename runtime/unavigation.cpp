@@ -91,6 +91,13 @@ namespace {
 // none of them reaches the folder.
 constexpr int kClosingWriteStallMs = 3000;
 
+// A device's port that could not be opened at the survey's start; it is
+// opened as soon as the device is there, and that is told too.
+std::string MissingPortText(const char* device, int port) {
+  return std::string("Could not open ") + device + " port " + TQuarixSerialGPS::PortName(port) +
+         " - it is opened as soon as the device is there";
+}
+
 // Runs one step of the closing sequence; an error is logged and the sequence goes on.
 template <class F>
 void ClosingStep(const char* what, F&& step) {
@@ -565,33 +572,25 @@ void TFNav::StartSurvey() {
     FGPS->SensorSetClick();
   }
 
+  // A device that is missing at the start is the same as one that went away
+  // during the survey: told, and taken (told again) as soon as it is there.
   try {
-    ZGPS1->Open();
+    ZGPS1->OpenOrKeepTrying();
     GNSSOpenTick = platform::TickCount();
   } catch (...) {
   }
-  if (!ZGPS1->Active) {
-    const std::string text = "Could not open GPS port " + TQuarixSerialGPS::PortName(ZGPS1->Port);
-    FMsg->AddLine(Q(text));
-    ShowWithoutFocus(FMsg);
-    LogEvent(text);
-  }
+  if (!ZGPS1->Active) SurveyReport(MissingPortText("GPS", ZGPS1->Port));
 
   if (FGPS && FGPS->SensorEnabled->isChecked()) {
     try {
-      ZSENSOR->Open();
+      ZSENSOR->OpenOrKeepTrying();
       FMsg->AddLine(Q("ZSENSOR Open called on port: " + TQuarixSerialGPS::PortName(ZSENSOR->Port)));
     } catch (const std::exception& e) {
       FMsg->AddLine(Q(std::string("ZSENSOR Open failed: ") + e.what()));
     } catch (...) {
       FMsg->AddLine("ZSENSOR Open failed with unknown error");
     }
-    if (!ZSENSOR->Active) {
-      const std::string text = "Could not open sensor port " + TQuarixSerialGPS::PortName(ZSENSOR->Port);
-      FMsg->AddLine(Q(text));
-      ShowWithoutFocus(FMsg);
-      LogEvent(text);
-    }
+    if (!ZSENSOR->Active) SurveyReport(MissingPortText("sensor", ZSENSOR->Port));
     tEchogram->start();
     SounderWatch.Arm(platform::TickCount());
     fRealtime->DepthFrameHi->hide();

@@ -83,6 +83,14 @@ class SerialGPSTest : public ::testing::Test {
     return l;
   }
 
+  // Records each connection with whether it told a reopening (reopening).
+  void RecordReopenings() {
+    gps.OnConnect = [this](QObject* s, int port) {
+      reopening = gps.Reopening;
+      Add(s, {"connect", {double(port)}, ""});
+    };
+  }
+
   void OpenPort() {
     gps.Open();
     ASSERT_TRUE(gps.Active);
@@ -106,6 +114,7 @@ class SerialGPSTest : public ::testing::Test {
   PtyPair pty;
   TQuarixSerialGPS gps;
   std::vector<Event> events;
+  bool reopening = false;
 };
 
 TEST_F(SerialGPSTest, ConstructedClosedWithItsDefaults) {
@@ -886,11 +895,7 @@ TEST_F(SerialGPSTest, ALostPortIsTriedAgainUntilTheDeviceIsBack) {
   plugIn(*first);
   MapPort(9, link);
   gps.Port = 9;
-  bool reopening = false;
-  gps.OnConnect = [&](QObject* s, int port) {
-    reopening = gps.Reopening;
-    Add(s, {"connect", {double(port)}, ""});
-  };
+  RecordReopenings();
   OpenPort();
   EXPECT_FALSE(gps.ReopenTimer->isActive());
   EXPECT_EQ(gps.ReopenTimer->interval(), 3000);
@@ -930,6 +935,61 @@ TEST_F(SerialGPSTest, ALostPortIsTriedAgainUntilTheDeviceIsBack) {
   gps.Open();
   EXPECT_TRUE(gps.Active);
   EXPECT_FALSE(reopening);
+}
+
+// A device missing when its port is to be opened (an adapter not yet plugged
+// in at the survey's start) is the same as one that went away: tried every
+// few seconds without a word, and taken, told through OnConnect with
+// Reopening set, once it is there. A device that is there opens at once.
+TEST_F(SerialGPSTest, APortMissingAtTheOpeningIsTakenWhenItsDeviceAppears) {
+  const std::string link = env.Home() + "sounder-device";
+  MapPort(9, link);
+  gps.Port = 9;
+  RecordReopenings();
+  gps.OpenOrKeepTrying();
+  EXPECT_FALSE(gps.Active);
+  EXPECT_TRUE(gps.ReopenTimer->isActive());
+  EXPECT_EQ(gps.ReopenTimer->interval(), 3000);
+  gps.ReopenTimerTimer();
+  EXPECT_TRUE(events.empty());
+
+  PtyPair device;
+  ASSERT_TRUE(device.Ok());
+  std::filesystem::create_symlink(device.DevicePath(), link);
+  gps.ReopenTimerTimer();
+  EXPECT_TRUE(gps.Active);
+  EXPECT_TRUE(reopening);
+  EXPECT_FALSE(gps.ReopenTimer->isActive());
+  EXPECT_EQ(Kinds(), std::vector<std::string>{"connect"});
+  ASSERT_TRUE(device.Send(std::string(kGGA) + "\r\n"));
+  ASSERT_TRUE(WaitFor([&] { return gps.Handle->QueuedBytes() > 0; }));
+  gps.PollTimerTimer();
+  EXPECT_EQ(Lines(), std::vector<std::string>{kGGA});
+
+  // Closed by its owner: no more attempts; a device that is there opens at once.
+  gps.Close();
+  gps.Port = 7;
+  gps.OpenOrKeepTrying();
+  EXPECT_TRUE(gps.Active);
+  EXPECT_FALSE(reopening);
+  EXPECT_FALSE(gps.ReopenTimer->isActive());
+  gps.Close();
+  gps.Port = 9;
+  std::filesystem::remove(link);
+  gps.OpenOrKeepTrying();
+  gps.Close();
+  EXPECT_FALSE(gps.ReopenTimer->isActive());
+}
+
+// The unfinished line an earlier opening of the port left never reaches a
+// later one: the next opening's first line end ends nothing of it.
+TEST_F(SerialGPSTest, TheUnfinishedLineOfAnEarlierOpeningNeverReachesTheNext) {
+  OpenPort();
+  Deliver("$GPRMC,123519,A,4807.038,N");
+  gps.Close();
+  OpenPort();
+  Deliver(std::string("\r\n") + kVTG + "\r\n");
+  EXPECT_EQ(Lines(), std::vector<std::string>{kVTG});
 }
 
 // Ports read by threads of their own, as the program reads them.
@@ -1050,6 +1110,45 @@ TEST_F(SerialGPSReaderTest, TheReaderCutsWatchesAndLosesItsLineAsThePollDid) {
   ASSERT_TRUE(Handled([&] { return !gps.Active; }));
   EXPECT_EQ(Kinds(), (std::vector<std::string>{"line", "position", "disconnect"}));
   EXPECT_TRUE(gps.ReopenTimer->isActive());
+}
+
+// What an earlier opening of the port read never reaches the owner of a
+// later one: neither the lines still on their way to the owner's thread when
+// the port was closed, nor its unfinished line, nor the hang-up of its line,
+// which would close the port open now.
+TEST_F(SerialGPSReaderTest, WhatAnEarlierOpeningReadNeverReachesTheReopenedPort) {
+  OpenPort();
+  // The owner's thread takes no events meanwhile: the lines wait for it.
+  ASSERT_TRUE(pty.Send(std::string(kGGA) + "\r\n" + std::string(kRMC).substr(0, 20)));
+  ASSERT_TRUE(WaitFor([&] { return gps.LastArrivalTick() && gps.Handle->QueuedBytes() == 0; }));
+  gps.Close();  // joins the reader: the GGA it read is on its way to this thread
+  OpenPort();
+  ASSERT_TRUE(pty.Send(std::string("\r\n") + kVTG + "\r\n"));
+  ASSERT_TRUE(Handled([&] { return !Lines().empty(); }));
+  EXPECT_EQ(Lines(), std::vector<std::string>{kVTG});
+  EXPECT_FALSE(gps.Position.Known);
+
+  // The line of another device hangs up; before its loss reaches this
+  // thread the owner has closed it and opened the port again.
+  PtyPair unplugged;
+  ASSERT_TRUE(unplugged.Ok());
+  MapPort(8, unplugged.DevicePath());
+  gps.Close();
+  gps.Port = 8;
+  OpenPort();
+  unplugged.Unplug();
+  ASSERT_TRUE(WaitFor([&] { return gps.Handle->Failed(); }));
+  // The reader wakes at the hang-up at once and hands its loss on.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  gps.Close();
+  gps.Port = 7;
+  OpenPort();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(gps.Active);
+  EXPECT_TRUE(events.empty()) << Kinds().front();
+  ASSERT_TRUE(pty.Send(std::string(kGGA) + "\r\n"));
+  ASSERT_TRUE(Handled([&] { return !Lines().empty(); }));
+  EXPECT_EQ(Lines(), std::vector<std::string>{kGGA});
 }
 
 // With the file writer started the raw log is written on its thread: a

@@ -750,6 +750,44 @@ TEST_F(SurveyE2E, TheSaveAtRealtimeOnASlowFolderHoldsNeitherTheWindowNorTheSurve
   std::printf("Realtime with a save on a slow folder: survey started after %lld ms, a sounding recorded after %lld "
               "ms, the drawing saved after %lld ms\n",
               static_cast<long long>(started), static_cast<long long>(recorded), static_cast<long long>(saved));
+// The receiver's and the sounder's adapters plugged in only after Realtime
+// was pressed (their names in the port map point at nothing yet): both are
+// told missing, the survey starts, and a few seconds after the devices
+// appear both are taken, told, and soundings with their positions recorded,
+// without Stop and Realtime.
+TEST_F(SurveyE2E, DevicesMissingAtTheStartAreTakenWhenTheyAppear) {
+  const std::string receiverLink = run.Home() + "receiver", sounderLink = run.Home() + "sounder";
+  run.WriteSettings(Settings(receiverLink, sounderLink));
+  ASSERT_TRUE(StartOnScreen()) << run.Output().toStdString();
+  CancelOffsetsAndPressRealtime();
+  if (HasFatalFailure()) return;
+  std::string events = LogFile(" Events.log");
+  EXPECT_NE(events.find("\tCould not open GPS port COM5 - it is opened as soon as the device is there"),
+            std::string::npos) << events;
+  EXPECT_NE(events.find("\tCould not open sensor port COM6 - it is opened as soon as the device is there"),
+            std::string::npos) << events;
+
+  PtyPair receiver, echo;
+  ASSERT_TRUE(receiver.Ok() && echo.Ok());
+  std::filesystem::create_symlink(receiver.DevicePath(), receiverLink);
+  std::filesystem::create_symlink(echo.DevicePath(), sounderLink);
+  // Taken within a few seconds of appearing.
+  auto told = [&](const std::string& text) {
+    return run.WaitFor([&] { return LogFile(" Events.log").find("\t" + text) != std::string::npos; }, 8000);
+  };
+  ASSERT_TRUE(told("Connected to GPS on COM5")) << LogFile(" Events.log");
+  ASSERT_TRUE(told("Connected to NMEA Sensor on COM6")) << LogFile(" Events.log");
+
+  const QString coordinates =
+      Day() + "LOG/" + QDate::currentDate().toString("yyyy-MM-dd") + " Coordinates.csv";
+  ASSERT_TRUE(receiver.Send("$GPGGA,120000.00,0000.0000,N,00900.0000,E,4,12,0.8,12.5,M,36.1,M,,*5A\r\n"));
+  ASSERT_TRUE(run.WaitFor([&] { return !LogFile(" QDM_GNSS_V3.log").empty(); }));
+  ASSERT_TRUE(echo.Send("$SDDPT,12.34,0.5*56\r\n"));
+  ASSERT_TRUE(run.WaitFor([&] { return ReadFile(coordinates).find(",0,9,500000.00,1000.00,-11.68,") != std::string::npos; }))
+      << ReadFile(coordinates) << LogFile(" Events.log");
+  events = LogFile(" Events.log");
+  EXPECT_LT(events.find("\tRealtime STARTED"), events.find("\tConnected to GPS on COM5")) << events;
+  EXPECT_EQ(events.find("Realtime STOPPED"), std::string::npos) << events;
 }
 
 }  // namespace

@@ -467,6 +467,119 @@ TEST(NtripClient, ACasterAwayForSeveralAttemptsIsReconnectedAndTheLossToldOnce) 
   EXPECT_FALSE(r.client.Reconnecting());
 }
 
+// A connection for corrections that brings none from its first attempt on,
+// whatever the caster does (nothing listens, its name is not found, the mount
+// point is missing, it stalls before or after its answer): the loss is told
+// once however many attempts fail, and the first corrections are told with
+// how long they were missed.
+TEST(NtripClient, ACasterThatGivesNoCorrectionsFromTheStartIsToldOnceAndSoIsTheirArrival) {
+  const std::string frame = rtcm3::MakeFrame("\x3e\xd0");
+  const FakeCaster::Script corrections{{"ICY 200 OK\r\n" + frame}, false};
+  const FakeCaster::Script missing{{"HTTP/1.0 404 Not Found\r\n\r\n"}, true};
+  const FakeCaster::Script silent{{}, false};                    // takes the request, answers nothing
+  const FakeCaster::Script icySilent{{"ICY 200 OK\r\n"}, false};  // accepts, sends nothing
+  struct Case {
+    const char* reason;
+    std::vector<FakeCaster::Script> scripts;  // the caster's connections in turn (none: nothing listens at first)
+    int failedLookups = 0;                     // the caster's name is not found this many times
+  };
+  const Case cases[] = {
+      {"Failed to connect to 127.0.0.1", {}},
+      {"Failed to resolve host: caster.invalid", {corrections}, 2},
+      {"404 - Mount point not found: MP", {missing, missing, corrections}},
+      {"Connection closed: no data for 1 s", {silent, silent, corrections}},
+      {"Connection closed: no data for 1 s", {icySilent, icySilent, corrections}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    const int closedPort = FakeCaster::ClosedPort();
+    auto caster = c.scripts.empty() ? nullptr : std::make_unique<FakeCaster>(c.scripts);
+    const int port = caster ? caster->Port() : closedPort;
+    Recorder r(port);
+    r.client.ReconnectDelayMs = 10;  // 5 s in use
+    r.client.MaxReconnectDelayMs = 40;
+    r.client.ReceiveTimeoutMs = 1000;
+    std::atomic<int> lookups{0};
+    if (c.failedLookups > 0) {
+      r.client.CasterHost = "caster.invalid";
+      r.client.Lookup = [&lookups, failing = c.failedLookups](const std::string&,
+                                                               std::vector<sockaddr_storage>& addresses) {
+        if (++lookups <= failing) return false;
+        sockaddr_storage address{};
+        auto& in = reinterpret_cast<sockaddr_in&>(address);
+        in.sin_family = AF_INET;
+        in.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        addresses.push_back(address);
+        return true;
+      };
+    }
+    std::vector<std::pair<bool, std::string>> told;
+    r.client.OnCorrectionsLost = [&](TQuarixNTRIPClient*, bool lost, const std::string& text) {
+      told.emplace_back(lost, text);
+    };
+    std::atomic<uint32_t> tick{1000};
+    platform::SetTickSource([&] { return tick.load(); });
+    r.client.Connect();
+    ASSERT_TRUE(PumpUntil([&] { return r.Count(0) + r.Count(4) >= 2; }));
+    tick += 95000;
+    if (!caster) {
+      ASSERT_TRUE(PumpUntil([&] { return r.Count(4) >= 3; }));
+      caster = std::make_unique<FakeCaster>(std::vector<FakeCaster::Script>{corrections}, port);
+    }
+    ASSERT_TRUE(PumpUntil([&] { return r.Count(3) == 1; }, 10000));
+    platform::SetTickSource(nullptr);
+    const std::string from = (c.failedLookups > 0 ? "caster.invalid:" : "127.0.0.1:") + std::to_string(port) + "/MP";
+    EXPECT_EQ(told, (std::vector<std::pair<bool, std::string>>{
+                        {true, "No corrections from " + from + " (" + c.reason + ") - reconnecting automatically"},
+                        {false, "Corrections arrive from " + from + " after 1 min 35 s without them"}}));
+    EXPECT_EQ(r.data, frame);
+    r.client.Disconnect();
+  }
+}
+
+// A refused login at the first attempt ends the attempts and is told so,
+// once: pressing Connect again with the same password tells nothing more;
+// the first corrections after the password was mended are told.
+TEST(NtripClient, ALoginRefusedFromTheStartIsToldOnceWithTheEndOfTheAttempts) {
+  const std::string frame = rtcm3::MakeFrame("\x3e\xd0");
+  const FakeCaster::Script refused{{"HTTP/1.0 401 Unauthorized\r\n"}, true};
+  FakeCaster caster({refused, refused, {{"ICY 200 OK\r\n" + frame}, false}});
+  Recorder r(caster.Port());
+  std::vector<std::pair<bool, std::string>> told;
+  r.client.OnCorrectionsLost = [&](TQuarixNTRIPClient*, bool lost, const std::string& text) {
+    told.emplace_back(lost, text);
+  };
+  const std::string from = "127.0.0.1:" + std::to_string(caster.Port()) + "/MP";
+  for (int press = 1; press <= 2; ++press) {
+    r.client.AutoReconnect = true;  // as the window's Connect does
+    r.client.Connect();
+    ASSERT_TRUE(PumpUntil([&] { return r.Count(0) == press; }));
+    EXPECT_FALSE(r.client.ReconnectTimer->isActive());
+    EXPECT_EQ(told, (std::vector<std::pair<bool, std::string>>{
+                        {true, "No corrections from " + from +
+                                   " (401 - Invalid username or password) - the caster refused the user name or "
+                                   "password: no more attempts"}}));
+  }
+  r.client.AutoReconnect = true;
+  r.client.Connect();
+  ASSERT_TRUE(PumpUntil([&] { return r.Count(3) == 1; }));
+  ASSERT_EQ(told.size(), 2u);
+  EXPECT_EQ(told[1].first, false);
+  EXPECT_EQ(told[1].second.rfind("Corrections arrive from " + from + " after ", 0), 0u) << told[1].second;
+  r.client.Disconnect();
+}
+
+// A source table that cannot be fetched tells no loss of corrections.
+TEST(NtripClient, AFailedSourceTableFetchIsNoLossOfCorrections) {
+  FakeCaster caster({{{"HTTP/1.0 401 Unauthorized\r\n\r\n"}, true}});
+  Recorder r(caster.Port());
+  int told = 0;
+  r.client.OnCorrectionsLost = [&](TQuarixNTRIPClient*, bool, const std::string&) { ++told; };
+  r.client.FetchSourceTable();
+  ASSERT_TRUE(PumpUntil([&] { return r.Count(0) == 1; }));
+  EXPECT_EQ(told, 0);
+}
+
 TEST(NtripClient, ReconnectsAfterALostConnection) {
   FakeCaster caster({{{"ICY 200 OK\r\nX"}, true}});
   Recorder r(caster.Port());

@@ -662,6 +662,74 @@ TEST_F(NtripWindow, CorrectionsLostAndBackAreToldAndTheButtonStopsTheSeries) {
   EXPECT_NE(events.find("\tNTRIP: Corrections are back after "), std::string::npos) << events;
 }
 
+// Counts the lines of the events log that begin with text after their time.
+int EventsTold(const std::string& events, const std::string& text) {
+  int n = 0;
+  for (std::size_t p = events.find("\t" + text); p != std::string::npos; p = events.find("\t" + text, p + 1)) ++n;
+  return n;
+}
+
+// A caster that refuses the stored password at a start with auto-connect:
+// the events log says so, once, with the end of the attempts, as the window's
+// log does.
+TEST_F(NtripWindow, AWrongPasswordAtAnAutoConnectStartIsToldInTheEventsLog) {
+  const std::string eventsLog = EventsLogFileName();
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(eventsLog.substr(0, eventsLog.rfind('/')))));
+  FakeCaster caster({{{"HTTP/1.0 401 Unauthorized\r\n"}, true}});  // as str2str refuses
+  IniFile ini(env.SettingsFile());
+  ini.WriteString("NTRIP", "Server", "127.0.0.1");
+  ini.WriteInteger("NTRIP", "Port", caster.Port());
+  ini.WriteString("NTRIP", "Username", "user");
+  ini.WriteString("NTRIP", "Password", "wrong");
+  ini.WriteString("NTRIP", "MountPoint", "MP");
+  ini.WriteBool("NTRIP", "AutoConnect", true);
+  Create();
+  auto* w = frmNTRIPSettings;
+  ASSERT_TRUE(w->PendingAutoConnect);
+  w->tmrUpdateTimer();
+  const std::string told = "NTRIP: No corrections from 127.0.0.1:" + std::to_string(caster.Port()) +
+                           "/MP (401 - Invalid username or password) - the caster refused the user name or "
+                           "password: no more attempts";
+  ASSERT_TRUE(PumpUntil([&] { return EventsTold(env.ReadFile(eventsLog), told) == 1; })) << env.ReadFile(eventsLog);
+  ASSERT_TRUE(PumpUntil([&] { return w->Client->Worker && w->Client->Worker->Finished(); }));
+  PumpUntil([] { return false; }, 100);
+  EXPECT_FALSE(w->Client->ReconnectTimer->isActive());
+  EXPECT_EQ(caster.Connections(), 1);
+  EXPECT_TRUE(Logged("401 - Invalid username or password"));
+  EXPECT_EQ(EventsTold(env.ReadFile(eventsLog), "NTRIP: "), 1) << env.ReadFile(eventsLog);
+}
+
+// Where the corrections go is told as it is: nowhere while no receiver's port
+// is open (never "forwarded to (GPS)"), to the port once it opens, nowhere
+// again once it closes; each change once, in the log and the events log.
+TEST_F(NtripWindow, WhereTheCorrectionsGoIsToldAsItIs) {
+  const std::string eventsLog = EventsLogFileName();
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(eventsLog.substr(0, eventsLog.rfind('/')))));
+  FakeCaster caster({{{"ICY 200 OK\r\n" + rtcm3::MakeFrame("\x3e\xd0")}, false}});
+  Create();
+  auto* w = frmNTRIPSettings;
+  ConnectTo(caster);
+  ASSERT_TRUE(PumpUntil([&] { return w->DataFlowing && !w->ToldFormat.empty(); }));
+  std::string events = env.ReadFile(eventsLog);
+  EXPECT_EQ(EventsTold(events, "NTRIP: Corrections are RTCM 3: not forwarded: no GPS port is open"), 1) << events;
+  EXPECT_EQ(events.find("(GPS)"), std::string::npos) << events;
+  EXPECT_TRUE(Logged("Corrections are RTCM 3: not forwarded: no GPS port is open"));
+
+  ReceiverPort receiver;
+  ASSERT_TRUE(receiver.port);
+  w->SetGPSPort(receiver.port, "COM5");
+  w->SetGPSPort(receiver.port, "COM5");
+  w->SetGPSPort(nullptr, "COM5");
+  w->SetGPSPort(nullptr, "COM5");
+  events = env.ReadFile(eventsLog);
+  EXPECT_EQ(EventsTold(events, "NTRIP: Corrections are forwarded to COM5"), 1) << events;
+  EXPECT_EQ(EventsTold(events, "NTRIP: GPS port COM5 closed - corrections are not forwarded until it is open again"),
+            1) << events;
+  EXPECT_LT(events.find("forwarded to COM5"), events.find("GPS port COM5 closed")) << events;
+  EXPECT_EQ(CountLogged("GPS port COM5 closed - corrections are not forwarded until it is open again"), 2);
+  w->btnConnectClick();
+}
+
 // No GGA report carries a position nobody gave: connecting "From GPS" before
 // the receiver gave one (the edits hold the stored "0.0"), or "Manual" with
 // text that is no position or with the edits' untouched "0.0", sends none; a

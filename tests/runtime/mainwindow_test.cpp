@@ -469,7 +469,10 @@ TEST_F(Survey, RealtimePressedTwiceStartsAndStops) {
   EXPECT_EQ(Count(GeodesyLog(), "GEODETIC PARAMETERS LOG - "), 1u);
 }
 
-TEST_F(Survey, MissingDevicesStillStartAndAreReported) {
+// Devices missing when Realtime is pressed: the survey starts, both are told,
+// and each is taken (told again) once its device is there, as a device that
+// went away during the survey is; Stop ends the waiting.
+TEST_F(Survey, MissingDevicesStartTheSurveyAndAreTakenWhenTheyAppear) {
   Start();
   UsePorts("COM200", "COM201", true);
   FNav->RealtimeClick();
@@ -477,15 +480,55 @@ TEST_F(Survey, MissingDevicesStillStartAndAreReported) {
   EXPECT_EQ(FNav->Realtime->text(), "Stop");
   EXPECT_FALSE(FNav->ZGPS1->Active);
   EXPECT_NE(GNSSOpenTick, 0u);
-  const std::string log = EventsLog();
-  EXPECT_NE(log.find("\tCould not open GPS port COM200"), std::string::npos);
-  EXPECT_NE(log.find("\tCould not open sensor port COM201"), std::string::npos);
+  std::string log = EventsLog();
+  EXPECT_NE(log.find("\tCould not open GPS port COM200 - it is opened as soon as the device is there"),
+            std::string::npos) << log;
+  EXPECT_NE(log.find("\tCould not open sensor port COM201 - it is opened as soon as the device is there"),
+            std::string::npos) << log;
   EXPECT_NE(log.find("\tRealtime STARTED"), std::string::npos);
   const QString msg = FMsg->Msg->toPlainText();
   EXPECT_TRUE(msg.contains("Could not open GPS port COM200"));
   EXPECT_TRUE(msg.contains("ZSENSOR Open called on port: COM201"));
   EXPECT_TRUE(msg.contains("Could not open sensor port COM201"));
   EXPECT_TRUE(FMsg->isVisible());
+  ASSERT_TRUE(FNav->ZGPS1->ReopenTimer->isActive());
+  ASSERT_TRUE(FNav->ZSENSOR->ReopenTimer->isActive());
+
+  FNav->ZGPS1->ReopenTimerTimer();  // still missing: nothing more is told
+  EXPECT_EQ(EventsLog(), log);
+
+  // The adapters are plugged in.
+  IniFile ini;
+  ini.WriteString("SERIAL_PORT_MAP", "COM200", gnss.DevicePath());
+  ini.WriteString("SERIAL_PORT_MAP", "COM201", sounder.DevicePath());
+  FNav->ZGPS1->ReopenTimerTimer();
+  FNav->ZSENSOR->ReopenTimerTimer();
+  EXPECT_TRUE(FNav->ZGPS1->Active);
+  EXPECT_TRUE(FNav->ZSENSOR->Active);
+  log = EventsLog();
+  EXPECT_LT(log.find("\tRealtime STARTED"), log.find("\tConnected to GPS on COM200")) << log;
+  EXPECT_LT(log.find("\tRealtime STARTED"), log.find("\tConnected to NMEA Sensor on COM201")) << log;
+  EXPECT_EQ(log.find("Realtime STOPPED"), std::string::npos);
+
+  // The receiver's first line starts the map, as at any start.
+  FNav->ZGPS1NewCommand(FNav->ZGPS1, "$GPGGA,120000.00,4100.0000,N,02900.0000,E,1,08,0.9,10.0,M,36.1,M,,");
+  EXPECT_TRUE(FNav->tMap->isActive());
+
+  FNav->RealtimeClick();
+  EXPECT_FALSE(FNav->ZGPS1->Active);
+  EXPECT_FALSE(FNav->ZSENSOR->Active);
+}
+
+// A survey stopped while its devices are still missing takes none of them later.
+TEST_F(Survey, StopEndsTheWaitForMissingDevices) {
+  Start();
+  UsePorts("COM200", "COM201", true);
+  FNav->RealtimeClick();
+  ASSERT_TRUE(FNav->ZGPS1->ReopenTimer->isActive());
+  ASSERT_TRUE(FNav->ZSENSOR->ReopenTimer->isActive());
+  FNav->RealtimeClick();
+  EXPECT_FALSE(FNav->ZGPS1->ReopenTimer->isActive());
+  EXPECT_FALSE(FNav->ZSENSOR->ReopenTimer->isActive());
 }
 
 TEST_F(Survey, WithoutTheEchoSounderOnlyTheGnssPortOpens) {
@@ -598,6 +641,7 @@ class SurveyWithStr2str : public Survey {
     ASSERT_TRUE(FNav->ZGPS1->Active);
     EXPECT_EQ(w->windowTitle(), "Quarix NTRIP Client - Receiving Data");
     EXPECT_TRUE(Relayed(rtcm3::MakeFrame("first survey")));  // the port gets whole frames only
+    ASSERT_TRUE(PumpUntil([&] { return !w->ToldFormat.empty(); }));  // told where they go
 
     FNav->RealtimeClick();
     EXPECT_EQ(w->windowTitle(), notForwarded);
@@ -609,6 +653,16 @@ class SurveyWithStr2str : public Survey {
     EXPECT_EQ(w->windowTitle(), "Quarix NTRIP Client - Receiving Data");
     EXPECT_TRUE(Relayed(rtcm3::MakeFrame("second survey")));
     EXPECT_EQ(w->Client->GetSerialHandle(), FNav->ZGPS1->Handle);
+
+    // The events log tells where they went, as it was.
+    const std::string log = EventsLog();
+    const size_t format = log.find("\tNTRIP: Corrections are RTCM 3: forwarded to COM5 as whole frames");
+    const size_t closed = log.find("\tNTRIP: GPS port COM5 closed - corrections are not forwarded until it is open again");
+    const size_t back = log.find("\tNTRIP: Corrections are forwarded to COM5");
+    EXPECT_LT(format, closed) << log;
+    EXPECT_LT(closed, back) << log;
+    EXPECT_NE(back, std::string::npos) << log;
+    EXPECT_EQ(log.find("(GPS)"), std::string::npos) << log;
   }
   Str2str caster;
 };
@@ -626,6 +680,23 @@ TEST_F(SurveyWithStr2str, AutoConnectAtStartForwardsToThePortOfEachSurvey) {
   UsePorts("COM5", "COM6", false);
   EXPECT_TRUE(frmNTRIPSettings->PendingAutoConnect);
   StartStopStart();
+}
+
+// RTKLIB's caster refusing the stored password at a start with auto-connect:
+// the events log tells it, and that no attempt follows.
+TEST_F(SurveyWithStr2str, AWrongPasswordAtAnAutoConnectStartIsToldInTheEventsLog) {
+  IniFile ini;
+  ini.WriteBool("NTRIP", "AutoConnect", true);
+  ini.WriteString("NTRIP", "Password", "wrong");
+  Start();
+  const std::string told = "\tNTRIP: No corrections from 127.0.0.1:" + std::to_string(caster.CasterPort()) +
+                           "/MP (401 - Invalid username or password) - the caster refused the user name or "
+                           "password: no more attempts";
+  ASSERT_TRUE(PumpUntil([&] { return EventsLog().find(told) != std::string::npos; })) << EventsLog();
+  auto* w = frmNTRIPSettings;
+  ASSERT_TRUE(PumpUntil([&] { return w->Client->Worker && w->Client->Worker->Finished(); }));
+  EXPECT_FALSE(w->Client->ReconnectTimer->isActive());
+  EXPECT_FALSE(w->Client->Reconnecting());
 }
 
 TEST_F(Survey, ClosingShutsThePortsAndWritesMapSettingsAndPlacements) {
