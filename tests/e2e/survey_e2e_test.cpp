@@ -750,6 +750,8 @@ TEST_F(SurveyE2E, TheSaveAtRealtimeOnASlowFolderHoldsNeitherTheWindowNorTheSurve
   std::printf("Realtime with a save on a slow folder: survey started after %lld ms, a sounding recorded after %lld "
               "ms, the drawing saved after %lld ms\n",
               static_cast<long long>(started), static_cast<long long>(recorded), static_cast<long long>(saved));
+}
+
 // The receiver's and the sounder's adapters plugged in only after Realtime
 // was pressed (their names in the port map point at nothing yet): both are
 // told missing, the survey starts, and a few seconds after the devices
