@@ -174,3 +174,10 @@ bool SounderWatchdog::Check(uint32_t now, std::optional<uint32_t> lastArrival) {
   dataSeen_ = false;
   return true;
 }
+
+Measured<double> SounderWatchdog::CurrentDepth(const Measured<double>& depth, uint32_t now) const {
+  if (!depth.Known || reported_) return {};
+  // A sounding handed on after the line asking arrived is as new as can be.
+  if (static_cast<int32_t>(now - depth.MeasuredAt) < 0) return depth;
+  return static_cast<uint32_t>(now - depth.MeasuredAt) <= kSilenceMs ? depth : Measured<double>();
+}

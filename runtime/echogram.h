@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "devices/position.h"
+
 constexpr int kEchogramHistorySize = 200;   // samples the history holds
 constexpr int kEchogramDefaultWidth = 50;   // ECHOGRAM DataWidth default
 constexpr int kEchogramDefaultInterval = 100;  // ECHOGRAM Interval default, ms
@@ -142,6 +144,11 @@ class SounderWatchdog {
   // line shows the echogram again); the caller hides the echogram and runs its
   // time-out handler.
   bool Check(uint32_t now, std::optional<uint32_t> lastArrival = std::nullopt);
+  // The sounding depth as the status box and the map's depth panel show it at
+  // now: the last sounding's, while the sounder is not silent (measured within
+  // kSilenceMs and no silence reported since); none otherwise. The one rule
+  // for a depth's being current.
+  Measured<double> CurrentDepth(const Measured<double>& depth, uint32_t now) const;
 
  private:
   uint32_t& openTick_;

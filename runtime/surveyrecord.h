@@ -6,6 +6,7 @@
 //
 // Number forms: "general" is FloatToStr (up to 15 significant digits),
 // "2 decimals" is FormatFixed(value, 2) (halves away from zero).
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,9 +42,11 @@ struct SoundingRecord {
   double soundVelocity = 0;     // 2 decimals: the sound velocity applied
   double draft = 0;             // 2 decimals: the draft applied
   int fixQuality = 0;           // integer
-  double rtkAntennaHeight = 0;  // 2 decimals
+  // 2 decimals; empty when the sounding's position is not RTK fixed or no
+  // RTK height was measured with it (never another epoch's, never 0 for none)
+  std::optional<double> rtkAntennaHeight;
   double manualTide = 0;        // 2 decimals
-  double rtkTide = 0;           // 2 decimals
+  std::optional<double> rtkTide;  // 2 decimals; empty as rtkAntennaHeight
 };
 
 // Header of the coordinates file, without its line feed (the sixteenth name

@@ -17,6 +17,7 @@ struct TKMLGridSettings;
 
 #include "devices/position.h"
 #include "runtime/echogram.h"
+#include "runtime/gnssintake.h"
 #include "runtime/screenshots.h"
 #include "settings/devicesettings.h"
 
@@ -56,9 +57,9 @@ extern bool FollowVesselActive;       // the navigation loop keeps the vessel in
 extern GeoPosition GNSSPosition; // of the last position event; none after an idle report
 extern double GyroHeading;       // degrees of the last HDT sentence (1e-9 before any)
 extern bool GyroHeadingKnown;    // an HDT sentence gave a heading
-extern double SpeedKnots;        // speed over ground of the last RMC or VTG sentence
-extern double RTKAntennaHeight;  // ellipsoidal antenna height of the last RTK fixed GGA
-extern double RTKTide;           // RTKAntennaHeight - OffsetCValue
+extern Measured<double> SpeedKnots;  // speed over ground of the last RMC or VTG sentence that gave one
+extern Measured<gnss::RtkValues> RTKValues;  // RTK antenna height and tide of the last GGA: none unless
+                                             // RTK fixed (see gnss::RtkForPosition for who may show them)
 extern double OffsetAValue;      // copies of the offsets dialog's values
 extern double SVValue;
 extern double OffsetCValue;
@@ -66,9 +67,9 @@ extern double TideHtValue;
 extern int ShownFixQuality;      // the fix quality whose colour the realtime window shows
 extern double TrueDepthHi;       // corrected depths of the last echo-sounder line (0 without depth;
 extern double TrueDepthLo;       // TrueDepthHi is 0 for a sounder that gives only the low depth)
-extern double SoundingDepth;     // the depth the last sounding stands for, as the map, its labels and the
-                                 // echogram show it: TrueDepthLo for a sounder that gives only the low depth,
-                                 // else TrueDepthHi (0 without depth)
+extern Measured<double> SoundingDepth;  // the depth the last sounding stands for, as the map, its
+                                 // labels and the echogram show it: TrueDepthLo for a sounder that gives only
+                                 // the low depth, else TrueDepthHi; none when the last line gave no depth
 extern bool NewDepthAvailable;   // a depth arrived since the echogram timer last looked
 extern double DepthAlarmValue;   // shallow-water alarm depth in effect
 extern double GridEasting;       // grid position of the antenna from the last conversion
@@ -293,7 +294,8 @@ class TFNav : public QMainWindow {
   int ReceiverFixQuality() const;
   // Writes the realtime window's GNSS labels and the map's status box
   // (GGAFixQuality, GGAOverlayText) from the receiver's state.
-  void ShowReceiverStatus();
+  // now is the tick the values are judged at (the map tick's own).
+  void ShowReceiverStatus(uint32_t now);
   void SurveyReport(const std::string& Text);
   // The geodetic parameters of the device settings as they stand (the dialog's
   // texts, or the settings file's without the dialog).
@@ -311,6 +313,9 @@ class TFNav : public QMainWindow {
   // with a fix, and not longer ago than its rhythm allows; else none. A
   // sounding and an event mark state this position, or none.
   GeoPosition CurrentPosition(uint32_t now);
+  // The speed over ground when it is current at tick now by the same rule as
+  // the receiver's position; else none.
+  Measured<double> CurrentSpeed(uint32_t now);
 
  protected:
   void showEvent(QShowEvent* e) override;

@@ -72,10 +72,11 @@ std::string Nmea(const std::string& body) {
 
 // A GGA sentence of a position north and east of (0, 0), with its checksum.
 std::string GGA(double latitude, double longitude, int quality, const char* time = "120000.00") {
+  const double lat = std::fabs(latitude), lon = std::fabs(longitude);
   char body[128];
-  std::snprintf(body, sizeof body, "GPGGA,%s,%02d%07.4f,N,%03d%07.4f,E,%d,12,0.8,12.5,M,36.1,M,,", time,
-                int(latitude), (latitude - int(latitude)) * 60, int(longitude), (longitude - int(longitude)) * 60,
-                quality);
+  std::snprintf(body, sizeof body, "GPGGA,%s,%02d%07.4f,%c,%03d%07.4f,%c,%d,12,0.8,12.5,M,36.1,M,,", time, int(lat),
+                (lat - int(lat)) * 60, latitude < 0 ? 'S' : 'N', int(lon), (lon - int(lon)) * 60,
+                longitude < 0 ? 'W' : 'E', quality);
   return Nmea(body);
 }
 
@@ -115,11 +116,13 @@ class SurveyRoadWindow : public FormsTest {
   void StartSurveyWindows() {
     // The survey state of the unit as a fresh program has it.
     GNSSPosition = GeoPosition();
-    SpeedKnots = 0;
+    SpeedKnots = {};
+    RTKValues = {};
     GyroHeadingKnown = GridHeadingKnown = false;
-    RTKAntennaHeight = RTKTide = OffsetAValue = SVValue = OffsetCValue = TideHtValue = 0;
+    OffsetAValue = SVValue = OffsetCValue = TideHtValue = 0;
     GyroHeading = GridConvergence = GridHeading = 1e-9;
-    TrueDepthHi = TrueDepthLo = SoundingDepth = DepthAlarmValue = GridEasting = GridNorthing = 0;
+    SoundingDepth = {};
+    TrueDepthHi = TrueDepthLo = DepthAlarmValue = GridEasting = GridNorthing = 0;
     ShownFixQuality = 0;
     NewDepthAvailable = NoValidPosition = false;
     FollowVesselActive = true;
@@ -191,11 +194,13 @@ class SurveyRoadWindow : public FormsTest {
   void Tick() { FNav->tMapTimer(FNav->tMap); }
   // The receiver's decoded fix and position, as its GGA line and position
   // event leave them.
+  // The GGA carries altitude 12.5 and geoid separation 36.1: with quality 4
+  // an RTK antenna height of 48.6 m.
   void At(double latitude, double longitude, int quality = 4, double altitude = 12.5) {
-    Gnss("$GPGGA,120000.00,0000.0000,N,00000.0000,E," + std::to_string(quality) + ",12,,,M,,M,,");
+    Gnss(GGA(latitude, longitude, quality));
     FNav->ZGPS1->FixQuality = quality;
     FNav->ZGPS1->Satellites = 12;
-    FNav->ZGPS1Position3DChange(FNav->ZGPS1, Fix(latitude, longitude, altitude, FNav->ZGPS1->LineTick));
+    FNav->ZGPS1Position3DChange(FNav->ZGPS1, Fix(latitude, longitude, altitude, FNav->ZGPS1->LineTick, quality));
   }
   // A GGA without a fix, and the component's position event that follows it.
   void NoFix() {
@@ -253,9 +258,12 @@ TEST_F(SurveyRoadWindow, ReceiverSentencesSetHeadingSpeedAndRtkValues) {
       {"$GPRMC,123519,V,,,,,,,230394,,*33", 10, 3, 1, 1, false},  // no speed: the last one stays
       {"$GPGGA,120000.00,0000.0000,N,00900.0000,E,4,12,0.8,12.5,M,36.1,M,,*5A", 10, 3, 48.6, 47.1, false},
       {"$GPGGA,120000.00,0000.0000,N,00900.0000,E,4,12,0.8,12.5,M,,M,,*40", 10, 3, 12.5, 11.0, false},
-      {"$GPGGA,120000.00,0000.0000,N,00900.0000,E,5,12,0.8,12.5,M,36.1,M,,*5B", 10, 3, 1, 1, false},
-      {"$GPGGA,000000.00,0000.0000,N,00900.0000,E,1,12,0.8,12.5,M,36.1,M,,*5C", 10, 3, 1, 1, false},  // midnight
-      {"$GPGGA,,,,,,0,00,,,M,,M,,*66", 10, 3, 1, 1, true},
+      // Any other GGA has no RTK values of its own: none (0 here), not the last ones.
+      {"$GPGGA,120000.00,0000.0000,N,00900.0000,E,5,12,0.8,12.5,M,36.1,M,,*5B", 10, 3, 0, 0, false},
+      {"$GPGGA,000000.00,0000.0000,N,00900.0000,E,1,12,0.8,12.5,M,36.1,M,,*5C", 10, 3, 0, 0, false},  // midnight
+      {"$GPGGA,,,,,,0,00,,,M,,M,,*66", 10, 3, 0, 0, true},
+      // Quality 0 with the fields filled: no position, no RTK values.
+      {"$GPGGA,165642,4807.0380,N,01131.0000,E,0,10,1.0,545.4,M,46.9,M,,", 10, 3, 0, 0, true},
       // Lines that only mention a type are not of it.
       {"$GNTXT,01,01,02,GGA output rate changed*5C", 10, 3, 1, 1, false},
       {"$PUBX,40,GGA,0,1,0,0,0,0*5A", 10, 3, 1, 1, false},
@@ -264,14 +272,17 @@ TEST_F(SurveyRoadWindow, ReceiverSentencesSetHeadingSpeedAndRtkValues) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.line);
     GyroHeading = 10;
-    SpeedKnots = 3;
-    RTKAntennaHeight = RTKTide = 1;
+    SpeedKnots = Measured<double>::At(3, 1);
+    RTKValues = Measured<gnss::RtkValues>::At({1, 1}, 1);
     NoValidPosition = false;
     Gnss(row.line);
     EXPECT_NEAR(GyroHeading, row.heading, 1e-9);
-    EXPECT_NEAR(SpeedKnots, row.knots, 1e-9);
-    EXPECT_NEAR(RTKAntennaHeight, row.antenna, 1e-9);
-    EXPECT_NEAR(RTKTide, row.tide, 1e-9);
+    EXPECT_NEAR(SpeedKnots.Value, row.knots, 1e-9);
+    EXPECT_EQ(RTKValues.Known, row.antenna != 0);
+    if (RTKValues.Known) {
+      EXPECT_NEAR(RTKValues.Value.antennaHeight, row.antenna, 1e-9);
+      EXPECT_NEAR(RTKValues.Value.tide, row.tide, 1e-9);
+    }
     EXPECT_EQ(NoValidPosition, row.noPosition);
   }
   EXPECT_TRUE(FMsg->Msg->toPlainText().isEmpty());
@@ -601,41 +612,55 @@ TEST_F(SurveyRoadWindow, SoundVelocityColumnOfTheProfile) {
 // ---------------------------------------------------------------------------
 // Navigation loop
 
+// The status box and the realtime labels show what is current: the RTK
+// values only with an RTK fixed position they came with, the speed while the
+// receiver gives one, the depth while the sounder does.
 TEST_F(SurveyRoadWindow, StatusTextsOfTheTick) {
+  uint32_t now = 100000;
+  platform::SetTickSource([&now] { return now; });
   StartSurveyWindows();
+  TakeOffsets();  // offset C 1.50: the RTK tide is 48.60 - 1.50
   struct Row {
     int quality;
-    const char* speed;  // the realtime window's speed caption
-    bool offsetsShown, sensor, noPosition;
-    double depth;
+    const char* vtg;  // a VTG line before the tick, or none
+    bool offsetsShown, sensor, depth, noPosition;
     const char* overlay;
   };
   const std::vector<Row> rows = {
-      {4, "5.5", false, true, false, 12.68,
-       "RTK Fix | Spd: 5.5 kn | SV: 12 | Ant: 48.60 m | Tide: 47.10 m | Depth: 12.68 m"},
-      {5, "---", false, true, false, 0, "RTK Float | Spd: 0.0 kn | SV: 12 | Ant: 48.60 m | Tide: 47.10 m"},
-      {3, "1.25", true, true, false, 3, "Fix:3 | Spd: 1.3 kn | SV: 12 | Ant: 48.60 m | Tide: - m | Depth: 3.00 m"},
-      {2, "2", false, false, false, 3, "DGPS | Spd: 2.0 kn | SV: 12 | Ant: 48.60 m | Tide: 47.10 m"},
-      {0, "2", false, true, true, 3, "*** EMPTY GGA - NO POSITION ***"},
+      {4, "$GPVTG,054.7,T,,M,005.5,N,010.2,K", false, true, true, false,
+       "RTK Fix | Spd: 5.5 kn | SV: 12 | Ant: 48.60 m | Tide: 47.10 m | Depth: 12.50 m"},
+      {5, nullptr, false, true, false, false, "RTK Float | Spd: 5.5 kn | SV: 12 | Ant: - m | Tide: - m"},
+      {4, "$GPVTG,054.7,T,,M,001.25,N,010.2,K", true, true, true, false,
+       "RTK Fix | Spd: 1.3 kn | SV: 12 | Ant: 48.60 m | Tide: - m | Depth: 12.50 m"},
+      {2, "$GPVTG,054.7,T,,M,2,N,010.2,K", false, false, true, false, "DGPS | Spd: 2.0 kn | SV: 12 | Ant: - m | Tide: - m"},
+      {0, nullptr, false, true, true, true, "*** EMPTY GGA - NO POSITION ***"},
   };
-  RTKAntennaHeight = 48.6;
-  RTKTide = 47.1;
   for (const Row& row : rows) {
     SCOPED_TRACE(row.overlay);
+    now += 1000;
     At(0, 9, row.quality);
-    fRealtime->Speed->setText(row.speed);
+    if (row.vtg) Gnss(row.vtg);
     Offsets->setVisible(row.offsetsShown);
     FGPS->SensorEnabled->setChecked(row.sensor);
-    NoValidPosition = row.noPosition;
-    SoundingDepth = row.depth;
+    if (row.depth) Sounder(Nmea("SDDPT,12.16,0.5"));  // 12.16 x 1480 / 1500 + 0.50
+    else Sounder(Nmea("SDDPT,,0.5"));                 // a line without a depth
     Tick();
     EXPECT_EQ(GGAOverlayText, row.overlay);
     EXPECT_EQ(GGAFixQuality, row.quality);
     EXPECT_EQ(fRealtime->Fixed->text().toStdString(), std::to_string(row.quality));
     EXPECT_EQ(fRealtime->SatelliteLabel->text(), "12");
-    EXPECT_EQ(fRealtime->LAntennaH->text(), "48.60");
-    EXPECT_EQ(fRealtime->LTideHt->text(), row.offsetsShown ? "-" : "47.10");
+    EXPECT_EQ(fRealtime->LAntennaH->text(), row.quality == 4 ? "48.60" : "-");
+    EXPECT_EQ(fRealtime->LTideHt->text(), row.offsetsShown || row.quality != 4 ? "-" : "47.10");
   }
+  // No speed for 3 s (the receiver's 1 s interval x 3): none, not 0.0.
+  now += 1000;
+  At(0, 9, 4);
+  now += 3000;
+  At(0, 9, 4);
+  Tick();
+  EXPECT_EQ(GGAOverlayText.substr(0, 25), "RTK Fix | Spd: --.- kn | ");
+  EXPECT_EQ(fRealtime->Speed->text(), "--.-");
+  EXPECT_FALSE(FNav->fcad->CurrentSpeed.has_value());
 }
 
 TEST_F(SurveyRoadWindow, TickConvertsFollowsAndFillsStatusBarAndNtripWindow) {
@@ -931,35 +956,35 @@ TEST_F(SurveyRoadWindow, BadTrackDistanceKeepsTheLastValueAndTheTickGoesOn) {
             1u);
 }
 
+// A depth label belongs to a sounding, at that sounding's own position; the
+// tick of the map adds none.
 TEST_F(SurveyRoadWindow, DepthLabelAndDepthAndSpeedPanel) {
+  uint32_t now = 100000;
+  platform::SetTickSource([&now] { return now; });
   StartSurveyWindows();
+  TakeOffsets();
   ShowDepthLabels = true;
   DepthLabelSpacing = 10;
   At(0, 9);
-  TrueDepthHi = SoundingDepth = 12.68;
-  TrueDepthLo = 14.2;
-  SpeedKnots = 5.5;
+  Gnss("$GPVTG,054.7,T,,M,005.5,N,010.2,K");
+  Sounder(Nmea("SDDPT,12.16,0.5"));
   Tick();
-  Tick();  // the same place: the canvas refuses a second label
+  Tick();
+  Sounder(Nmea("SDDPT,12.16,0.5"));  // the same place: the canvas refuses a second label
   ASSERT_EQ(FNav->fcad->DepthLabels.size(), 1u);
   EXPECT_NEAR(FNav->fcad->DepthLabels[0].X, 500000, 1e-6);
-  EXPECT_EQ(FNav->fcad->DepthLabels[0].Depth, 12.68);
-  EXPECT_EQ(FNav->fcad->CurrentDepth, 12.68);
+  EXPECT_EQ(FormatFixed(FNav->fcad->DepthLabels[0].Depth, 2), "12.50");
+  EXPECT_EQ(FormatFixed(FNav->fcad->CurrentDepth, 2), "12.50");
   EXPECT_EQ(FNav->fcad->CurrentDepthLo, 0.0);  // the low-frequency frame is hidden
   EXPECT_TRUE(FNav->fcad->ShowCurrentDepth);
   EXPECT_EQ(FNav->fcad->CurrentSpeed, 5.5);
   EXPECT_TRUE(FNav->fcad->ShowCurrentSpeed);
 
-  fRealtime->DepthFrameLo->show();
-  Tick();
-  EXPECT_EQ(FNav->fcad->CurrentDepthLo, 14.2);
-
   // Without the echo sounder the depth panel keeps its values; the speed goes on.
   FGPS->SensorEnabled->setChecked(false);
-  TrueDepthHi = 3;
-  SpeedKnots = 1;
+  Gnss("$GPVTG,054.7,T,,M,001.0,N,010.2,K");
   Tick();
-  EXPECT_EQ(FNav->fcad->CurrentDepth, 12.68);
+  EXPECT_EQ(FormatFixed(FNav->fcad->CurrentDepth, 2), "12.50");
   EXPECT_EQ(FNav->fcad->CurrentSpeed, 1);
 }
 
@@ -1028,7 +1053,7 @@ TEST_F(SurveyRoadWindow, APositionTheReceiverDidNotGiveLeavesNoTrace) {
     DepthLabelSpacing = 1;
     TakeOffsets();
     At(0.001, 9.002);
-    SoundingDepth = 12.68;
+    Sounder(Nmea("SDDPT,12.16,0.5"));
     Tick();
     const double easting = GridEasting, northing = GridNorthing;
     const double left = FNav->fcad->WorldLeft, top = FNav->fcad->WorldTop;
@@ -1044,7 +1069,7 @@ TEST_F(SurveyRoadWindow, APositionTheReceiverDidNotGiveLeavesNoTrace) {
     // The idle report stops the map, so it tells the status box itself; the
     // map goes on ticking all the same once a finished drawing restarts it.
     if (row.toldAtOnce) { EXPECT_EQ(GGAOverlayText.rfind(row.status, 0), 0u) << GGAOverlayText; }
-    SoundingDepth = 7.5;
+    Sounder(Nmea("SDDPT,7.5,0.5"));  // no position: no label
     Tick();
     Tick();
     EXPECT_EQ(GGAOverlayText.rfind(row.status, 0), 0u) << GGAOverlayText;
