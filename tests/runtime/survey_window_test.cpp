@@ -36,6 +36,8 @@
 #include "platform/filewriter.h"
 #include "platform/paths.h"
 #include "runtime/statuspanels.h"
+#include "ntrip/QuarixNTRIPClient.h"
+#include "ntrip/uNTRIPSettings.h"
 #include "runtime/surveyrecord.h"
 #include "tests/geodesy/oracle.h"
 #include "tests/platform/ptypair.h"
@@ -2016,3 +2018,174 @@ TEST_F(SurveyOnItsOwnThreads, ASlowFolderOrAHeldWindowChangesNoSoundingsPosition
 }
 
 }  // namespace
+
+namespace {
+
+// The record's columns of every data line of the survey record.
+std::vector<QStringList> Records(const std::string& csv) {
+  std::vector<QStringList> out;
+  const QStringList lines = QString::fromStdString(csv).split("\r\n", Qt::SkipEmptyParts);
+  for (qsizetype i = 1; i < lines.size(); ++i) out.push_back(lines[i].split(','));
+  return out;
+}
+
+}  // namespace
+
+// A receiver that searches for a fix may fill the position fields all the
+// same (its last position, the one it was started with): a GGA of quality 0,
+// an RMC or a GLL of status V, a GNS of mode N gives no position anywhere -
+// not to the record, the map, the NTRIP window and its client, nor the
+// settings it stores. The receiver's qualities 1 to 8 are positions.
+TEST_F(SurveyRoadPorts, ASentenceThatSaysItIsNotValidGivesNoPositionAnywhere) {
+  uint32_t now = 100000;
+  platform::SetTickSource([&now] { return now; });
+  ASSERT_TRUE(StartSurveyOnPorts());
+  ASSERT_NE(frmNTRIPSettings, nullptr);
+  const QString storedLatitude = frmNTRIPSettings->edtLatitude->text();
+  const std::vector<std::string> searching = {
+      Nmea("GPGGA,165642,4807.0380,N,01131.0000,E,0,10,1.0,545.4,M,46.9,M,,"),
+      Nmea("GPRMC,165642,V,4807.0380,N,01131.0000,E,0.0,0.0,120626,,,N"),
+      Nmea("GPGLL,4807.0380,N,01131.0000,E,165642,V,N"),
+      Nmea("GNGNS,165642,4807.0380,N,01131.0000,E,NN,10,1.0,545.4,46.9,,"),
+  };
+  int marker = 1;
+  for (const std::string& line : searching) {
+    SCOPED_TRACE(line);
+    now += 1000;
+    ++marker;
+    ASSERT_TRUE(Feed(gnss, FNav->ZGPS1, line + "\r\n" + Nmea("HEHDT," + std::to_string(marker) + ".0,T") + "\r\n",
+                     [&] { return GyroHeading == marker; }));
+    Tick();
+    NewDepthAvailable = false;
+    ASSERT_TRUE(Feed(sounder, FNav->ZSENSOR, "$SDDPT,12.34,0.5*56\r\n", [] { return NewDepthAvailable; }));
+    EXPECT_FALSE(GNSSPosition.Known);
+    EXPECT_FALSE(FNav->ZGPS1->GetPosition().Known);
+    EXPECT_EQ(GGAFixQuality, 0);
+    const QStringList record = LastRecord();
+    ASSERT_EQ(record.size(), 18);
+    EXPECT_EQ(record.mid(1, 4), (QStringList{"", "", "", ""}));
+    EXPECT_EQ(record[14], "0");
+    EXPECT_TRUE(ShapesOn(FNav->fcad, "~~Quarix Vessel").empty());
+    EXPECT_EQ(GridEasting, 0);
+    EXPECT_EQ(frmNTRIPSettings->edtLatitude->text(), storedLatitude);
+    EXPECT_FALSE(frmNTRIPSettings->Client && frmNTRIPSettings->Client->GetPosition().Known);
+  }
+  EXPECT_EQ(FNav->fcad->GGABoxText(), "NO VALID POSITION RECEIVED");  // the last GGA gave none
+  frmNTRIPSettings->SaveSettings();
+  EXPECT_NE(IniFile().ReadString("NTRIP", "Latitude", "none"), "48.11730000");
+  EXPECT_EQ(env.ReadFile(DayXYZFolder + "2026-01-30 Simple XYZ.csv").find("\r\n5"), std::string::npos);
+
+  // Every quality the receiver reports from 1 to 8 is a position, recorded
+  // with it and handed to the NTRIP window.
+  for (int quality = 1; quality <= 8; ++quality) {
+    SCOPED_TRACE(quality);
+    now += 1000;
+    char time[16];
+    std::snprintf(time, sizeof time, "1200%02d.00", quality);
+    ASSERT_TRUE(Feed(gnss, FNav->ZGPS1, GGA(0.001 * quality, 9, quality, time) + "\r\n",
+                     [&] { return FNav->ZGPS1->GetPosition().FixQuality == quality; }));
+    Tick();
+    NewDepthAvailable = false;
+    ASSERT_TRUE(Feed(sounder, FNav->ZSENSOR, "$SDDPT,12.34,0.5*56\r\n", [] { return NewDepthAvailable; }));
+    const QStringList record = LastRecord();
+    EXPECT_EQ(record[1].toDouble(), 0.001 * quality);
+    EXPECT_EQ(record[14], QString::number(quality));
+    EXPECT_EQ(frmNTRIPSettings->edtLatitude->text().toStdString(), FormatFixed(0.001 * quality, 8));
+  }
+}
+
+// The RTK antenna height and tide are recorded only for a sounding whose own
+// position is RTK fixed (quality 4), with that epoch's values: empty before
+// any fix 4, after the fix drops to DGPS (not the last fixed epoch's), and
+// after the receiver has gone silent; the status box shows none then.
+TEST_F(SurveyRoadPorts, RtkValuesOnlyWithTheRtkFixedPositionTheyCameWith) {
+  uint32_t now = 100000;
+  platform::SetTickSource([&now] { return now; });
+  ASSERT_TRUE(StartSurveyOnPorts());
+  TakeOffsets();  // offset C 1.50
+  const auto sounding = [&] {
+    NewDepthAvailable = false;
+    EXPECT_TRUE(Feed(sounder, FNav->ZSENSOR, "$SDDPT,12.34,0.5*56\r\n", [] { return NewDepthAvailable; }));
+    const QStringList r = LastRecord();
+    return QStringList{r[14], r[15], r[17]};  // GPS, RTK Antenna Height, RTK Tide
+  };
+  const auto epoch = [&](int second, int quality, const char* altitude) {
+    now += 1000;
+    char body[128];
+    std::snprintf(body, sizeof body, "GPGGA,1200%02d.00,0000.0600,N,00900.0000,E,%d,12,0.8,%s,M,36.1,M,,", second,
+                  quality, altitude);
+    EXPECT_TRUE(Feed(gnss, FNav->ZGPS1, Nmea(body) + "\r\n" + Nmea("HEHDT," + std::to_string(second) + ".0,T") + "\r\n",
+                     [&] { return GyroHeading == second; }));
+    Tick();
+  };
+  epoch(1, 2, "12.5");  // DGPS before any RTK fix: nothing to record, not 0.00
+  EXPECT_EQ(sounding(), (QStringList{"2", "", ""}));
+  EXPECT_EQ(fRealtime->LAntennaH->text(), "-");
+  EXPECT_NE(GGAOverlayText.find("| Ant: - m | Tide: - m"), std::string::npos) << GGAOverlayText;
+  epoch(2, 4, "12.5");
+  EXPECT_EQ(sounding(), (QStringList{"4", "48.60", "47.10"}));
+  EXPECT_NE(GGAOverlayText.find("| Ant: 48.60 m | Tide: 47.10 m"), std::string::npos) << GGAOverlayText;
+  epoch(3, 4, "13.0");
+  EXPECT_EQ(sounding(), (QStringList{"4", "49.10", "47.60"}));
+  epoch(4, 2, "13.5");  // the fix drops to DGPS: the last fixed epoch's values stay out
+  EXPECT_EQ(sounding(), (QStringList{"2", "", ""}));
+  EXPECT_EQ(fRealtime->LAntennaH->text(), "-");
+  EXPECT_EQ(fRealtime->LTideHt->text(), "-");
+  epoch(5, 4, "13.0");
+  EXPECT_EQ(sounding(), (QStringList{"4", "49.10", "47.60"}));
+  now += 6000;  // the receiver falls silent: no position, no RTK values
+  EXPECT_EQ(sounding(), (QStringList{"0", "", ""}));
+  Tick();
+  EXPECT_NE(GGAOverlayText.find("| Ant: - m | Tide: - m"), std::string::npos) << GGAOverlayText;
+  EXPECT_EQ(fRealtime->LAntennaH->text(), "-");
+}
+
+// A sounder falling silent for 30 s while the vessel moves at 5 m/s: the
+// labels belong to the soundings, at their own positions, and none is added
+// after the last one; once "Sensor TimeOut." is told, the status box, the
+// depth panel and the realtime labels show no depth.
+TEST_F(SurveyRoadPorts, ASilentSounderLeavesNoDepthBehindTheVessel) {
+  uint32_t now = 100000;
+  platform::SetTickSource([&now] { return now; });
+  ASSERT_TRUE(StartSurveyOnPorts());
+  TakeOffsets();
+  ShowDepthLabels = true;
+  DepthLabelSpacing = 1;
+  FNav->tEchogram->stop();  // ticked by the test
+  // 5 m/s east along the equator.
+  const auto epoch = [&](int second) {
+    now += 1000;
+    const double minutes = second * 5.0 / 111319.490793 * 60;
+    char body[128];
+    std::snprintf(body, sizeof body, "GPGGA,12%02d%02d.00,0000.0000,N,009%07.4f,E,4,12,0.8,12.5,M,36.1,M,,",
+                  second / 60, second % 60, minutes);
+    EXPECT_TRUE(Feed(gnss, FNav->ZGPS1, Nmea(body) + "\r\n" + Nmea("HEHDT," + std::to_string(second) + ".0,T") + "\r\n",
+                     [&] { return GyroHeading == second; }));
+    Tick();
+    FNav->tEchogramTimer(nullptr);
+  };
+  for (int second = 1; second <= 5; ++second) {
+    epoch(second);
+    NewDepthAvailable = false;
+    ASSERT_TRUE(Feed(sounder, FNav->ZSENSOR, "$SDDPT,12.34,0.5*56\r\n", [] { return NewDepthAvailable; }));
+  }
+  const std::vector<QStringList> records = Records(env.ReadFile(CoordinatesFileName));
+  ASSERT_EQ(records.size(), 5u);
+  ASSERT_EQ(FNav->fcad->DepthLabels.size(), 5u);
+  for (size_t i = 0; i < records.size(); ++i) {
+    EXPECT_EQ(FormatFixed(FNav->fcad->DepthLabels[i].X, 2), records[i][3].toStdString());
+    EXPECT_EQ(FormatFixed(FNav->fcad->DepthLabels[i].Y, 2), records[i][4].toStdString());
+  }
+  EXPECT_NE(GGAOverlayText.find("| Depth: 12.68 m"), std::string::npos) << GGAOverlayText;
+  EXPECT_EQ(FormatFixed(FNav->fcad->CurrentDepth, 2), "12.68");
+  const double lastEasting = FNav->fcad->DepthLabels.back().X;
+
+  for (int second = 6; second <= 35; ++second) epoch(second);  // 30 s without a sounding
+  EXPECT_GT(GridEasting - lastEasting, 140);
+  EXPECT_EQ(FNav->fcad->DepthLabels.size(), 5u);
+  EXPECT_NE(EventsLog().find("Sensor TimeOut."), std::string::npos);
+  EXPECT_EQ(GGAOverlayText.find("Depth:"), std::string::npos) << GGAOverlayText;
+  EXPECT_EQ(FNav->fcad->DepthPanelTexts().Line1, "--.-");
+  EXPECT_EQ(fRealtime->lDepthHi->text(), "--.-");
+  EXPECT_EQ(Records(env.ReadFile(CoordinatesFileName)).size(), 5u);
+}
