@@ -582,6 +582,7 @@ void TFNav::StartSurvey() {
   SetStateColour(tRealtime, ToQColor(clGreen));
   SetStateColour(Realtime, ToQColor(clGreen));
   LogEvent("Realtime STARTED");
+  NoteClockZone(platform::Now(), true);
   RealtimeActive = 1;
 }
 

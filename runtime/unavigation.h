@@ -16,6 +16,7 @@
 struct TKMLGridSettings;
 
 #include "devices/position.h"
+#include "platform/clock.h"
 #include "runtime/echogram.h"
 #include "runtime/gnssintake.h"
 #include "runtime/screenshots.h"
@@ -240,6 +241,8 @@ class TFNav : public QMainWindow {
   // The echo-sounder watchdog on the survey state above: the echogram timer
   // checks it, every depth line re-arms it (SounderWatch.DepthLine).
   SounderWatchdog SounderWatch{SounderOpenTick, LastDepthTick, SounderTimeoutReported, SounderDataSeen};
+  platform::UtcOffsetWatch ClockZone;  // the offset the events log last stated
+  std::string ClockZoneText;
   ScreenshotTaker Screenshots;
   bool TrackSelectMode = false;  // the next finished polygon selects track points
   bool ShapeSelectMode = false;  // the next finished polygon selects shapes of every layer
@@ -316,6 +319,11 @@ class TFNav : public QMainWindow {
   // The speed over ground when it is current at tick now by the same rule as
   // the receiver's position; else none.
   Measured<double> CurrentSpeed(uint32_t now);
+  // The events log states the PC's offset from UTC at each survey start
+  // (start true) and whenever it changes during the survey (t the moment
+  // looked at): the records are dated in local time without an offset, so the
+  // autumn's repeated hour is told apart by it.
+  void NoteClockZone(const QDateTime& t, bool start = false);
 
  protected:
   void showEvent(QShowEvent* e) override;

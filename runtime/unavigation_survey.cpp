@@ -249,6 +249,20 @@ Measured<double> TFNav::CurrentSpeed(uint32_t now) {
   return {};
 }
 
+void TFNav::NoteClockZone(const QDateTime& t, bool start) {
+  if (start) ClockZone.Reset();
+  if (!ClockZone.Changed(t)) return;
+  const std::string zone = platform::UtcOffsetText(t);
+  const std::string utc = t.toUTC().toString("yyyy-MM-dd HH:mm:ss").toStdString();
+  if (start)
+    LogEvent("Local time of this PC: " + zone + " (" + utc +
+             " UTC); the survey records, event marks, raw logs and file names are dated in this local time.");
+  else
+    LogEvent("The PC's local time changed from " + ClockZoneText + " to " + zone + " (noticed at " + utc +
+             " UTC); the survey records, event marks, raw logs and file names are dated in " + zone + " from now on.");
+  ClockZoneText = zone;
+}
+
 TFNav::SurveyRoad& TFNav::SurveyState() {
   if (!Road) Road = std::make_shared<SurveyRoad>();
   return *Road;
@@ -489,6 +503,7 @@ void TFNav::ZSENSORNewCommand(QObject* Sender, const std::string& Line) {
     }
   }
 
+  if (RealtimeActive) NoteClockZone(in.arrivedAt.isValid() ? in.arrivedAt : platform::Now());
   const survey::DepthLineResult r = road.depth.TakeLine(in);
   DepthAlarmValue = r.depthAlarmValue;
   for (const std::string& text : r.reports) SurveyReport(text);
@@ -535,6 +550,7 @@ void TFNav::tMapTimer(QObject* Sender) {
   const bool given = PositionGiven();
   if (given && frmNTRIPSettings) frmNTRIPSettings->SetGPSPosition(GNSSPosition);
 
+  if (RealtimeActive) NoteClockZone(platform::Now());
   ShowReceiverStatus(now);
   const int quality = GGAFixQuality;
   const bool sensorEnabled = FGPS && Checked(FGPS->SensorEnabled);

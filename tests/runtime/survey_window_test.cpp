@@ -32,6 +32,7 @@
 #include "canvas/QuarixCanvas.h"
 #include "platform/clock.h"
 #include "tests/support/fix.h"
+#include "tests/support/inzone.h"
 #include "devices/QuarixSerialGPS.h"
 #include "platform/filewriter.h"
 #include "platform/paths.h"
@@ -2188,4 +2189,48 @@ TEST_F(SurveyRoadPorts, ASilentSounderLeavesNoDepthBehindTheVessel) {
   EXPECT_EQ(FNav->fcad->DepthPanelTexts().Line1, "--.-");
   EXPECT_EQ(fRealtime->lDepthHi->text(), "--.-");
   EXPECT_EQ(Records(env.ReadFile(CoordinatesFileName)).size(), 5u);
+}
+
+// A survey through the autumn switch on a PC in Berlin: 02:00-03:00 local
+// happens twice, and the records (kept as they are, local time without an
+// offset) carry the same date for both passes. The events log states the
+// offset at the start and its change, so the office can tell the hour.
+TEST_F(SurveyRoadWindow, ASurveyThroughTheAutumnSwitchStatesTheOffsetBeforeAndAfter) {
+  InZone berlin("Europe/Berlin");
+  const QDateTime firstPass(QDate(2026, 10, 25), QTime(0, 30, 0), Qt::UTC);  // 02:30 CEST
+  env.SetNow(firstPass.toLocalTime());
+  ASSERT_EQ(env.Now().offsetFromUtc(), 7200);
+  StartSurveyWindows();
+  FNav->Realtime->click();
+  ASSERT_EQ(RealtimeActive, 1);
+  Sounder("$SDDPT,12.34,0.5*56");
+  Tick();
+  env.SetNow(firstPass.addSecs(3600).toLocalTime());  // 02:30 CET, the second pass
+  ASSERT_EQ(env.Now().offsetFromUtc(), 3600);
+  Sounder("$SDDPT,12.34,0.5*56");
+  Tick();
+  Sounder("$SDDPT,12.34,0.5*56");
+
+  const std::string log = EventsLog();
+  const size_t start = log.find("\tLocal time of this PC: UTC+02:00 (CEST) (2026-10-25 00:30:00 UTC)");
+  const size_t change = log.find("\tThe PC's local time changed from UTC+02:00 (CEST) to UTC+01:00 (CET) "
+                                 "(noticed at 2026-10-25 01:30:00 UTC)");
+  ASSERT_NE(start, std::string::npos) << log;
+  ASSERT_NE(change, std::string::npos) << log;
+  EXPECT_LT(log.find("Realtime STARTED"), start);
+  EXPECT_LT(start, change);
+  EXPECT_EQ(Count(log, "The PC's local time changed"), 1u);  // told once, not per sounding
+  // The records keep their format: both passes are dated 02:30 local.
+  const std::vector<QStringList> records = Records(env.ReadFile(CoordinatesFileName));
+  ASSERT_EQ(records.size(), 3u);
+  for (const QStringList& r : records) {
+    EXPECT_EQ(r.size(), 18);
+    EXPECT_EQ(r[0], "2026-10-25 023000000");
+  }
+  FNav->Realtime->click();  // stop
+  // A new start states the offset again.
+  env.SetNow(firstPass.addSecs(7200).toLocalTime());
+  FNav->Realtime->click();
+  EXPECT_NE(EventsLog().find("\tLocal time of this PC: UTC+01:00 (CET) (2026-10-25 02:30:00 UTC)"), std::string::npos);
+  FNav->Realtime->click();
 }
