@@ -226,7 +226,8 @@ void TQuarixNTRIPClient::HandleStatus(int code, const std::string& message) {
   if (ends && flowing_) {
     flowing_ = false;
     if (lost_.Failed()) {
-      lostTick_ = lastDataTick_;
+      // Without a byte since the start the loss counts from now.
+      lostTick_ = dataArrived_ ? lastDataTick_.load() : platform::TickCount();
       const std::string text = "Corrections lost (" + message + ")" +
                                (AutoReconnect ? " - reconnecting automatically" : std::string());
       if (OnCorrectionsLost) OnCorrectionsLost(this, true, text);
@@ -513,6 +514,7 @@ void TNTRIPWorkerThread::ReportStatus(int code, const std::string& message) {
 
 void TNTRIPWorkerThread::HandleReceivedData(const char* data, int length) {
   Client->lastDataTick_ = platform::TickCount();
+  Client->dataArrived_ = true;
   Client->BytesReceived += length;
   {
     std::lock_guard<std::mutex> lock(Client->ReceivedDataMutex);

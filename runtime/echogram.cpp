@@ -151,8 +151,8 @@ void SounderWatchdog::Arm(uint32_t now) {
 }
 
 void SounderWatchdog::Disarm() {
-  openTick_ = 0;
-  lastDepthTick_ = 0;
+  openTick_.reset();
+  lastDepthTick_.reset();
   reported_ = false;
   dataSeen_ = false;
 }
@@ -166,8 +166,8 @@ bool SounderWatchdog::DepthLine(uint32_t now) {
 }
 
 bool SounderWatchdog::Check(uint32_t now, std::optional<uint32_t> lastArrival) {
-  if (reported_ || openTick_ == 0) return false;
-  uint32_t since = lastDepthTick_ != 0 ? lastDepthTick_ : openTick_;
+  if (reported_ || !openTick_) return false;
+  uint32_t since = lastDepthTick_ ? *lastDepthTick_ : *openTick_;
   if (lastArrival && static_cast<int32_t>(*lastArrival - since) > 0) since = *lastArrival;
   if (static_cast<uint32_t>(now - since) <= kSilenceMs) return false;
   reported_ = true;

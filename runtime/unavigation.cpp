@@ -74,9 +74,9 @@
 TFNav* FNav = nullptr;
 
 int RealtimeActive = 0;
-uint32_t GNSSOpenTick = 0;
-uint32_t SounderOpenTick = 0;
-uint32_t LastDepthTick = 0;
+std::optional<uint32_t> GNSSOpenTick;
+std::optional<uint32_t> SounderOpenTick;
+std::optional<uint32_t> LastDepthTick;
 bool SounderDataSeen = false;
 bool SounderTimeoutReported = false;
 std::string LastFileName;
@@ -592,7 +592,7 @@ void TFNav::StopSurvey() {
   tMap->stop();
   tEchogram->stop();
   SounderWatch.Disarm();
-  GNSSOpenTick = 0;
+  GNSSOpenTick.reset();
   if (fWaterfal) fWaterfal->hide();
   ShowStateCaption(Realtime, "Start");
   Realtime->setChecked(false);

@@ -45,9 +45,9 @@ class TQuarixStatusBar;
 
 // Survey state of the main window's unit.
 extern int RealtimeActive;            // 1 while a survey runs
-extern uint32_t GNSSOpenTick;         // tick when the start opened the GNSS port; 0 when stopped
-extern uint32_t SounderOpenTick;      // tick when the start opened the echo sounder; 0 when not
-extern uint32_t LastDepthTick;        // tick of the last echo-sounder line
+extern std::optional<uint32_t> GNSSOpenTick;     // tick when the start opened the GNSS port; none when stopped
+extern std::optional<uint32_t> SounderOpenTick;  // tick when the start opened the echo sounder; none when not
+extern std::optional<uint32_t> LastDepthTick;    // tick of the last echo-sounder line; none before the first
 extern bool SounderDataSeen;          // a depth line arrived since the start
 extern bool SounderTimeoutReported;   // the echogram watchdog reported a silent sounder
 extern std::string LastFileName;      // drawing file last opened, imported or reloaded

@@ -287,7 +287,7 @@ void TFNav::ZGPS1NewCommand(QObject* Sender, const std::string& Line) {
   // A shape being drawn on the map keeps the map paused (the map would pan
   // under the user's clicks); the end of the drawing starts it again.
   const bool drawing = fcad && fcad->HasFirstPoint;
-  if (!tMap->isActive() && GNSSOpenTick > 0 && !drawing) {
+  if (!tMap->isActive() && GNSSOpenTick && !drawing) {
     StartMapTimer();
     if (fRealtime) SetWindowColour(fRealtime->GPSGroupBox, clLime);
     if (FGPS) SetMemoColour(FGPS->MemoGPS, clWhite);

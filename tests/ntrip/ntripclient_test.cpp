@@ -467,6 +467,27 @@ TEST(NtripClient, ACasterAwayForSeveralAttemptsIsReconnectedAndTheLossToldOnce) 
   EXPECT_FALSE(r.client.Reconnecting());
 }
 
+// A connection that ends before any correction byte arrived counts its loss
+// from its end, not from a tick of 0 standing for "none" (which told days of
+// uptime as the time without corrections).
+TEST(NtripClient, ALossBeforeAnyCorrectionCountsFromItsEnd) {
+  std::vector<std::pair<bool, std::string>> told;
+  TQuarixNTRIPClient client;
+  client.AutoReconnect = false;
+  client.OnCorrectionsLost = [&](TQuarixNTRIPClient*, bool lost, const std::string& text) {
+    told.emplace_back(lost, text);
+  };
+  uint32_t tick = 200000000;  // 55 h of uptime
+  platform::SetTickSource([&] { return tick; });
+  client.HandleStatus(3, "Connected");
+  client.HandleStatus(0, "Connection closed");
+  tick += 5000;
+  client.HandleStatus(3, "Connected");
+  platform::SetTickSource(nullptr);
+  ASSERT_EQ(told.size(), 2u);
+  EXPECT_EQ(told[1], (std::pair<bool, std::string>{false, "Corrections are back after 5 s without them"}));
+}
+
 TEST(NtripClient, ReconnectsAfterALostConnection) {
   FakeCaster caster({{{"ICY 200 OK\r\nX"}, true}});
   Recorder r(caster.Port());

@@ -220,7 +220,7 @@ class SurveyRoadWindow : public FormsTest {
 
 TEST_F(SurveyRoadWindow, FirstReceiverLineOfASurveyStartsTheMap) {
   StartSurveyWindows();
-  GNSSOpenTick = 0;  // no survey: the map stays off
+  GNSSOpenTick.reset();  // no survey: the map stays off
   Gnss("$HEHDT,274.07,T");
   EXPECT_FALSE(FNav->tMap->isActive());
   EXPECT_DOUBLE_EQ(GyroHeading, 274.07);
@@ -478,7 +478,7 @@ TEST_F(SurveyRoadWindow, DepthLineIsCorrectedShownAndRecordedWithTheLastGridPosi
   EXPECT_FALSE(fRealtime->DepthFrameHi->isHidden());
   EXPECT_TRUE(fRealtime->DepthFrameLo->isHidden());
   EXPECT_TRUE(SounderDataSeen);
-  EXPECT_NE(LastDepthTick, 0u);
+  EXPECT_TRUE(LastDepthTick.has_value());
   EXPECT_EQ(WindowColour(fRealtime->DepthFrameHi), clLime);
   EXPECT_EQ(fRealtime->lDepthHi->text(), "12.68");
   EXPECT_EQ(fRealtime->lDepthLo->text(), "--.-");
