@@ -26,14 +26,14 @@ std::vector<std::string> Fields(const std::string& line) {
 
 }  // namespace
 
-bool TakeHDT(const std::string& line, double& gyroHeading, bool* read) {
+bool TakeHDT(const std::string& line, uint32_t tick, Measured<double>& heading, bool* read) {
   if (read) *read = false;
   if (!nmea::IsSentence(line, "HDT")) return false;
   if (!nmea::IsWholeSentence(line, "HDT")) return true;  // cut short: "$HEHDT,27" may have been 271.5
   static const scanformat::Format format("%*7s %lf");
   std::vector<double> v;
   if (format.Scan(line, v) == 1) {
-    gyroHeading = v[0];
+    heading = Measured<double>::At(v[0], tick);
     if (read) *read = true;
   }
   return true;

@@ -36,10 +36,10 @@
 
 namespace gnss {
 
-// HDT: the heading when the line is an HDT sentence and its heading reads;
-// heading is unchanged otherwise. True when the line is of type HDT; read,
-// when given, tells whether a heading was taken.
-bool TakeHDT(const std::string& line, double& gyroHeading, bool* read = nullptr);
+// HDT: the heading, dated at tick, when the line is an HDT sentence and its
+// heading reads; heading is unchanged otherwise. True when the line is of type
+// HDT; read, when given, tells whether a heading was taken.
+bool TakeHDT(const std::string& line, uint32_t tick, Measured<double>& heading, bool* read = nullptr);
 // RMC and VTG: speed over ground in knots; unchanged when the sentence is not
 // whole or its speed field does not read. True when the line is of the type.
 // A sentence that says it is not valid (RMC status V, VTG mode N) gives no

@@ -56,8 +56,7 @@ extern bool FollowVesselActive;       // the navigation loop keeps the vessel in
 // Survey road: what the GNSS intake, the depth intake and the navigation loop
 // leave for each other and for the rest of the program (unavigation_survey.cpp).
 extern GeoPosition GNSSPosition; // of the last position event; none after an idle report
-extern double GyroHeading;       // degrees of the last HDT sentence (1e-9 before any)
-extern bool GyroHeadingKnown;    // an HDT sentence gave a heading
+extern Measured<double> GyroHeading;  // degrees of the last HDT sentence that gave one
 extern Measured<double> SpeedKnots;  // speed over ground of the last RMC or VTG sentence that gave one
 extern Measured<gnss::RtkValues> RTKValues;  // RTK antenna height and tide of the last GGA: none unless
                                              // RTK fixed (see gnss::RtkForPosition for who may show them)
@@ -319,6 +318,8 @@ class TFNav : public QMainWindow {
   // The speed over ground when it is current at tick now by the same rule as
   // the receiver's position; else none.
   Measured<double> CurrentSpeed(uint32_t now);
+  // The gyro heading when it is current at tick now by the same rule; else none.
+  Measured<double> CurrentHeading(uint32_t now);
   // The events log states the PC's offset from UTC at each survey start
   // (start true) and whenever it changes during the survey (t the moment
   // looked at): the records are dated in local time without an offset, so the

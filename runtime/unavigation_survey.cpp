@@ -49,8 +49,7 @@
 #include "runtime/unavigation.h"
 
 GeoPosition GNSSPosition;
-double GyroHeading = 1e-9;
-bool GyroHeadingKnown = false;
+Measured<double> GyroHeading;
 Measured<double> SpeedKnots;
 Measured<gnss::RtkValues> RTKValues;
 double OffsetAValue = 0;
@@ -231,7 +230,7 @@ void TFNav::SurveyStarts() {
 void TFNav::ReceiverStopped() {
   SurveyState().positionAge.Forget();
   SurveyState().epochs.Reset();
-  GyroHeadingKnown = false;
+  GyroHeading = {};
   SpeedKnots = {};
   RTKValues = {};
 }
@@ -242,6 +241,11 @@ GeoPosition TFNav::CurrentPosition(uint32_t now) {
   const gnss::PositionAge& age = SurveyState().positionAge;
   if (ReceiverFixQuality() > 0 && age.Stamped() && age.Current(GNSSPosition.MeasuredAt, now)) return GNSSPosition;
   return GeoPosition();
+}
+
+Measured<double> TFNav::CurrentHeading(uint32_t now) {
+  if (GyroHeading.Known && SurveyState().positionAge.Current(GyroHeading.MeasuredAt, now)) return GyroHeading;
+  return {};
 }
 
 Measured<double> TFNav::CurrentSpeed(uint32_t now) {
@@ -298,8 +302,7 @@ void TFNav::ZGPS1NewCommand(QObject* Sender, const std::string& Line) {
 
   const uint32_t now = ArrivalTick(ZGPS1);
   bool gaveHeading = false;
-  gnss::TakeHDT(Line, GyroHeading, &gaveHeading);
-  if (gaveHeading) GyroHeadingKnown = true;
+  gnss::TakeHDT(Line, now, GyroHeading, &gaveHeading);
   gnss::TakeRMCSpeed(Line, now, SpeedKnots);
   gnss::TakeVTGSpeed(Line, now, SpeedKnots);
 
@@ -602,9 +605,11 @@ void TFNav::tMapTimer(QObject* Sender) {
     GridNorthing = northing;
 
     const bool gyro = FGPS && Checked(FGPS->GyroEnabled);
-    const double heading = gyro ? GyroHeading : ZGPS1->GetCourse();
+    // A gyro that fell silent while the receiver goes on gives no heading.
+    const Measured<double> gyroHeading = CurrentHeading(now);
+    const double heading = gyro ? gyroHeading.Value : ZGPS1->GetCourse();
     GridHeading = heading + GridConvergence;
-    GridHeadingKnown = gyro ? GyroHeadingKnown : ZGPS1->GetCourseKnown();
+    GridHeadingKnown = gyro ? gyroHeading.Known : ZGPS1->GetCourseKnown();
 
     if (FollowVesselActive)
       fcad->WorldPan(GridEasting - (fcad->WorldLeft + fcad->WorldRight) / 2,

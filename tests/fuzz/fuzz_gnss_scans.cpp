@@ -6,11 +6,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string line = fuzzinput::Text(data, size);
-  double heading = 0;
-  Measured<double> knots;
+  Measured<double> heading, knots;
   Measured<gnss::RtkValues> rtk;
   bool noPosition = false;
-  gnss::TakeHDT(line, heading);
+  gnss::TakeHDT(line, 1000, heading);
   gnss::TakeRMCSpeed(line, 1000, knots);
   gnss::TakeVTGSpeed(line, 1000, knots);
   gnss::ScanGGA(line);

@@ -52,17 +52,21 @@ TEST(SurveyOnceReporter, TellsEachKeyOnceAndStaysBounded) {
 }
 
 TEST(SurveyGnssIntake, HeadingFromHDT) {
-  double heading = 1e-9;
-  EXPECT_TRUE(gnss::TakeHDT("$HEHDT,274.07,T", heading));
-  EXPECT_DOUBLE_EQ(heading, 274.07);
-  EXPECT_TRUE(gnss::TakeHDT("$HEHDT,,T*01", heading));  // empty heading keeps
-  EXPECT_DOUBLE_EQ(heading, 274.07);
-  EXPECT_TRUE(gnss::TakeHDT("$IIHDT,,T", heading));
-  EXPECT_DOUBLE_EQ(heading, 274.07);
-  EXPECT_TRUE(gnss::TakeHDT("$HEHDT,27", heading));  // cut short by the receiver: keeps
-  EXPECT_DOUBLE_EQ(heading, 274.07);
-  EXPECT_FALSE(gnss::TakeHDT("$GPGGA,1", heading));
-  EXPECT_FALSE(gnss::TakeHDT("$hehdt,12,T", heading));  // case-sensitive
+  Measured<double> heading;
+  EXPECT_TRUE(gnss::TakeHDT("$HEHDT,274.07,T", 10, heading));
+  EXPECT_TRUE(heading.Known);
+  EXPECT_DOUBLE_EQ(heading.Value, 274.07);
+  EXPECT_EQ(heading.MeasuredAt, 10u);
+  EXPECT_TRUE(gnss::TakeHDT("$HEHDT,,T*01", 20, heading));  // empty heading keeps, with its date
+  EXPECT_DOUBLE_EQ(heading.Value, 274.07);
+  EXPECT_EQ(heading.MeasuredAt, 10u);
+  EXPECT_TRUE(gnss::TakeHDT("$IIHDT,,T", 20, heading));
+  EXPECT_DOUBLE_EQ(heading.Value, 274.07);
+  EXPECT_TRUE(gnss::TakeHDT("$HEHDT,27", 20, heading));  // cut short by the receiver: keeps
+  EXPECT_DOUBLE_EQ(heading.Value, 274.07);
+  EXPECT_FALSE(gnss::TakeHDT("$GPGGA,1", 20, heading));
+  EXPECT_FALSE(gnss::TakeHDT("$hehdt,12,T", 20, heading));  // case-sensitive
+  EXPECT_EQ(heading.MeasuredAt, 10u);
 }
 
 TEST(SurveyGnssIntake, SpeedFromRMCAndVTG) {
@@ -156,17 +160,17 @@ TEST(SurveyGnssIntake, LinesThatOnlyMentionATypeAreNotOfIt) {
                            "$GPTXT,RMC,1,A,,,,,022.4", "$GPTXT,VTG,054.7,T,034.4,M,005.5,N"}) {
     SCOPED_TRACE(line);
     bool noValid = false;
-    double heading = 3;
+    Measured<double> heading = Measured<double>::At(3, 5);
     Measured<gnss::RtkValues> rtk = Measured<gnss::RtkValues>::At({1, 2}, 5);
     Measured<double> speed = Measured<double>::At(4, 5);
     EXPECT_FALSE(gnss::TakeGGA(line, 0, 9, noValid, rtk));
-    EXPECT_FALSE(gnss::TakeHDT(line, heading));
+    EXPECT_FALSE(gnss::TakeHDT(line, 9, heading));
     EXPECT_FALSE(gnss::TakeRMCSpeed(line, 9, speed));
     EXPECT_FALSE(gnss::TakeVTGSpeed(line, 9, speed));
     EXPECT_FALSE(noValid);
     EXPECT_EQ(rtk.Value.antennaHeight, 1);
     EXPECT_EQ(rtk.MeasuredAt, 5u);
-    EXPECT_EQ(heading, 3);
+    EXPECT_EQ(heading.Value, 3);
     EXPECT_EQ(speed.Value, 4);
     EXPECT_EQ(speed.MeasuredAt, 5u);
   }

@@ -121,9 +121,10 @@ class SurveyRoadWindow : public FormsTest {
     GNSSPosition = GeoPosition();
     SpeedKnots = {};
     RTKValues = {};
-    GyroHeadingKnown = GridHeadingKnown = false;
+    GyroHeading = {};
+    GridHeadingKnown = false;
     OffsetAValue = SVValue = OffsetCValue = TideHtValue = 0;
-    GyroHeading = GridConvergence = GridHeading = 1e-9;
+    GridConvergence = GridHeading = 1e-9;
     SoundingDepth = {};
     TrueDepthHi = TrueDepthLo = DepthAlarmValue = GridEasting = GridNorthing = 0;
     ShownFixQuality = 0;
@@ -223,13 +224,13 @@ TEST_F(SurveyRoadWindow, FirstReceiverLineOfASurveyStartsTheMap) {
   GNSSOpenTick.reset();  // no survey: the map stays off
   Gnss("$HEHDT,274.07,T");
   EXPECT_FALSE(FNav->tMap->isActive());
-  EXPECT_DOUBLE_EQ(GyroHeading, 274.07);
+  EXPECT_DOUBLE_EQ(GyroHeading.Value, 274.07);
 
   GNSSOpenTick = 1234;
   FNav->ZGPS1Timeout(FNav->ZGPS1);  // the monitor red, as a report leaves it
   Gnss("$HEHDT,,T");                // an empty heading keeps the last one
   EXPECT_TRUE(FNav->tMap->isActive());
-  EXPECT_DOUBLE_EQ(GyroHeading, 274.07);
+  EXPECT_DOUBLE_EQ(GyroHeading.Value, 274.07);
   EXPECT_EQ(WindowColour(fRealtime->GPSGroupBox), clLime);
   EXPECT_EQ(MemoColour(FGPS->MemoGPS), clWhite);
 
@@ -274,12 +275,12 @@ TEST_F(SurveyRoadWindow, ReceiverSentencesSetHeadingSpeedAndRtkValues) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.line);
-    GyroHeading = 10;
+    GyroHeading = Measured<double>::At(10, 1);
     SpeedKnots = Measured<double>::At(3, 1);
     RTKValues = Measured<gnss::RtkValues>::At({1, 1}, 1);
     NoValidPosition = false;
     Gnss(row.line);
-    EXPECT_NEAR(GyroHeading, row.heading, 1e-9);
+    EXPECT_NEAR(GyroHeading.Value, row.heading, 1e-9);
     EXPECT_NEAR(SpeedKnots.Value, row.knots, 1e-9);
     EXPECT_EQ(RTKValues.Known, row.antenna != 0);
     if (RTKValues.Known) {
@@ -669,7 +670,7 @@ TEST_F(SurveyRoadWindow, StatusTextsOfTheTick) {
 TEST_F(SurveyRoadWindow, TickConvertsFollowsAndFillsStatusBarAndNtripWindow) {
   StartSurveyWindows();
   At(0.001, 9.002);
-  GyroHeading = 90;
+  GyroHeading = Measured<double>::At(90, platform::TickCount());
   Tick();
   EXPECT_EQ(FNav->DatumParams,
             "6378137.0  0.0033528106647474  0.0  0.0  0.0  0.0  0.0  0.0  0.0 6378137.0 0.0033528106647474 "
@@ -728,7 +729,7 @@ TEST_F(SurveyRoadWindow, LambertConvergenceAndRejectedSetUp) {
       {FGPS->eLCCCP, "45"}, {FGPS->eLCCM, "0"}, {FGPS->eLCCSF, "1"}, {FGPS->eLCCFE, "600000"},
       {FGPS->eLCCFN, "200000"}, {FGPS->eLCCSP1, "44"}, {FGPS->eLCCSP2, "46"}};
   for (const auto& [edit, text] : lambert) edit->setText(text);
-  GyroHeading = 90;
+  GyroHeading = Measured<double>::At(90, platform::TickCount());
   At(45, 3);
   Tick();
   EXPECT_NEAR(GridConvergence, -std::sin(45 * std::numbers::pi / 180) * 3, 1e-9);
@@ -769,7 +770,7 @@ TEST_F(SurveyRoadWindow, RejectedLambertSetUpPlacesNoVesselAndIsToldOnce) {
 
 TEST_F(SurveyRoadWindow, VesselSymbolFromTheGeometryEdits) {
   StartSurveyWindows();
-  GyroHeading = 90;  // bow to grid east (the convergence is 0 on the central meridian)
+  GyroHeading = Measured<double>::At(90, platform::TickCount());  // bow to grid east (the convergence is 0 on the central meridian)
   At(0, 9);
   Tick();
   Tick();
@@ -1155,7 +1156,7 @@ TEST_F(SurveyRoadPorts, SoundingTravelsFromThePortsIntoTheRecordsAndTheTrack) {
 
   ASSERT_TRUE(Feed(gnss, FNav->ZGPS1,
                    "$GPGGA,120000.00,0000.0000,N,00900.0000,E,4,12,0.8,12.5,M,36.1,M,,*5A\r\n$HEHDT,274.07,T\r\n",
-                   [] { return GyroHeading == 274.07; }));
+                   [] { return GyroHeading.Value == 274.07; }));
   EXPECT_TRUE(FNav->tMap->isActive());  // runs on (no event loop here: the test ticks itself)
   EXPECT_EQ(GNSSPosition.Longitude, 9);
   EXPECT_EQ(FNav->ZGPS1->GetFixQuality(), 4);
@@ -1242,7 +1243,7 @@ TEST_F(SurveyRoadPorts, EverySoundingStandsWhereItWasMeasured) {
       now += 1000;
       const double heading = ++marker;  // a last line to wait for
       ASSERT_TRUE(Feed(gnss, FNav->ZGPS1, line + "\r\n" + Nmea("HEHDT," + std::to_string(marker) + ".0,T") + "\r\n",
-                       [heading] { return GyroHeading == heading; }));
+                       [heading] { return GyroHeading.Value == heading; }));
     }
     now += step.silence;
     const std::string xyzBefore = env.ReadFile(survey::SimpleXYZFileName());
@@ -1308,7 +1309,7 @@ TEST_F(SurveyRoadPorts, AFixWithoutItsTimeOrPositionLeavesTheLastWholeFixCurrent
     now += 70;
     const double heading = ++marker;
     ASSERT_TRUE(Feed(gnss, FNav->ZGPS1, step.gga + "\r\n" + Nmea("HEHDT," + std::to_string(marker) + ".0,T") + "\r\n",
-                     [heading] { return GyroHeading == heading; }));
+                     [heading] { return GyroHeading.Value == heading; }));
     if (step.hasPosition) {
       EXPECT_NEAR(FNav->ZGPS1->GetPosition().Latitude, step.latitude, 1e-9);  // the component did not move
       EXPECT_NEAR(FNav->ZGPS1->GetPosition().Longitude, step.longitude, 1e-9);
@@ -1366,7 +1367,7 @@ TEST_F(SurveyRoadPorts, EpochsHeldBackAndDeliveredInOneBurstGiveTheNewestPositio
     now += 200;
     const double heading = ++marker;
     ASSERT_TRUE(Feed(gnss, FNav->ZGPS1, epoch(i) + Nmea("HEHDT," + std::to_string(marker) + ".0,T") + "\r\n",
-                     [heading] { return GyroHeading == heading; }));
+                     [heading] { return GyroHeading.Value == heading; }));
     EXPECT_EQ(epochOfRecord(sounding()), i);
   }
   now += 10000;  // silent: the receiver holds its epochs back
@@ -1399,7 +1400,7 @@ TEST_F(SurveyRoadPorts, EpochsHeldBackAndDeliveredInOneBurstGiveTheNewestPositio
   // EpochOrder).
   now += 200;
   ASSERT_TRUE(Feed(gnss, FNav->ZGPS1, epoch(60) + epoch(57) + Nmea("HEHDT,99.0,T") + "\r\n",
-                   [] { return GyroHeading == 99; }));
+                   [] { return GyroHeading.Value == 99; }));
   EXPECT_NEAR(FNav->ZGPS1->GetPosition().Latitude, latitudeOf(60), 1e-9);
   EXPECT_EQ(epochOfRecord(sounding()), 60);
   now += 2000;  // and does not keep the newest one current beyond its age
@@ -1441,7 +1442,7 @@ TEST_F(SurveyRoadPorts, EachSoundingGetsTheNewestPositionWhateverTheReceiversClo
     now += 80;
     const double heading = ++marker;
     EXPECT_TRUE(Feed(gnss, FNav->ZGPS1, lines + Nmea("HEHDT," + std::to_string(marker) + ".0,T") + "\r\n",
-                     [heading] { return GyroHeading == heading; }));
+                     [heading] { return GyroHeading.Value == heading; }));
     if (!late) newest = k;
     ++k;
     EXPECT_EQ(sounding(), newest) << lines;
@@ -1552,7 +1553,7 @@ TEST_F(SurveyRoadPorts, ACrossingOfTheEquatorAtGreenwichKeepsEveryPosition) {
     const std::string gga = Nmea(std::string("GPGGA,") + time + "," + step.fields + ",4,12,0.8,12.5,M,36.1,M,,");
     const double heading = ++marker;
     ASSERT_TRUE(Feed(gnss, FNav->ZGPS1, gga + "\r\n" + Nmea("HEHDT," + std::to_string(marker) + ".0,T") + "\r\n",
-                     [heading] { return GyroHeading == heading; }));
+                     [heading] { return GyroHeading.Value == heading; }));
     now += 20;
     NewDepthAvailable = false;
     ASSERT_TRUE(Feed(sounder, FNav->ZSENSOR, "$SDDPT,12.34,0.5*56\r\n", [] { return NewDepthAvailable; }));
@@ -1676,7 +1677,7 @@ TEST_F(SurveyRoadPorts, LinesEndedByACarriageReturnAloneAreTakenWhenTheyArrive) 
     // after it and shows that the lines before it have been handled.
     const double heading = ++marker;
     const std::string headingLine = Nmea("HEHDT," + std::to_string(marker) + ".0,T") + "\r";
-    ASSERT_TRUE(Feed(gnss, FNav->ZGPS1, step.gnss + headingLine, [heading] { return GyroHeading == heading; }));
+    ASSERT_TRUE(Feed(gnss, FNav->ZGPS1, step.gnss + headingLine, [heading] { return GyroHeading.Value == heading; }));
     EXPECT_EQ(NoValidPosition, !step.hasPosition);
 
     // The sounding 300 ms later, the last line the sounder sends for now.
@@ -2055,7 +2056,7 @@ TEST_F(SurveyRoadPorts, ASentenceThatSaysItIsNotValidGivesNoPositionAnywhere) {
     now += 1000;
     ++marker;
     ASSERT_TRUE(Feed(gnss, FNav->ZGPS1, line + "\r\n" + Nmea("HEHDT," + std::to_string(marker) + ".0,T") + "\r\n",
-                     [&] { return GyroHeading == marker; }));
+                     [&] { return GyroHeading.Value == marker; }));
     Tick();
     NewDepthAvailable = false;
     ASSERT_TRUE(Feed(sounder, FNav->ZSENSOR, "$SDDPT,12.34,0.5*56\r\n", [] { return NewDepthAvailable; }));
@@ -2116,7 +2117,7 @@ TEST_F(SurveyRoadPorts, RtkValuesOnlyWithTheRtkFixedPositionTheyCameWith) {
     std::snprintf(body, sizeof body, "GPGGA,1200%02d.00,0000.0600,N,00900.0000,E,%d,12,0.8,%s,M,36.1,M,,", second,
                   quality, altitude);
     EXPECT_TRUE(Feed(gnss, FNav->ZGPS1, Nmea(body) + "\r\n" + Nmea("HEHDT," + std::to_string(second) + ".0,T") + "\r\n",
-                     [&] { return GyroHeading == second; }));
+                     [&] { return GyroHeading.Value == second; }));
     Tick();
   };
   epoch(1, 2, "12.5");  // DGPS before any RTK fix: nothing to record, not 0.00
@@ -2161,7 +2162,7 @@ TEST_F(SurveyRoadPorts, ASilentSounderLeavesNoDepthBehindTheVessel) {
     std::snprintf(body, sizeof body, "GPGGA,12%02d%02d.00,0000.0000,N,009%07.4f,E,4,12,0.8,12.5,M,36.1,M,,",
                   second / 60, second % 60, minutes);
     EXPECT_TRUE(Feed(gnss, FNav->ZGPS1, Nmea(body) + "\r\n" + Nmea("HEHDT," + std::to_string(second) + ".0,T") + "\r\n",
-                     [&] { return GyroHeading == second; }));
+                     [&] { return GyroHeading.Value == second; }));
     Tick();
     FNav->tEchogramTimer(nullptr);
   };
@@ -2233,4 +2234,26 @@ TEST_F(SurveyRoadWindow, ASurveyThroughTheAutumnSwitchStatesTheOffsetBeforeAndAf
   FNav->Realtime->click();
   EXPECT_NE(EventsLog().find("\tLocal time of this PC: UTC+01:00 (CET) (2026-10-25 02:30:00 UTC)"), std::string::npos);
   FNav->Realtime->click();
+}
+
+// A gyro that falls silent while the receiver goes on gives no heading: its
+// last one is no longer the vessel's (the vessel symbol's and an event mark's
+// heading is none).
+TEST_F(SurveyRoadWindow, AGyroThatFellSilentGivesNoHeading) {
+  uint32_t now = 100000;
+  platform::SetTickSource([&now] { return now; });
+  StartSurveyWindows();
+  At(0.001, 9.002);
+  Gnss("$HEHDT,274.07,T");
+  Tick();
+  EXPECT_TRUE(GridHeadingKnown);
+  for (int second = 1; second <= 4; ++second) {
+    now += 1000;
+    At(0.001, 9.002);
+  }
+  Tick();
+  EXPECT_FALSE(GridHeadingKnown);
+  Gnss("$HEHDT,275.00,T");
+  Tick();
+  EXPECT_TRUE(GridHeadingKnown);
 }
