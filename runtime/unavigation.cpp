@@ -702,9 +702,8 @@ void TFNav::QuarixNTRIPClient1Click(QObject* Sender) {
   if (!frmNTRIPSettings) return;
   if (ZGPS1->Active) {
     frmNTRIPSettings->SetGPSPort(ZGPS1->Handle, TQuarixSerialGPS::PortName(ZGPS1->Port));
-    // Only a position the receiver gave; before a fix there is none to hand on.
-    frmNTRIPSettings->SetGPSPosition(navloop::PositionUsable(NoValidPosition, GNSSPosition) ? GNSSPosition
-                                                                                             : GeoPosition());
+    // Only the receiver's current position; before a fix there is none to hand on.
+    frmNTRIPSettings->SetGPSPosition(CurrentPosition(platform::TickCount()));
   }
   ShowInFront(frmNTRIPSettings);
 }

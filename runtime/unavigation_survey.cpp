@@ -550,8 +550,11 @@ void TFNav::tMapTimer(QObject* Sender) {
 
   // Only a position the receiver gave is handed on, converted, followed,
   // drawn and labelled; otherwise the grid position keeps its last value.
+  // The caster is told the receiver's current position only (never a
+  // stale one, nor one its sentence did not vouch for).
   const bool given = PositionGiven();
-  if (given && frmNTRIPSettings) frmNTRIPSettings->SetGPSPosition(GNSSPosition);
+  const GeoPosition current = CurrentPosition(now);
+  if (current.Known && frmNTRIPSettings) frmNTRIPSettings->SetGPSPosition(current);
 
   if (RealtimeActive) NoteClockZone(platform::Now());
   ShowReceiverStatus(now);
