@@ -523,12 +523,10 @@ void TFNav::ZSENSORNewCommand(QObject* Sender, const std::string& Line) {
 
   NewDepthAvailable = true;
   // The depth label belongs to this sounding, at its own position: a sounding
-  // without a grid position gets none, and a silent sounder adds none.
-  if (ShowDepthLabels && fcad && in.position.Known && in.hasGrid) {
-    fcad->SetDepthLabelSettings(ShowDepthLabels, DepthLabelSpacing, DepthLabelFontName, DepthLabelFontSize,
-                                DepthLabelColor);
+  // without a grid position gets none, and a silent sounder adds none. (The
+  // map's tick keeps the label settings; the canvas spaces the labels.)
+  if (ShowDepthLabels && fcad && in.position.Known && in.hasGrid)
     fcad->AddDepthLabel(in.gridEasting, in.gridNorthing, r.depth);
-  }
   if (r.battery && fJoystick) fJoystick->pBattery->setText(Q(r.batteryText));
   if (Realtime->isChecked() && fcad) {
     const TColor normal = Navset ? Navset->fcadColor->Selected() : clWhite;
@@ -650,6 +648,8 @@ void TFNav::tMapTimer(QObject* Sender) {
       }
     }
   };
+  fcad->SetDepthLabelSettings(ShowDepthLabels, DepthLabelSpacing, DepthLabelFontName, DepthLabelFontSize,
+                              DepthLabelColor);
   if (!given) fcad->Refresh();  // the status box changed; the vessel stays where the receiver last put it
   else placeVessel();
 
