@@ -74,6 +74,7 @@ class TQuarixSerialGPS : public QObject {
   double Speed = 0;      // km/h (last RMC or VTG)
   double Course = 0;     // degrees (last RMC or VTG)
   bool CourseKnown = false;  // an RMC or VTG gave a course since the port was opened
+  uint32_t CourseMeasuredAt = 0;  // the tick of the line that gave Course (only when CourseKnown)
   int FixQuality = 0;    // last GGA
   int Satellites = 0;    // last GGA
 

@@ -131,7 +131,7 @@ Changes DecodeRMC(const std::string& line, const std::vector<std::string>& f, Na
   }
   if (f.size() > 8 && !f[8].empty()) {
     v.Course = RealField(f[8]);
-    v.CourseKnown = true;
+    v.CourseKnown = changes.course = true;
   }
   return changes;
 }
@@ -144,7 +144,7 @@ Changes DecodeVTG(const std::string& line, const std::vector<std::string>& f, Na
   if (!SaysValid(line)) return changes;
   if (!f[1].empty()) {
     v.Course = RealField(f[1]);
-    v.CourseKnown = true;
+    v.CourseKnown = changes.course = true;
   }
   if (!f[7].empty()) {
     const double speed = RealField(f[7]);

@@ -39,6 +39,7 @@ struct Changes {
   bool position = false;  // latitude, longitude or altitude changed (GGA)
   bool speed = false;     // speed changed (RMC, VTG)
   bool gga = false;       // the sentence was a whole GGA
+  bool course = false;    // the sentence gave a course (RMC, VTG)
 };
 
 // The three letters of the sentence's type, or empty when the line is no

@@ -610,7 +610,9 @@ void TFNav::tMapTimer(QObject* Sender) {
     const Measured<double> gyroHeading = CurrentHeading(now);
     const double heading = gyro ? gyroHeading.Value : ZGPS1->GetCourse();
     GridHeading = heading + GridConvergence;
-    GridHeadingKnown = gyro ? gyroHeading.Known : ZGPS1->GetCourseKnown();
+    GridHeadingKnown = gyro ? gyroHeading.Known
+                            : ZGPS1->GetCourseKnown() &&
+                                  SurveyState().positionAge.Current(ZGPS1->CourseMeasuredAt, now);
 
     if (FollowVesselActive)
       fcad->WorldPan(GridEasting - (fcad->WorldLeft + fcad->WorldRight) / 2,

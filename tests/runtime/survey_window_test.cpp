@@ -702,8 +702,15 @@ TEST_F(SurveyRoadWindow, TickConvertsFollowsAndFillsStatusBarAndNtripWindow) {
   // Without the gyro the heading is the course over ground.
   FGPS->GyroEnabled->setChecked(false);
   FNav->ZGPS1->Course = 45;
+  FNav->ZGPS1->CourseKnown = true;
+  FNav->ZGPS1->CourseMeasuredAt = platform::TickCount();
   Tick();
   EXPECT_NEAR(GridHeading, 45 + GridConvergence, 1e-12);
+  EXPECT_TRUE(GridHeadingKnown);
+  // A course of an RMC long gone is no heading.
+  FNav->ZGPS1->CourseMeasuredAt = platform::TickCount() - 60000;
+  Tick();
+  EXPECT_FALSE(GridHeadingKnown);
 
   // A position that does not convert keeps the grid position's last value but
   // shows the vessel nowhere rather than at an old place; the status bar shows
