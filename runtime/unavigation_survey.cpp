@@ -522,10 +522,10 @@ void TFNav::ZSENSORNewCommand(QObject* Sender, const std::string& Line) {
   if (!r.taken) return;
 
   NewDepthAvailable = true;
-  // The depth label belongs to this sounding, at its own position: a sounding
-  // without a grid position gets none, and a silent sounder adds none. (The
-  // map's tick keeps the label settings; the canvas spaces the labels.)
-  if (ShowDepthLabels && fcad && in.position.Known && in.hasGrid)
+  // The depth label belongs to a recorded sounding, at its own position: a
+  // sounding without a grid position gets none, and a silent sounder adds
+  // none. (The map's tick keeps the label settings; the canvas spaces them.)
+  if (ShowDepthLabels && fcad && r.recorded && in.position.Known && in.hasGrid)
     fcad->AddDepthLabel(in.gridEasting, in.gridNorthing, r.depth);
   if (r.battery && fJoystick) fJoystick->pBattery->setText(Q(r.batteryText));
   if (Realtime->isChecked() && fcad) {
