@@ -556,7 +556,6 @@ void TFNav::tMapTimer(QObject* Sender) {
 
   if (RealtimeActive) NoteClockZone(platform::Now());
   ShowReceiverStatus(now);
-  const int quality = GGAFixQuality;
   const bool sensorEnabled = FGPS && Checked(FGPS->SensorEnabled);
 
   gridconv::GridConverter& grid = GridParameters();
@@ -634,11 +633,12 @@ void TFNav::tMapTimer(QObject* Sender) {
 
     showPosition(Q(navloop::GridPanelText(GridEasting, GridNorthing)));
 
-    // Track point on the layer of the fix quality.
+    // Track point on the layer of its position's own fix quality.
     const navloop::TrackGate::Decision d = road.track.Offer(GridEasting, GridNorthing, track.trackDistance, true);
     if (d.step == navloop::TrackGate::Step::Accepted && Navset) {
       const navloop::TrackStyle style =
-          navloop::TrackStyleFor(quality, Navset->ColorTracklines1->Selected(), Navset->ColorTracklines0->Selected());
+          navloop::TrackStyleFor(GNSSPosition.FixQuality, Navset->ColorTracklines1->Selected(),
+                                 Navset->ColorTracklines0->Selected());
       const int layer = fcad->LayerFindByName(style.layer);
       if (layer >= 0) {
         fcad->SetLayerPenFg(layer, style.color);
