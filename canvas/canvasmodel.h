@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <initializer_list>
@@ -163,7 +164,7 @@ class TQuarixCanvasModel {
   double CurrentDepth = 0;
   double CurrentDepthLo = 0;
   bool ShowCurrentDepth = false;
-  double CurrentSpeed = 0;
+  std::optional<double> CurrentSpeed;  // knots; none: the speed is not known
   bool ShowCurrentSpeed = false;
   int DepthSpeedDisplayMode = 0;
   int GGAOverlayPosition = 0;
@@ -364,7 +365,7 @@ class TQuarixCanvasModel {
   void AddEventLabel(double X, double Y, int EventNumber);
   void ClearEventLabels();
   void SetCurrentDepth(double Depth, double DepthLo, bool Show);
-  void SetCurrentSpeed(double Knots, bool Show);
+  void SetCurrentSpeed(std::optional<double> Knots, bool Show);
   void ToggleDepthSpeedDisplayMode();
   void ToggleGGAOverlayPosition();
   void SetHeadingValid(bool Valid);

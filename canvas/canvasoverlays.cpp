@@ -110,7 +110,7 @@ void TQuarixCanvasModel::SetCurrentDepth(double Depth, double DepthLo, bool Show
   InvalidateControl();
 }
 
-void TQuarixCanvasModel::SetCurrentSpeed(double Knots, bool Show) {
+void TQuarixCanvasModel::SetCurrentSpeed(std::optional<double> Knots, bool Show) {
   CurrentSpeed = Knots;
   ShowCurrentSpeed = Show;
   InvalidateControl();
@@ -146,7 +146,7 @@ TDepthPanelTexts TQuarixCanvasModel::DepthPanelTexts() const {
   TDepthPanelTexts t{depth.Big, depth.Small, {}, {}};
   if (!lo.Big.empty()) t.Line1Small.append(" / ").append(lo.Big).append(lo.Small);
   if (ShowCurrentSpeed) {
-    t.SpeedBig = std::isfinite(CurrentSpeed) ? FormatFixed(CurrentSpeed, 1) : std::string("--.-");
+    t.SpeedBig = CurrentSpeed && std::isfinite(*CurrentSpeed) ? FormatFixed(*CurrentSpeed, 1) : std::string("--.-");
     t.SpeedSmall = std::string("kn");
   }
   return t;

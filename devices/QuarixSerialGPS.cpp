@@ -363,6 +363,7 @@ void TQuarixSerialGPS::DecodeNMEA(const std::string& line) {
   Speed = values.Speed;
   Course = values.Course;
   CourseKnown = values.CourseKnown;
+  if (changes.course) CourseMeasuredAt = LineTick;
   FixQuality = values.FixQuality;
   Satellites = values.Satellites;
   if (changes.position && OnPosition3DChange) OnPosition3DChange(this, Position);

@@ -71,10 +71,14 @@ class TQuarixSerialGPS : public QObject {
   bool CarriesNMEA = false;
 
   // Decoded values.
-  GeoPosition Position;  // of the last GGA: none until one gives a fix, and after Close
+  // Of the last GGA, with its fix quality and the tick its line arrived: none
+  // until one says it has a fix (nmea::SentencePosition: quality 0 is none,
+  // whatever its position fields hold), and after Close.
+  GeoPosition Position;
   double Speed = 0;      // km/h (last RMC or VTG)
   double Course = 0;     // degrees (last RMC or VTG)
   bool CourseKnown = false;  // an RMC or VTG gave a course since the port was opened
+  uint32_t CourseMeasuredAt = 0;  // the tick of the line that gave Course (only when CourseKnown)
   int FixQuality = 0;    // last GGA
   int Satellites = 0;    // last GGA
 
@@ -117,7 +121,7 @@ class TQuarixSerialGPS : public QObject {
   std::function<void(QObject* Sender, const std::string& Line)> OnNewCommand;
   std::function<void(QObject* Sender, const std::string& Text)> OnSend;
   // The position of a GGA that changed it: another place or height, a fix
-  // gained (Known) or lost (not Known).
+  // gained (Known) or lost (not Known), another fix quality.
   std::function<void(QObject* Sender, const GeoPosition& Position)> OnPosition3DChange;
   std::function<void(QObject* Sender, double Speed)> OnSpeedChange;
   // The raw log failed (told once) or works again.

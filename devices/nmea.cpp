@@ -95,32 +95,33 @@ std::vector<std::string> BodyFields(const std::string& line) { return SplitField
 //   field 2/3 latitude and N/S, 4/5 longitude and E/W, 6 fix quality,
 //   7 satellites in use, 9 altitude above mean sea level.
 // The GGA is whole (IsWholeSentence): a fix has its time and position. A
-// receiver without a fix (quality 0) sends the position fields empty: there
-// is then no position, and the altitude keeps its last value.
-Changes DecodeGGA(const std::vector<std::string>& f, NavValues& v) {
+// receiver without a fix (quality 0) gives no position, whether it sends the
+// position fields empty or fills them (SentencePosition); the altitude keeps
+// its last value when its field is empty.
+Changes DecodeGGA(const std::string& line, const std::vector<std::string>& f, NavValues& v) {
   Changes changes;
   changes.gga = true;
-  GeoPosition p = v.Position;
-  double latitude = 0, longitude = 0;
-  p.Known = ReadPositionField(f[2], f[3], Axis::Latitude, latitude) &&
-            ReadPositionField(f[4], f[5], Axis::Longitude, longitude);
-  p.Latitude = p.Known ? latitude : 0;
-  p.Longitude = p.Known ? longitude : 0;
+  GeoPosition p = SentencePosition(line);
+  if (!p.AltitudeKnown) {
+    p.Altitude = v.Position.Altitude;
+    p.AltitudeKnown = v.Position.AltitudeKnown;
+  }
+  if (!p.Known) p.FixQuality = 0;
   if (!f[6].empty()) v.FixQuality = IntField(f[6]);
   if (!f[7].empty()) v.Satellites = IntField(f[7]);
-  if (!f[9].empty()) {
-    p.Altitude = RealField(f[9]);
-    p.AltitudeKnown = true;
-  }
-  changes.position = !p.SamePlace(v.Position);
+  changes.position = !p.SamePlace(v.Position) || p.FixQuality != v.Position.FixQuality;
+  p.MeasuredAt = v.Position.MeasuredAt;
   v.Position = p;
   return changes;
 }
 
 // $--RMC,hhmmss.ss,A,llll.ll,a,yyyyy.yy,a,x.x,x.x,ddmmyy,x.x,a*hh
 //   field 7 speed over ground in knots, field 8 course over ground.
-Changes DecodeRMC(const std::vector<std::string>& f, NavValues& v) {
+// A receiver without a fix (status V) may still send a speed and course of
+// its own making: they are not taken.
+Changes DecodeRMC(const std::string& line, const std::vector<std::string>& f, NavValues& v) {
   Changes changes;
+  if (!SaysValid(line)) return changes;
   if (!f[7].empty()) {
     const double speed = RealField(f[7]) * 1.852;
     if (speed != v.Speed) {
@@ -130,18 +131,20 @@ Changes DecodeRMC(const std::vector<std::string>& f, NavValues& v) {
   }
   if (f.size() > 8 && !f[8].empty()) {
     v.Course = RealField(f[8]);
-    v.CourseKnown = true;
+    v.CourseKnown = changes.course = true;
   }
   return changes;
 }
 
 // $--VTG,x.x,T,x.x,M,x.x,N,x.x,K*hh
 //   field 1 true course, field 7 speed in km/h.
-Changes DecodeVTG(const std::vector<std::string>& f, NavValues& v) {
+// A VTG whose mode (field 9, NMEA 2.3 on) is N gives nothing.
+Changes DecodeVTG(const std::string& line, const std::vector<std::string>& f, NavValues& v) {
   Changes changes;
+  if (!SaysValid(line)) return changes;
   if (!f[1].empty()) {
     v.Course = RealField(f[1]);
-    v.CourseKnown = true;
+    v.CourseKnown = changes.course = true;
   }
   if (!f[7].empty()) {
     const double speed = RealField(f[7]);
@@ -347,6 +350,89 @@ bool EpochOrder::Take(const std::string& line, uint32_t arrivedAt) {
   return true;
 }
 
+namespace {
+
+// Where a sentence type that carries a position keeps its fields: the index
+// of its latitude (hemisphere, longitude and its hemisphere follow), and of
+// its validity field (GGA quality, RMC and GLL status, GNS mode), and of its
+// mode letter (RMC, GLL; 0 none).
+struct PositionFields {
+  std::size_t latitude = 0, validity = 0, mode = 0;
+};
+bool PositionFieldsOf(const std::string& type, PositionFields& at) {
+  if (type == "GGA") at = {2, 6, 0};
+  else if (type == "RMC") at = {3, 2, 12};
+  else if (type == "GLL") at = {1, 6, 7};
+  else if (type == "GNS") at = {2, 6, 6};
+  else return false;
+  return true;
+}
+
+// The fix quality a mode letter stands for (NMEA 2.3 on: RMC, GLL, GNS, VTG).
+int ModeQuality(char mode) {
+  switch (mode) {
+    case 'A': return 1;
+    case 'D': return 2;
+    case 'P': return 3;
+    case 'R': return 4;
+    case 'F': return 5;
+    case 'E': return 6;
+    case 'M': return 7;
+    case 'S': return 8;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+bool SaysValid(const std::string& line) {
+  const std::string type = SentenceType(line);
+  const std::string_view body = Body(line);
+  std::string_view field;
+  if (type == "VTG") return !FieldAt(body, 9, field) || field != "N";
+  PositionFields at;
+  if (!PositionFieldsOf(type, at) || !FieldAt(body, at.validity, field)) return false;
+  if (type == "GGA") return AllDigits(field) && !IsNoFix(field);
+  if (type == "GNS") return !field.empty() && field.find_first_not_of('N') != std::string_view::npos;
+  return field == "A";
+}
+
+GeoPosition SentencePosition(const std::string& line) {
+  GeoPosition p;
+  const std::string type = SentenceType(line);
+  PositionFields at;
+  if (!PositionFieldsOf(type, at) || !SaysValid(line)) return p;
+  const std::string_view body = Body(line);
+  std::string_view lat, ns, lon, ew;
+  if (!FieldAt(body, at.latitude + 3, ew)) return p;
+  FieldAt(body, at.latitude, lat);
+  FieldAt(body, at.latitude + 1, ns);
+  FieldAt(body, at.latitude + 2, lon);
+  double latitude = 0, longitude = 0;
+  if (!ReadPositionField(lat, ns, Axis::Latitude, latitude) || !ReadPositionField(lon, ew, Axis::Longitude, longitude))
+    return p;
+  std::string_view field;
+  if (type == "GGA") {
+    FieldAt(body, at.validity, field);
+    p.FixQuality = IntField(std::string(field));
+    std::string_view altitude;
+    if (FieldAt(body, 9, altitude) && !altitude.empty())
+      p.AltitudeKnown = TryStrToFloat(std::string(altitude), p.Altitude);
+  } else {
+    // The first system's mode that is not N; a sentence older than NMEA 2.3
+    // has no mode and says only that it is valid.
+    p.FixQuality = 1;
+    if (at.mode && FieldAt(body, at.mode, field)) {
+      const std::size_t letter = field.find_first_not_of('N');
+      if (letter != std::string_view::npos && ModeQuality(field[letter]) > 0) p.FixQuality = ModeQuality(field[letter]);
+    }
+  }
+  p.Latitude = latitude;
+  p.Longitude = longitude;
+  p.Known = true;
+  return p;
+}
+
 bool RefusedPosition(const std::string& line, std::string& why) {
   // The field index of the latitude of each type that carries a position;
   // its hemisphere, the longitude and its hemisphere follow it.
@@ -374,9 +460,9 @@ Changes DecodeSentence(const std::string& line, NavValues& values) {
   if (type != "GGA" && type != "RMC" && type != "VTG") return {};
   if (!IsWholeSentence(line, type.c_str())) return {};
   const std::vector<std::string> fields = BodyFields(line);
-  if (type == "GGA") return DecodeGGA(fields, values);
-  if (type == "RMC") return DecodeRMC(fields, values);
-  return DecodeVTG(fields, values);
+  if (type == "GGA") return DecodeGGA(line, fields, values);
+  if (type == "RMC") return DecodeRMC(line, fields, values);
+  return DecodeVTG(line, fields, values);
 }
 
 }  // namespace nmea

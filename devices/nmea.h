@@ -39,6 +39,7 @@ struct Changes {
   bool position = false;  // latitude, longitude or altitude changed (GGA)
   bool speed = false;     // speed changed (RMC, VTG)
   bool gga = false;       // the sentence was a whole GGA
+  bool course = false;    // the sentence gave a course (RMC, VTG)
 };
 
 // The three letters of the sentence's type, or empty when the line is no
@@ -137,6 +138,26 @@ class EpochOrder {
   uint32_t newestArrival_ = 0;  // tick at which the newest arrived
   IntervalMedian intervals_;
 };
+
+// Whether a sentence that reports a position says that it is one: a GGA
+// whose fix quality is a number above 0, an RMC or a GLL whose status is "A",
+// a GNS whose mode indicator is not "N" (for every system it names). A
+// receiver that searches for a fix may still fill the position fields, with
+// its last position or the one it was given to start from ("$GPGGA,165642,
+// 4807.0380,N,01131.0000,E,0,..."): such a sentence gives no position,
+// whatever its fields hold, nor the speed and course it sends beside it. A
+// VTG says its speed is valid unless its mode (NMEA 2.3 on) is "N". This is
+// the one place that decides it; any other type says nothing (false).
+bool SaysValid(const std::string& line);
+
+// The position a sentence of GGA, RMC, GLL or GNS gives: Known only when the
+// sentence says it is valid (SaysValid) and its latitude and longitude read
+// (ReadPositionField). Its fix quality is the GGA's; for RMC, GLL and GNS the
+// quality their mode letter stands for (A 1, D 2, R 4, F 5, E 6, M 7, S 8; a
+// sentence without a mode 1). The altitude is a GGA's own (AltitudeKnown only
+// when its field reads). Not Known for any other line; not dated (MeasuredAt
+// is the caller's).
+GeoPosition SentencePosition(const std::string& line);
 
 // Decodes one line that begins with '$' into values. Sentences of other types,
 // too short or not whole (IsWholeSentence) change nothing.

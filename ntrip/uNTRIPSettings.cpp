@@ -10,7 +10,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShowEvent>
-#include <QTimeZone>
 #include <QTimer>
 #include <cerrno>
 #include <cstring>
@@ -885,7 +884,8 @@ void TfrmNTRIPSettings::Button1Click(QObject*) {
   if (!Client->StreamIsRtcm3 && !Client->StreamFormatName.empty())
     fRTCMParsing->AddLine("The stream is " + Client->StreamFormatName + ", not RTCM 3: this report reads RTCM 3 only");
   const QDateTime now = platform::Now();
-  const int zoneMinutes = QTimeZone::systemTimeZone().standardTimeOffset(now) / 60;
+  // The local time shown with the offset it has now (daylight saving included).
+  const int zoneMinutes = now.offsetFromUtc() / 60;
   rtcm3::Vessel vessel;
   {
     std::lock_guard<std::mutex> lock(Client->PositionMutex);

@@ -242,7 +242,9 @@ void TOffsets::FormShow() {
   RestoreFormPlacement(this, false);
 }
 
-void TOffsets::Timer1Timer(QObject*) { time->setText(Q(FormatDateTime(platform::Now()))); }
+// The clock is captioned "Date and Time (UTC)": it shows UTC, whatever the
+// PC's zone (the report says so beside the time it records).
+void TOffsets::Timer1Timer(QObject*) { time->setText(Q(FormatDateTime(platform::Now().toUTC()))); }
 
 void TOffsets::BitBtn1Click(QObject*) {
   // 1. The map is saved whatever follows.

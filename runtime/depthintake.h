@@ -43,6 +43,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -110,8 +111,6 @@ struct DepthLineInput {
   std::vector<std::string> svColumn;  // fSVP mSVPColumn lines (read only with useSVP)
   double svValue = 0;          // SVValue
   double tideHt = 0;           // TideHtValue
-  double rtkAntennaHeight = 0;
-  double rtkTide = 0;
   // The sounding's position: the receiver's current position and its own
   // conversion to the grid. Without one (no position the receiver gave, or a
   // stale one) the record has no position; a position that does not convert
@@ -119,7 +118,11 @@ struct DepthLineInput {
   GeoPosition position;                      // the receiver's current position, or none
   bool hasGrid = true;
   double gridEasting = 0, gridNorthing = 0;  // its grid position
-  int fixQuality = 0;                        // ZGPS1 fix quality
+  int fixQuality = 0;                        // the fix quality of that position
+  // The RTK antenna height and tide measured with that very position when it
+  // is RTK fixed (gnss::RtkForPosition); none otherwise: the record's RTK
+  // columns are then empty.
+  std::optional<double> rtkAntennaHeight, rtkTide;
   // When the line arrived at its port (invalid: now): the record is dated
   // when the sounding arrived, not when it was handled.
   QDateTime arrivedAt;

@@ -151,8 +151,8 @@ void SounderWatchdog::Arm(uint32_t now) {
 }
 
 void SounderWatchdog::Disarm() {
-  openTick_ = 0;
-  lastDepthTick_ = 0;
+  openTick_.reset();
+  lastDepthTick_.reset();
   reported_ = false;
   dataSeen_ = false;
 }
@@ -166,11 +166,18 @@ bool SounderWatchdog::DepthLine(uint32_t now) {
 }
 
 bool SounderWatchdog::Check(uint32_t now, std::optional<uint32_t> lastArrival) {
-  if (reported_ || openTick_ == 0) return false;
-  uint32_t since = lastDepthTick_ != 0 ? lastDepthTick_ : openTick_;
+  if (reported_ || !openTick_) return false;
+  uint32_t since = lastDepthTick_ ? *lastDepthTick_ : *openTick_;
   if (lastArrival && static_cast<int32_t>(*lastArrival - since) > 0) since = *lastArrival;
   if (static_cast<uint32_t>(now - since) <= kSilenceMs) return false;
   reported_ = true;
   dataSeen_ = false;
   return true;
+}
+
+Measured<double> SounderWatchdog::CurrentDepth(const Measured<double>& depth, uint32_t now) const {
+  if (!depth.Known || reported_) return {};
+  // A sounding handed on after the line asking arrived is as new as can be.
+  if (static_cast<int32_t>(now - depth.MeasuredAt) < 0) return depth;
+  return static_cast<uint32_t>(now - depth.MeasuredAt) <= kSilenceMs ? depth : Measured<double>();
 }

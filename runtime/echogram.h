@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "devices/position.h"
+
 constexpr int kEchogramHistorySize = 200;   // samples the history holds
 constexpr int kEchogramDefaultWidth = 50;   // ECHOGRAM DataWidth default
 constexpr int kEchogramDefaultInterval = 100;  // ECHOGRAM Interval default, ms
@@ -110,8 +112,8 @@ EchogramEdge EchogramEdgeAt(int x, int y, int width, int height);
 
 // The silent-echo-sounder watchdog of the echogram timer. Its state is the
 // main window's: the tick when the Realtime command opened the echo-sounder
-// port (0 when not), the tick of the last echo-sounder line (0 before the
-// first), whether the silence was reported and whether a line has arrived
+// port (none when not), the tick of the last echo-sounder line (none before
+// the first; every tick is a tick, 0 too, as the 32-bit count wraps), whether the silence was reported and whether a line has arrived
 // since the survey started; the watchdog works on those variables. The
 // Realtime command arms it when it opens the port, every echo-sounder line
 // re-arms it, and the timer checks it on every tick: more than 5000 ms without
@@ -120,7 +122,8 @@ class SounderWatchdog {
  public:
   static constexpr uint32_t kSilenceMs = 5000;
 
-  SounderWatchdog(uint32_t& sounderOpenTick, uint32_t& lastDepthTick, bool& timeoutReported,
+  SounderWatchdog(std::optional<uint32_t>& sounderOpenTick, std::optional<uint32_t>& lastDepthTick,
+                  bool& timeoutReported,
                   bool& dataSeen)
       : openTick_(sounderOpenTick),
         lastDepthTick_(lastDepthTick),
@@ -142,10 +145,15 @@ class SounderWatchdog {
   // line shows the echogram again); the caller hides the echogram and runs its
   // time-out handler.
   bool Check(uint32_t now, std::optional<uint32_t> lastArrival = std::nullopt);
+  // The sounding depth as the status box and the map's depth panel show it at
+  // now: the last sounding's, while the sounder is not silent (measured within
+  // kSilenceMs and no silence reported since); none otherwise. The one rule
+  // for a depth's being current.
+  Measured<double> CurrentDepth(const Measured<double>& depth, uint32_t now) const;
 
  private:
-  uint32_t& openTick_;
-  uint32_t& lastDepthTick_;
+  std::optional<uint32_t>& openTick_;
+  std::optional<uint32_t>& lastDepthTick_;
   bool& reported_;
   bool& dataSeen_;
 };

@@ -26,14 +26,14 @@ std::vector<std::string> Fields(const std::string& line) {
 
 }  // namespace
 
-bool TakeHDT(const std::string& line, double& gyroHeading, bool* read) {
+bool TakeHDT(const std::string& line, uint32_t tick, Measured<double>& heading, bool* read) {
   if (read) *read = false;
   if (!nmea::IsSentence(line, "HDT")) return false;
   if (!nmea::IsWholeSentence(line, "HDT")) return true;  // cut short: "$HEHDT,27" may have been 271.5
   static const scanformat::Format format("%*7s %lf");
   std::vector<double> v;
   if (format.Scan(line, v) == 1) {
-    gyroHeading = v[0];
+    heading = Measured<double>::At(v[0], tick);
     if (read) *read = true;
   }
   return true;
@@ -44,20 +44,25 @@ namespace {
 // The speed in knots of field index of a whole sentence of the type; an
 // empty speed field or one that is not a number is no speed, and the last
 // one stays (the serial component keeps its speed the same way).
-bool TakeKnots(const std::string& line, const char* type, std::size_t index, double& speedKnots) {
+bool TakeKnots(const std::string& line, const char* type, std::size_t index, uint32_t tick,
+               Measured<double>& speedKnots) {
   if (!nmea::IsSentence(line, type)) return false;
-  if (!nmea::IsWholeSentence(line, type)) return true;
+  if (!nmea::IsWholeSentence(line, type) || !nmea::SaysValid(line)) return true;
   const std::vector<std::string> f = Fields(line);
   double knots = 0;
-  if (TryStrToFloat(f[index], knots)) speedKnots = knots;
+  if (TryStrToFloat(f[index], knots)) speedKnots = Measured<double>::At(knots, tick);
   return true;
 }
 
 }  // namespace
 
-bool TakeRMCSpeed(const std::string& line, double& speedKnots) { return TakeKnots(line, "RMC", 7, speedKnots); }
+bool TakeRMCSpeed(const std::string& line, uint32_t tick, Measured<double>& speedKnots) {
+  return TakeKnots(line, "RMC", 7, tick, speedKnots);
+}
 
-bool TakeVTGSpeed(const std::string& line, double& speedKnots) { return TakeKnots(line, "VTG", 5, speedKnots); }
+bool TakeVTGSpeed(const std::string& line, uint32_t tick, Measured<double>& speedKnots) {
+  return TakeKnots(line, "VTG", 5, tick, speedKnots);
+}
 
 GGAScan ScanGGA(const std::string& line) {
   static const scanformat::Format format("%*6s,%lf,%*lf,%*1s,%*lf,%*1s,%d,%*d,%*lf,%lf,%*1s,%lf");
@@ -71,22 +76,30 @@ GGAScan ScanGGA(const std::string& line) {
   return s;
 }
 
-bool TakeGGA(const std::string& line, double offsetC, bool& noValidPosition, double& rtkAntennaHeight,
-             double& rtkTide, int* fixQuality) {
+bool TakeGGA(const std::string& line, double offsetC, uint32_t tick, bool& noValidPosition,
+             Measured<RtkValues>& rtk, int* fixQuality) {
   if (!nmea::IsWholeSentence(line, "GGA")) return false;
   const GGAScan s = ScanGGA(line);
   if (fixQuality) *fixQuality = s.quality;
   // The time is the first value: it was read when anything was. An empty
   // time field does not scan; 000000.00 is midnight, a time like any other.
-  // A GGA without a position (a receiver without a fix leaves it empty)
-  // gives none either, whatever the fields the scan skips.
-  const std::vector<std::string> f = Fields(line);
-  noValidPosition = s.count < 2 || f[2].empty() || f[4].empty();
-  if (s.quality == 4 && s.count >= 3) {
-    rtkAntennaHeight = s.count == 4 ? s.altitude + s.geoidSeparation : s.altitude;
-    rtkTide = rtkAntennaHeight - offsetC;
+  // Whether the GGA gives a position is decided where the receiver's
+  // position is (quality 0 gives none, whatever its fields hold).
+  const bool position = nmea::SentencePosition(line).Known;
+  noValidPosition = s.count < 2 || !position;
+  rtk = Measured<RtkValues>();
+  if (position && s.quality == 4 && s.count >= 3) {
+    RtkValues v;
+    v.antennaHeight = s.count == 4 ? s.altitude + s.geoidSeparation : s.altitude;
+    v.tide = v.antennaHeight - offsetC;
+    rtk = Measured<RtkValues>::At(v, tick);
   }
   return true;
+}
+
+Measured<RtkValues> RtkForPosition(const Measured<RtkValues>& rtk, const GeoPosition& position) {
+  if (rtk.Known && position.Known && position.FixQuality == 4 && rtk.MeasuredAt == position.MeasuredAt) return rtk;
+  return {};
 }
 
 std::vector<std::string> OffsetsCopy::Take(const Texts& t, double& offsetAValue, double& svValue,
@@ -116,6 +129,8 @@ TColor FixQualityColor(int quality) {
 
 std::string KnotsText(double speedKmh) { return FormatFixed(speedKmh / 1.852, 1); }
 
+std::string SpeedText(const Measured<double>& knots) { return knots.Known ? FormatFixed(knots.Value, 1) : "--.-"; }
+
 void PositionAge::Stamp(uint32_t now) {
   if (stamped_) intervals_.Add(now - last_);
   stamped_ = true;
@@ -139,12 +154,11 @@ void PositionAge::Stamp(uint32_t now, uint32_t epochMs) {
 
 uint32_t PositionAge::IntervalMs() const { return intervals_.Median(kUnknownIntervalMs); }
 
-bool PositionAge::Current(uint32_t now) const {
-  if (!stamped_) return false;
-  // A line that arrived before the position's own (handed on after it) finds
+bool PositionAge::Current(uint32_t measuredAt, uint32_t now) const {
+  // A line that arrived before the value's own (handed on after it) finds
   // it as new as can be.
-  if (int32_t(now - last_) < 0) return true;
-  const uint64_t age = now - last_;
+  if (int32_t(now - measuredAt) < 0) return true;
+  const uint64_t age = now - measuredAt;
   return age < kMinimumMs || age <= 3ull * IntervalMs();
 }
 

@@ -31,18 +31,21 @@
 
 #include "app/color.h"
 #include "devices/nmea.h"
+#include "devices/position.h"
 #include "runtime/editvalue.h"
 
 namespace gnss {
 
-// HDT: the heading when the line is an HDT sentence and its heading reads;
-// heading is unchanged otherwise. True when the line is of type HDT; read,
-// when given, tells whether a heading was taken.
-bool TakeHDT(const std::string& line, double& gyroHeading, bool* read = nullptr);
+// HDT: the heading, dated at tick, when the line is an HDT sentence and its
+// heading reads; heading is unchanged otherwise. True when the line is of type
+// HDT; read, when given, tells whether a heading was taken.
+bool TakeHDT(const std::string& line, uint32_t tick, Measured<double>& heading, bool* read = nullptr);
 // RMC and VTG: speed over ground in knots; unchanged when the sentence is not
 // whole or its speed field does not read. True when the line is of the type.
-bool TakeRMCSpeed(const std::string& line, double& speedKnots);
-bool TakeVTGSpeed(const std::string& line, double& speedKnots);
+// A sentence that says it is not valid (RMC status V, VTG mode N) gives no
+// speed (nmea::SaysValid). The speed taken is dated at tick.
+bool TakeRMCSpeed(const std::string& line, uint32_t tick, Measured<double>& speedKnots);
+bool TakeVTGSpeed(const std::string& line, uint32_t tick, Measured<double>& speedKnots);
 
 // The GGA scan: count of values read, in the order time, quality, altitude,
 // geoid separation (later values are 0 when not read).
@@ -55,18 +58,32 @@ struct GGAScan {
 };
 GGAScan ScanGGA(const std::string& line);
 
+// The RTK antenna height and tide of one GGA: the ellipsoidal height of the
+// antenna (altitude plus geoid separation, the altitude alone when the
+// separation is missing) and the water level it gives (height - offset C).
+struct RtkValues {
+  double antennaHeight = 0;
+  double tide = 0;
+};
+
 // GGA: noValidPosition = fewer than two values read (no time or no fix
-// quality; a time of 000000.00 is midnight, not a missing time), or the
-// latitude or longitude field is empty (a receiver without a fix). With quality 4
-// (RTK fixed) and the altitude read: rtkAntennaHeight = altitude + geoid
-// separation (altitude alone when the separation is missing), rtkTide =
-// rtkAntennaHeight - offsetC; otherwise both keep their values.
+// quality; a time of 000000.00 is midnight, not a missing time), or the GGA
+// gives no position (nmea::SentencePosition: quality 0, whatever its
+// position fields hold, or empty fields). rtk is that GGA's own: measured at
+// tick with quality 4 (RTK fixed), a position and the altitude read, and
+// none for every other GGA: the values of an earlier RTK fix never stand for
+// a later epoch.
 // True when the line is a whole GGA; any other line changes nothing: a GGA
 // that reports a fix but lacks its time, latitude or longitude neither judges
 // the position nor sets the RTK values. fixQuality, when given, receives the
 // fix quality of a whole GGA (0 when it did not read).
-bool TakeGGA(const std::string& line, double offsetC, bool& noValidPosition, double& rtkAntennaHeight,
-             double& rtkTide, int* fixQuality = nullptr);
+bool TakeGGA(const std::string& line, double offsetC, uint32_t tick, bool& noValidPosition,
+             Measured<RtkValues>& rtk, int* fixQuality = nullptr);
+
+// The RTK values a sounding (or the status box) may show with a position:
+// those measured with that very position, when it is RTK fixed (quality 4);
+// none otherwise (no position, another fix, RTK values of another epoch).
+Measured<RtkValues> RtkForPosition(const Measured<RtkValues>& rtk, const GeoPosition& position);
 
 // The offsets dialog's edits as the receiver line handler copies them while
 // the dialog is hidden. A text that is not a number keeps the last valid
@@ -116,9 +133,14 @@ class PositionAge {
   void Stamp(uint32_t now, uint32_t epochMs);
   // No position from now on until the next stamp (start, stop, idle, disconnect).
   void Forget() { stamped_ = false; }
-  // now is the tick at which the line asking arrived, which may precede the
-  // stamp of a position handed on before that line.
-  bool Current(uint32_t now) const;
+  // The receiver's value measured at tick measuredAt (its position, speed,
+  // heading) is current at now, the tick at which the line asking arrived
+  // (which may precede the value's own, handed on before that line): within
+  // three of the receiver's intervals and at least kMinimumMs. The one rule
+  // for the receiver's values.
+  bool Current(uint32_t measuredAt, uint32_t now) const;
+  // A position has been stamped since the last Forget.
+  bool Stamped() const { return stamped_; }
   uint32_t IntervalMs() const;
 
  private:
@@ -135,5 +157,7 @@ TColor FixQualityColor(int quality);
 
 // The speed label of the realtime window: km/h as knots with 1 decimal.
 std::string KnotsText(double speedKmh);
+// A speed in knots with 1 decimal, "--.-" when there is none.
+std::string SpeedText(const Measured<double>& knots);
 
 }  // namespace gnss

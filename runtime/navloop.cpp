@@ -19,27 +19,26 @@ std::string FixName(int quality) {
   }
 }
 
-RealtimeLabels RealtimeLabelTexts(int quality, double rtkAntennaHeight, bool offsetsVisible, double rtkTide,
+RealtimeLabels RealtimeLabelTexts(int quality, const Measured<gnss::RtkValues>& rtk, bool offsetsVisible,
                                   int satellites) {
   RealtimeLabels l;
   l.fixed = std::to_string(quality);
-  l.antennaHeight = FormatFixed(rtkAntennaHeight, 2);
-  l.tide = offsetsVisible ? "-" : FormatFixed(rtkTide, 2);
+  l.antennaHeight = rtk.Known ? FormatFixed(rtk.Value.antennaHeight, 2) : "-";
+  l.tide = offsetsVisible || !rtk.Known ? "-" : FormatFixed(rtk.Value.tide, 2);
   l.satellites = std::to_string(satellites);
   return l;
 }
 
-std::string StatusText(int quality, const std::string& speedLabel, int satellites, double rtkAntennaHeight,
+std::string StatusText(int quality, const std::string& speedText, int satellites, const std::string& antennaText,
                        const std::string& tideText) {
-  double speed = 0;
-  if (!TryStrToFloat(speedLabel, speed)) speed = 0;
-  return FixName(quality) + " | Spd: " + FormatFixed(speed, 1) + " kn | SV: " + std::to_string(satellites) +
-         " | Ant: " + FormatFixed(rtkAntennaHeight, 2) + " m | Tide: " + tideText + " m";
+  return FixName(quality) + " | Spd: " + speedText + " kn | SV: " + std::to_string(satellites) + " | Ant: " +
+         antennaText + " m | Tide: " + tideText + " m";
 }
 
-std::string OverlayText(const std::string& status, bool sensorEnabled, double depth, bool noValidPosition) {
+std::string OverlayText(const std::string& status, bool sensorEnabled, const Measured<double>& currentDepth,
+                        bool noValidPosition) {
   if (noValidPosition) return "*** EMPTY GGA - NO POSITION ***";
-  if (sensorEnabled && depth > 0) return status + " | Depth: " + FormatFixed(depth, 2) + " m";
+  if (sensorEnabled && currentDepth.Known) return status + " | Depth: " + FormatFixed(currentDepth.Value, 2) + " m";
   return status;
 }
 

@@ -9,6 +9,7 @@
 
 #include "app/color.h"
 #include "devices/position.h"
+#include "runtime/gnssintake.h"
 #include "runtime/editvalue.h"
 
 namespace navloop {
@@ -22,25 +23,29 @@ namespace navloop {
 std::string FixName(int quality);
 
 // The realtime window's GNSS labels.
+// The realtime window's GNSS labels. rtk is what the current position
+// carries (gnss::RtkForPosition): without an RTK fixed position both RTK
+// labels show "-", never a number nobody measured.
 struct RealtimeLabels {
   std::string fixed;          // Fixed: the fix quality
-  std::string antennaHeight;  // LAntennaH: RTK antenna height, 2 decimals
-  std::string tide;           // LTideHt: "-" while the offsets dialog is shown, else RTK tide
+  std::string antennaHeight;  // LAntennaH: RTK antenna height, 2 decimals; "-" without one
+  std::string tide;           // LTideHt: "-" while the offsets dialog is shown or without one, else RTK tide
   std::string satellites;     // SatelliteLabel
 };
-RealtimeLabels RealtimeLabelTexts(int quality, double rtkAntennaHeight, bool offsetsVisible, double rtkTide,
+RealtimeLabels RealtimeLabelTexts(int quality, const Measured<gnss::RtkValues>& rtk, bool offsetsVisible,
                                   int satellites);
 
 // "<fix name> | Spd: <speed> kn | SV: <satellites> | Ant: <antenna> m | Tide: <tide> m";
-// speedLabel is the realtime window's speed caption (0 when not a number),
-// tideText the LTideHt caption.
-std::string StatusText(int quality, const std::string& speedLabel, int satellites, double rtkAntennaHeight,
+// speedText is the current speed ("--.-" when none, gnss::SpeedText),
+// antennaText and tideText the LAntennaH and LTideHt captions.
+std::string StatusText(int quality, const std::string& speedText, int satellites, const std::string& antennaText,
                        const std::string& tideText);
 
 // GGAOverlayText: the status, with " | Depth: <d> m" while the echo sounder
-// is enabled and the depth is above 0; "*** EMPTY GGA - NO POSITION ***" when
-// the last GGA gave no usable position.
-std::string OverlayText(const std::string& status, bool sensorEnabled, double depth, bool noValidPosition);
+// is enabled and gives a current depth (survey::DepthCurrent);
+// "*** EMPTY GGA - NO POSITION ***" when the last GGA gave no usable position.
+std::string OverlayText(const std::string& status, bool sensorEnabled, const Measured<double>& currentDepth,
+                        bool noValidPosition);
 
 // "lat lon" in the general float format (the transverse Mercator input).
 std::string PositionText(double latitude, double longitude);

@@ -101,7 +101,7 @@ CheckResult CheckEntries(const Entries& typed, bool english, bool profileInUse) 
 std::string ReportText(const Entries& e, bool profileInUse, bool english) {
   std::string s;
   if (english) {
-    s += "\n\nQuarix Depthmark - offsets essential for post processing\nTime..............................\t=" + e.time;
+    s += "\n\nQuarix Depthmark - offsets essential for post processing\nTime..............................\t=" + e.time + " UTC";
     s += "\nSurvey Location...................\t=" + e.location;
     s += "\nSurvey Boat.......................\t=" + e.surveyBoat;
     s += "\nTransducer Draft (A)..............\t=" + e.offsetA;
@@ -112,7 +112,7 @@ std::string ReportText(const Entries& e, bool profileInUse, bool english) {
     s += "\nSurveyor..........................\t=" + e.surveyor;
   } else {
     s += "\n\nQuarix Depthmark - veri işleme için gerekli değerler\nZaman.......................................\t=" +
-         e.time;
+         e.time + " UTC";
     s += "\nYer.........................................\t=" + e.location;
     s += "\nÖlçme botu..................................\t=" + e.surveyBoat;
     s += "\nTransduser su kesimi (A)....................\t=" + e.offsetA;

@@ -13,7 +13,7 @@ namespace offsets {
 struct Entries {
   std::string offsetA, offsetB, offsetC, sv, tideHt;
   std::string location, surveyBoat, surveyor;
-  std::string time;  // the clock label
+  std::string time;  // the clock label (UTC; the report says so)
 };
 
 enum class Field { None, OffsetA, OffsetB, OffsetC, SV, TideHt, Location, SurveyBoat, Surveyor };

@@ -43,9 +43,9 @@ std::string CoordinatesLine(const SoundingRecord& r) {
   column(f2(r.soundVelocity));
   column(f2(r.draft));
   column(std::to_string(known ? r.fixQuality : 0));
-  column(f2(r.rtkAntennaHeight));
+  column(known && r.rtkAntennaHeight ? f2(*r.rtkAntennaHeight) : std::string());
   column(f2(r.manualTide));
-  column(f2(r.rtkTide));
+  column(known && r.rtkTide ? f2(*r.rtkTide) : std::string());
   return s;
 }
 

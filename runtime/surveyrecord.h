@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,9 +45,11 @@ struct SoundingRecord {
   double soundVelocity = 0;     // 2 decimals: the sound velocity applied
   double draft = 0;             // 2 decimals: the draft applied
   int fixQuality = 0;           // integer
-  double rtkAntennaHeight = 0;  // 2 decimals
+  // 2 decimals; empty when the sounding's position is not RTK fixed or no
+  // RTK height was measured with it (never another epoch's, never 0 for none)
+  std::optional<double> rtkAntennaHeight;
   double manualTide = 0;        // 2 decimals
-  double rtkTide = 0;           // 2 decimals
+  std::optional<double> rtkTide;  // 2 decimals; empty as rtkAntennaHeight
 };
 
 // Header of the coordinates file, without its line feed (the sixteenth name

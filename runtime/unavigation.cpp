@@ -76,9 +76,9 @@
 TFNav* FNav = nullptr;
 
 int RealtimeActive = 0;
-uint32_t GNSSOpenTick = 0;
-uint32_t SounderOpenTick = 0;
-uint32_t LastDepthTick = 0;
+std::optional<uint32_t> GNSSOpenTick;
+std::optional<uint32_t> SounderOpenTick;
+std::optional<uint32_t> LastDepthTick;
 bool SounderDataSeen = false;
 bool SounderTimeoutReported = false;
 std::string LastFileName;
@@ -607,6 +607,7 @@ void TFNav::StartSurvey() {
   SetStateColour(tRealtime, ToQColor(clGreen));
   SetStateColour(Realtime, ToQColor(clGreen));
   LogEvent("Realtime STARTED");
+  NoteClockZone(platform::Now(), true);
   RealtimeActive = 1;
 }
 
@@ -616,7 +617,7 @@ void TFNav::StopSurvey() {
   tMap->stop();
   tEchogram->stop();
   SounderWatch.Disarm();
-  GNSSOpenTick = 0;
+  GNSSOpenTick.reset();
   if (fWaterfal) fWaterfal->hide();
   ShowStateCaption(Realtime, "Start");
   Realtime->setChecked(false);
@@ -728,9 +729,8 @@ void TFNav::QuarixNTRIPClient1Click(QObject* Sender) {
   if (!frmNTRIPSettings) return;
   if (ZGPS1->Active) {
     frmNTRIPSettings->SetGPSPort(ZGPS1->Handle, TQuarixSerialGPS::PortName(ZGPS1->Port));
-    // Only a position the receiver gave; before a fix there is none to hand on.
-    frmNTRIPSettings->SetGPSPosition(navloop::PositionUsable(NoValidPosition, GNSSPosition) ? GNSSPosition
-                                                                                             : GeoPosition());
+    // Only the receiver's current position; before a fix there is none to hand on.
+    frmNTRIPSettings->SetGPSPosition(CurrentPosition(platform::TickCount()));
   }
   ShowInFront(frmNTRIPSettings);
 }

@@ -16,7 +16,9 @@
 struct TKMLGridSettings;
 
 #include "devices/position.h"
+#include "platform/clock.h"
 #include "runtime/echogram.h"
+#include "runtime/gnssintake.h"
 #include "runtime/screenshots.h"
 #include "settings/devicesettings.h"
 
@@ -45,9 +47,9 @@ class TQuarixStatusBar;
 
 // Survey state of the main window's unit.
 extern int RealtimeActive;            // 1 while a survey runs
-extern uint32_t GNSSOpenTick;         // tick when the start opened the GNSS port; 0 when stopped
-extern uint32_t SounderOpenTick;      // tick when the start opened the echo sounder; 0 when not
-extern uint32_t LastDepthTick;        // tick of the last echo-sounder line
+extern std::optional<uint32_t> GNSSOpenTick;     // tick when the start opened the GNSS port; none when stopped
+extern std::optional<uint32_t> SounderOpenTick;  // tick when the start opened the echo sounder; none when not
+extern std::optional<uint32_t> LastDepthTick;    // tick of the last echo-sounder line; none before the first
 extern bool SounderDataSeen;          // a depth line arrived since the start
 extern bool SounderTimeoutReported;   // the echogram watchdog reported a silent sounder
 extern std::string LastFileName;      // drawing file last opened, imported or reloaded
@@ -56,11 +58,10 @@ extern bool FollowVesselActive;       // the navigation loop keeps the vessel in
 // Survey road: what the GNSS intake, the depth intake and the navigation loop
 // leave for each other and for the rest of the program (unavigation_survey.cpp).
 extern GeoPosition GNSSPosition; // of the last position event; none after an idle report
-extern double GyroHeading;       // degrees of the last HDT sentence (1e-9 before any)
-extern bool GyroHeadingKnown;    // an HDT sentence gave a heading
-extern double SpeedKnots;        // speed over ground of the last RMC or VTG sentence
-extern double RTKAntennaHeight;  // ellipsoidal antenna height of the last RTK fixed GGA
-extern double RTKTide;           // RTKAntennaHeight - OffsetCValue
+extern Measured<double> GyroHeading;  // degrees of the last HDT sentence that gave one
+extern Measured<double> SpeedKnots;  // speed over ground of the last RMC or VTG sentence that gave one
+extern Measured<gnss::RtkValues> RTKValues;  // RTK antenna height and tide of the last GGA: none unless
+                                             // RTK fixed (see gnss::RtkForPosition for who may show them)
 extern double OffsetAValue;      // copies of the offsets dialog's values
 extern double SVValue;
 extern double OffsetCValue;
@@ -68,9 +69,9 @@ extern double TideHtValue;
 extern int ShownFixQuality;      // the fix quality whose colour the realtime window shows
 extern double TrueDepthHi;       // corrected depths of the last echo-sounder line (0 without depth;
 extern double TrueDepthLo;       // TrueDepthHi is 0 for a sounder that gives only the low depth)
-extern double SoundingDepth;     // the depth the last sounding stands for, as the map, its labels and the
-                                 // echogram show it: TrueDepthLo for a sounder that gives only the low depth,
-                                 // else TrueDepthHi (0 without depth)
+extern Measured<double> SoundingDepth;  // the depth the last sounding stands for, as the map, its
+                                 // labels and the echogram show it: TrueDepthLo for a sounder that gives only
+                                 // the low depth, else TrueDepthHi; none when the last line gave no depth
 extern bool NewDepthAvailable;   // a depth arrived since the echogram timer last looked
 extern double DepthAlarmValue;   // shallow-water alarm depth in effect
 extern double GridEasting;       // grid position of the antenna from the last conversion
@@ -249,6 +250,8 @@ class TFNav : public QMainWindow {
   // The echo-sounder watchdog on the survey state above: the echogram timer
   // checks it, every depth line re-arms it (SounderWatch.DepthLine).
   SounderWatchdog SounderWatch{SounderOpenTick, LastDepthTick, SounderTimeoutReported, SounderDataSeen};
+  platform::UtcOffsetWatch ClockZone;  // the offset the events log last stated
+  std::string ClockZoneText;
   ScreenshotTaker Screenshots;
   bool TrackSelectMode = false;  // the next finished polygon selects track points
   bool ShapeSelectMode = false;  // the next finished polygon selects shapes of every layer
@@ -303,7 +306,8 @@ class TFNav : public QMainWindow {
   int ReceiverFixQuality() const;
   // Writes the realtime window's GNSS labels and the map's status box
   // (GGAFixQuality, GGAOverlayText) from the receiver's state.
-  void ShowReceiverStatus();
+  // now is the tick the values are judged at (the map tick's own).
+  void ShowReceiverStatus(uint32_t now);
   void SurveyReport(const std::string& Text);
   // The geodetic parameters of the device settings as they stand (the dialog's
   // texts, or the settings file's without the dialog).
@@ -321,6 +325,16 @@ class TFNav : public QMainWindow {
   // with a fix, and not longer ago than its rhythm allows; else none. A
   // sounding and an event mark state this position, or none.
   GeoPosition CurrentPosition(uint32_t now);
+  // The speed over ground when it is current at tick now by the same rule as
+  // the receiver's position; else none.
+  Measured<double> CurrentSpeed(uint32_t now);
+  // The gyro heading when it is current at tick now by the same rule; else none.
+  Measured<double> CurrentHeading(uint32_t now);
+  // The events log states the PC's offset from UTC at each survey start
+  // (start true) and whenever it changes during the survey (t the moment
+  // looked at): the records are dated in local time without an offset, so the
+  // autumn's repeated hour is told apart by it.
+  void NoteClockZone(const QDateTime& t, bool start = false);
 
  protected:
   void showEvent(QShowEvent* e) override;

@@ -370,8 +370,8 @@ void TFNav::tEchogramTimer(QObject*) {
     if (fWaterfal) fWaterfal->hide();
     ZSENSORTimeout(tEchogram);
   }
-  if (fWaterfal && fWaterfal->isVisible() && NewDepthAvailable && ZSENSOR && ZSENSOR->Active)
-    DrawEchogram(SoundingDepth, 0.0, 50.0, fWaterfal->DataWidth);
+  if (fWaterfal && fWaterfal->isVisible() && NewDepthAvailable && SoundingDepth.Known && ZSENSOR && ZSENSOR->Active)
+    DrawEchogram(SoundingDepth.Value, 0.0, 50.0, fWaterfal->DataWidth);
   NewDepthAvailable = false;
 }
 

@@ -50,11 +50,9 @@
 #include "runtime/unavigation.h"
 
 GeoPosition GNSSPosition;
-double GyroHeading = 1e-9;
-bool GyroHeadingKnown = false;
-double SpeedKnots = 0;
-double RTKAntennaHeight = 0;
-double RTKTide = 0;
+Measured<double> GyroHeading;
+Measured<double> SpeedKnots;
+Measured<gnss::RtkValues> RTKValues;
 double OffsetAValue = 0;
 double SVValue = 0;
 double OffsetCValue = 0;
@@ -62,7 +60,7 @@ double TideHtValue = 0;
 int ShownFixQuality = 0;
 double TrueDepthHi = 0;
 double TrueDepthLo = 0;
-double SoundingDepth = 0;
+Measured<double> SoundingDepth;
 bool NewDepthAvailable = false;
 double DepthAlarmValue = 0;
 double GridEasting = 0;
@@ -166,23 +164,29 @@ int TFNav::ReceiverFixQuality() const {
 }
 
 // The realtime window's GNSS labels and the map's status box.
-void TFNav::ShowReceiverStatus() {
+// Each shows what is current now: the RTK values only with an RTK fixed
+// position they were measured with, the speed only while the receiver gives
+// one, the depth only while the sounder does.
+void TFNav::ShowReceiverStatus(uint32_t now) {
   const int quality = ReceiverFixQuality();
   const int satellites = ZGPS1 ? ZGPS1->GetSatellites() : 0;
-  const navloop::RealtimeLabels labels = navloop::RealtimeLabelTexts(
-      quality, RTKAntennaHeight, Offsets && Offsets->isVisible(), RTKTide, satellites);
+  const Measured<gnss::RtkValues> rtk = gnss::RtkForPosition(RTKValues, CurrentPosition(now));
+  const navloop::RealtimeLabels labels =
+      navloop::RealtimeLabelTexts(quality, rtk, Offsets && Offsets->isVisible(), satellites);
+  const std::string speed = gnss::SpeedText(CurrentSpeed(now));
   if (fRealtime) {
     fRealtime->Fixed->setText(Q(labels.fixed));
     fRealtime->LAntennaH->setText(Q(labels.antennaHeight));
     fRealtime->LTideHt->setText(Q(labels.tide));
     fRealtime->SatelliteLabel->setText(Q(labels.satellites));
+    fRealtime->Speed->setText(Q(speed));
   }
 
   GGAFixQuality = quality;
-  const std::string speedLabel = fRealtime ? fRealtime->Speed->text().toStdString() : std::string();
-  const std::string status = navloop::StatusText(quality, speedLabel, satellites, RTKAntennaHeight, labels.tide);
+  const std::string status = navloop::StatusText(quality, speed, satellites, labels.antennaHeight, labels.tide);
   const bool sensorEnabled = FGPS && Checked(FGPS->SensorEnabled);
-  GGAOverlayText = navloop::OverlayText(status, sensorEnabled, SoundingDepth, NoValidPosition);
+  GGAOverlayText =
+      navloop::OverlayText(status, sensorEnabled, SounderWatch.CurrentDepth(SoundingDepth, now), NoValidPosition);
 }
 
 // Every restart of the navigation loop anchors the track afresh on its next
@@ -214,9 +218,8 @@ gridconv::GridConverter& TFNav::GridParameters() {
 
 void TFNav::SurveyStarts() {
   SurveyRoad& road = SurveyState();
-  road.positionAge.Forget();
-  road.epochs.Reset();
-  GyroHeadingKnown = false;
+  ReceiverStopped();
+  SoundingDepth = {};
   road.positionYield.Restart();
   road.headingYield.Restart();
   road.depth.Restart();
@@ -228,12 +231,41 @@ void TFNav::SurveyStarts() {
 void TFNav::ReceiverStopped() {
   SurveyState().positionAge.Forget();
   SurveyState().epochs.Reset();
-  GyroHeadingKnown = false;
+  GyroHeading = {};
+  SpeedKnots = {};
+  RTKValues = {};
 }
 
+// The position ages by when it was measured (the arrival of the GGA that
+// gave it or repeated it).
 GeoPosition TFNav::CurrentPosition(uint32_t now) {
-  if (ReceiverFixQuality() > 0 && SurveyState().positionAge.Current(now)) return GNSSPosition;
+  const gnss::PositionAge& age = SurveyState().positionAge;
+  if (ReceiverFixQuality() > 0 && age.Stamped() && age.Current(GNSSPosition.MeasuredAt, now)) return GNSSPosition;
   return GeoPosition();
+}
+
+Measured<double> TFNav::CurrentHeading(uint32_t now) {
+  if (GyroHeading.Known && SurveyState().positionAge.Current(GyroHeading.MeasuredAt, now)) return GyroHeading;
+  return {};
+}
+
+Measured<double> TFNav::CurrentSpeed(uint32_t now) {
+  if (SpeedKnots.Known && SurveyState().positionAge.Current(SpeedKnots.MeasuredAt, now)) return SpeedKnots;
+  return {};
+}
+
+void TFNav::NoteClockZone(const QDateTime& t, bool start) {
+  if (start) ClockZone.Reset();
+  if (!ClockZone.Changed(t)) return;
+  const std::string zone = platform::UtcOffsetText(t);
+  const std::string utc = t.toUTC().toString("yyyy-MM-dd HH:mm:ss").toStdString();
+  if (start)
+    LogEvent("Local time of this PC: " + zone + " (" + utc +
+             " UTC); the survey records, event marks, raw logs and file names are dated in this local time.");
+  else
+    LogEvent("The PC's local time changed from " + ClockZoneText + " to " + zone + " (noticed at " + utc +
+             " UTC); the survey records, event marks, raw logs and file names are dated in " + zone + " from now on.");
+  ClockZoneText = zone;
 }
 
 TFNav::SurveyRoad& TFNav::SurveyState() {
@@ -260,7 +292,7 @@ void TFNav::ZGPS1NewCommand(QObject* Sender, const std::string& Line) {
   // A shape being drawn on the map keeps the map paused (the map would pan
   // under the user's clicks); the end of the drawing starts it again.
   const bool drawing = fcad && fcad->HasFirstPoint;
-  if (!tMap->isActive() && GNSSOpenTick > 0 && !drawing) {
+  if (!tMap->isActive() && GNSSOpenTick && !drawing) {
     StartMapTimer();
     if (fRealtime) SetWindowColour(fRealtime->GPSGroupBox, clLime);
     if (FGPS) SetMemoColour(FGPS->MemoGPS, clWhite);
@@ -269,11 +301,11 @@ void TFNav::ZGPS1NewCommand(QObject* Sender, const std::string& Line) {
   if (FGPS && FGPS->isVisible() && EchoToMonitor && FGPS->MemoGPS)
     FGPS->MemoGPS->appendPlainText(QString::fromLatin1(Line.data(), static_cast<qsizetype>(Line.size())));
 
+  const uint32_t now = ArrivalTick(ZGPS1);
   bool gaveHeading = false;
-  gnss::TakeHDT(Line, GyroHeading, &gaveHeading);
-  if (gaveHeading) GyroHeadingKnown = true;
-  gnss::TakeRMCSpeed(Line, SpeedKnots);
-  gnss::TakeVTGSpeed(Line, SpeedKnots);
+  gnss::TakeHDT(Line, now, GyroHeading, &gaveHeading);
+  gnss::TakeRMCSpeed(Line, now, SpeedKnots);
+  gnss::TakeVTGSpeed(Line, now, SpeedKnots);
 
   TakeAcceptedOffsets(*this, road);
 
@@ -283,11 +315,9 @@ void TFNav::ZGPS1NewCommand(QObject* Sender, const std::string& Line) {
   // nor judges it, so the last whole fix stays current; nor does an epoch
   // delivered late, which the component does not decode either. The
   // position is dated by when its line arrived, not when it is handled here.
-  const uint32_t now = ArrivalTick(ZGPS1);
   bool gavePosition = false;
   int ggaQuality = 0;
-  if (road.epochs.Take(Line, now) &&
-      gnss::TakeGGA(Line, OffsetCValue, NoValidPosition, RTKAntennaHeight, RTKTide, &ggaQuality) &&
+  if (road.epochs.Take(Line, now) && gnss::TakeGGA(Line, OffsetCValue, now, NoValidPosition, RTKValues, &ggaQuality) &&
       !NoValidPosition) {
     uint32_t epoch = 0;
     if (nmea::GGATimeOfDay(Line, epoch))
@@ -349,7 +379,7 @@ void TFNav::ZGPS1Disconnect(QObject* Sender, int Port) {
   ReceiverStopped();
   SurveyReport("Disconnected from GPS on " + TQuarixSerialGPS::PortName(Port));
   Realtime->setChecked(false);
-  ShowReceiverStatus();
+  ShowReceiverStatus(platform::TickCount());
   if (fcad) fcad->update();
 }
 
@@ -364,7 +394,7 @@ void TFNav::ZGPS1Idle(QObject* Sender) {
   ReceiverStopped();
   SurveyReport("GPS is idle!");
   if (fRealtime) SetWindowColour(fRealtime->GPSGroupBox, clRed);
-  ShowReceiverStatus();
+  ShowReceiverStatus(platform::TickCount());
   if (fcad) fcad->update();
 }
 
@@ -377,11 +407,16 @@ void TFNav::ZGPS1Send(QObject* Sender, const std::string& Text) {
   SurveyReport("Command sent to device: " + Text);
 }
 
+// A silent sounder's last depth is no depth any more: its frames show none
+// (and so does an event mark, which states what they show), as do the
+// status box and the map's depth panel (SounderWatchdog::CurrentDepth).
 void TFNav::ZSENSORTimeout(QObject* Sender) {
   SurveyReport("Sensor TimeOut.");
   if (fRealtime) {
     SetWindowColour(fRealtime->DepthFrameHi, clRed);
     SetWindowColour(fRealtime->DepthFrameLo, clRed);
+    fRealtime->lDepthHi->setText("--.-");
+    fRealtime->lDepthLo->setText("--.-");
   }
 }
 
@@ -445,8 +480,6 @@ void TFNav::ZSENSORNewCommand(QObject* Sender, const std::string& Line) {
   }
   in.svValue = SVValue;
   in.tideHt = TideHtValue;
-  in.rtkAntennaHeight = RTKAntennaHeight;
-  in.rtkTide = RTKTide;
   // The sounding stands where the receiver's current position is: that
   // position and its own grid conversion go into the record. Without a
   // current position (none given, fix quality 0, or older than the receiver's
@@ -457,7 +490,13 @@ void TFNav::ZSENSORNewCommand(QObject* Sender, const std::string& Line) {
   const GeoPosition position = CurrentPosition(arrived);
   if (position.Known) {
     in.position = position;
-    in.fixQuality = ReceiverFixQuality();
+    in.fixQuality = position.FixQuality;
+    // The RTK height and tide of this sounding's own position, when it is RTK fixed.
+    const Measured<gnss::RtkValues> rtk = gnss::RtkForPosition(RTKValues, position);
+    if (rtk.Known) {
+      in.rtkAntennaHeight = rtk.Value.antennaHeight;
+      in.rtkTide = rtk.Value.tide;
+    }
     const gridconv::GridPosition grid = GridParameters().Convert(position);
     in.hasGrid = grid.ok;
     if (grid.ok) {
@@ -468,6 +507,7 @@ void TFNav::ZSENSORNewCommand(QObject* Sender, const std::string& Line) {
     }
   }
 
+  if (RealtimeActive) NoteClockZone(in.arrivedAt.isValid() ? in.arrivedAt : platform::Now());
   const survey::DepthLineResult r = road.depth.TakeLine(in);
   DepthAlarmValue = r.depthAlarmValue;
   for (const std::string& text : r.reports) SurveyReport(text);
@@ -475,7 +515,7 @@ void TFNav::ZSENSORNewCommand(QObject* Sender, const std::string& Line) {
 
   TrueDepthHi = r.trueHi;
   TrueDepthLo = r.trueLo;
-  SoundingDepth = r.depth;
+  SoundingDepth = r.taken ? Measured<double>::At(r.depth, arrived) : Measured<double>();
   if (fRealtime) {
     fRealtime->lDepthHi->setText(Q(r.labelHi));
     fRealtime->lDepthLo->setText(Q(r.labelLo));
@@ -483,6 +523,11 @@ void TFNav::ZSENSORNewCommand(QObject* Sender, const std::string& Line) {
   if (!r.taken) return;
 
   NewDepthAvailable = true;
+  // The depth label belongs to a recorded sounding, at its own position: a
+  // sounding without a grid position gets none, and a silent sounder adds
+  // none. (The map's tick keeps the label settings; the canvas spaces them.)
+  if (ShowDepthLabels && fcad && r.recorded && in.position.Known && in.hasGrid)
+    fcad->AddDepthLabel(in.gridEasting, in.gridNorthing, r.depth);
   if (r.battery && fJoystick) fJoystick->pBattery->setText(Q(r.batteryText));
   if (Realtime->isChecked() && fcad) {
     const TColor normal = Navset ? Navset->fcadColor->Selected() : clWhite;
@@ -498,15 +543,20 @@ void TFNav::ZSENSORNewCommand(QObject* Sender, const std::string& Line) {
 void TFNav::tMapTimer(QObject* Sender) {
   SurveyRoad& road = SurveyState();
   const bool measure = fLatency && fLatency->isVisible();
-  const uint32_t start = measure ? platform::TickCount() : 0;
+  // Every value of the tick is judged current or not at its start.
+  const uint32_t now = platform::TickCount();
+  const uint32_t start = now;
 
   // Only a position the receiver gave is handed on, converted, followed,
   // drawn and labelled; otherwise the grid position keeps its last value.
+  // The caster is told the receiver's current position only (never a
+  // stale one, nor one its sentence did not vouch for).
   const bool given = PositionGiven();
-  if (given && frmNTRIPSettings) frmNTRIPSettings->SetGPSPosition(GNSSPosition);
+  const GeoPosition current = CurrentPosition(now);
+  if (current.Known && frmNTRIPSettings) frmNTRIPSettings->SetGPSPosition(current);
 
-  ShowReceiverStatus();
-  const int quality = GGAFixQuality;
+  if (RealtimeActive) NoteClockZone(platform::Now());
+  ShowReceiverStatus(now);
   const bool sensorEnabled = FGPS && Checked(FGPS->SensorEnabled);
 
   gridconv::GridConverter& grid = GridParameters();
@@ -556,9 +606,13 @@ void TFNav::tMapTimer(QObject* Sender) {
     GridNorthing = northing;
 
     const bool gyro = FGPS && Checked(FGPS->GyroEnabled);
-    const double heading = gyro ? GyroHeading : ZGPS1->GetCourse();
+    // A gyro that fell silent while the receiver goes on gives no heading.
+    const Measured<double> gyroHeading = CurrentHeading(now);
+    const double heading = gyro ? gyroHeading.Value : ZGPS1->GetCourse();
     GridHeading = heading + GridConvergence;
-    GridHeadingKnown = gyro ? GyroHeadingKnown : ZGPS1->GetCourseKnown();
+    GridHeadingKnown = gyro ? gyroHeading.Known
+                            : ZGPS1->GetCourseKnown() &&
+                                  SurveyState().positionAge.Current(ZGPS1->CourseMeasuredAt, now);
 
     if (FollowVesselActive)
       fcad->WorldPan(GridEasting - (fcad->WorldLeft + fcad->WorldRight) / 2,
@@ -580,11 +634,12 @@ void TFNav::tMapTimer(QObject* Sender) {
 
     showPosition(Q(navloop::GridPanelText(GridEasting, GridNorthing)));
 
-    // Track point on the layer of the fix quality.
+    // Track point on the layer of its position's own fix quality.
     const navloop::TrackGate::Decision d = road.track.Offer(GridEasting, GridNorthing, track.trackDistance, true);
     if (d.step == navloop::TrackGate::Step::Accepted && Navset) {
       const navloop::TrackStyle style =
-          navloop::TrackStyleFor(quality, Navset->ColorTracklines1->Selected(), Navset->ColorTracklines0->Selected());
+          navloop::TrackStyleFor(GNSSPosition.FixQuality, Navset->ColorTracklines1->Selected(),
+                                 Navset->ColorTracklines0->Selected());
       const int layer = fcad->LayerFindByName(style.layer);
       if (layer >= 0) {
         fcad->SetLayerPenFg(layer, style.color);
@@ -595,22 +650,21 @@ void TFNav::tMapTimer(QObject* Sender) {
           fcad->DrawPoint(GridEasting, GridNorthing, layer);
       }
     }
-
-    if (ShowDepthLabels && SoundingDepth > 0) {
-      fcad->SetDepthLabelSettings(ShowDepthLabels, DepthLabelSpacing, DepthLabelFontName, DepthLabelFontSize,
-                                  DepthLabelColor);
-      fcad->AddDepthLabel(GridEasting, GridNorthing, SoundingDepth);
-    }
   };
+  fcad->SetDepthLabelSettings(ShowDepthLabels, DepthLabelSpacing, DepthLabelFontName, DepthLabelFontSize,
+                              DepthLabelColor);
   if (!given) fcad->Refresh();  // the status box changed; the vessel stays where the receiver last put it
   else placeVessel();
 
   if (sensorEnabled) {
-    // The panel's two slots show what the realtime window's depth frames do.
+    // The panel's two slots show what the realtime window's depth frames do,
+    // while the sounder gives depths; a silent sounder's last depth is none.
     const bool lowInUse = fRealtime && !fRealtime->DepthFrameLo->isHidden();
-    fcad->SetCurrentDepth(TrueDepthHi, lowInUse ? TrueDepthLo : 0.0, true);
+    const bool current = SounderWatch.CurrentDepth(SoundingDepth, now).Known;
+    fcad->SetCurrentDepth(current ? TrueDepthHi : 0.0, current && lowInUse ? TrueDepthLo : 0.0, true);
   }
-  fcad->SetCurrentSpeed(SpeedKnots, true);
+  const Measured<double> speed = CurrentSpeed(now);
+  fcad->SetCurrentSpeed(speed.Known ? std::optional<double>(speed.Value) : std::nullopt, true);
 
   if (measure) {
     road.latency.Add(static_cast<int>(platform::TickCount() - start));

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "devices/serialtext.h"
 
 // A position field is read by its value: degrees are the whole part of the
@@ -87,6 +90,86 @@ TEST(Nmea, SentencesWithAPositionThatIsNoneAreRefused) {
     std::string why;
     EXPECT_EQ(nmea::RefusedPosition(line, why), refused) << line;
   }
+}
+
+// A position is one only when its sentence says it is valid: a GGA of
+// quality 0, an RMC or GLL of status V and a GNS of mode N give none, whatever
+// their position fields hold (a searching receiver prints its last or first
+// position); qualities 1 to 8 give one, with their quality.
+TEST(Nmea, APositionOnlyWhenItsSentenceSaysItIsValid) {
+  struct Row {
+    const char* line;
+    bool valid;    // SaysValid
+    int quality;   // 0: no position
+  };
+  const std::vector<Row> rows = {
+      {"$GPGGA,165642,4807.0380,N,01131.0000,E,0,10,1.0,545.4,M,46.9,M,,", false, 0},
+      {"$GPGGA,165642,4807.0380,N,01131.0000,E,00,10,1.0,545.4,M,46.9,M,,", false, 0},
+      {"$GPGGA,165642,,,,,0,00,,,M,,M,,", false, 0},
+      {"$GPGGA,165642,4807.0380,N,01131.0000,E,,10,1.0,545.4,M,46.9,M,,", false, 0},
+      {"$GPGGA,165642,4807.0380,N,01131.0000,E,x,10,1.0,545.4,M,46.9,M,,", false, 0},
+      {"$GPRMC,165642,V,4807.0380,N,01131.0000,E,0.0,0.0,120626,,,N", false, 0},
+      {"$GPRMC,165642,V,4807.0380,N,01131.0000,E,0.0,0.0,120626,,", false, 0},
+      {"$GPRMC,165642,,4807.0380,N,01131.0000,E,0.0,0.0,120626,,", false, 0},
+      {"$GPRMC,165642,A,4807.0380,N,01131.0000,E,0.0,0.0,120626,,", true, 1},
+      {"$GPRMC,165642,A,4807.0380,N,01131.0000,E,0.0,0.0,120626,,,D", true, 2},
+      {"$GPGLL,4807.0380,N,01131.0000,E,165642,V,N", false, 0},
+      {"$GPGLL,4807.0380,N,01131.0000,E,165642,V", false, 0},
+      {"$GPGLL,4807.0380,N,01131.0000,E,165642,A", true, 1},
+      {"$GPGLL,4807.0380,N,01131.0000,E,165642,A,A", true, 1},
+      {"$GNGNS,165642,4807.0380,N,01131.0000,E,NN,10,1.0,545.4,46.9,,", false, 0},
+      {"$GNGNS,165642,4807.0380,N,01131.0000,E,N,10,1.0,545.4,46.9,,", false, 0},
+      {"$GNGNS,165642,4807.0380,N,01131.0000,E,,10,1.0,545.4,46.9,,", false, 0},
+      {"$GNGNS,165642,4807.0380,N,01131.0000,E,AN,10,1.0,545.4,46.9,,", true, 1},
+      {"$GNGNS,165642,4807.0380,N,01131.0000,E,NR,10,1.0,545.4,46.9,,", true, 4},
+      {"$GNGNS,165642,4807.0380,N,01131.0000,E,FF,10,1.0,545.4,46.9,,", true, 5},
+      // Valid, but without a position to give.
+      {"$GPRMC,165642,A,,,,,0.0,0.0,120626,,", true, 0},
+      // Other types say nothing of a position; a VTG's speed is valid unless its mode is N.
+      {"$GPVTG,054.7,T,,M,005.5,N,010.2,K,N", false, 0},
+      {"$GPVTG,054.7,T,,M,005.5,N,010.2,K,A", true, 0},
+      {"$GPVTG,054.7,T,,M,005.5,N,010.2,K", true, 0},
+      {"$HEHDT,274.07,T", false, 0},
+  };
+  std::vector<Row> all = rows;
+  std::vector<std::string> ggas;  // the GGA of every quality 1 to 8
+  for (int q = 1; q <= 8; ++q)
+    ggas.push_back("$GNGGA,165642,4807.0380,N,01131.0000,E," + std::to_string(q) + ",10,1.0,545.4,M,46.9,M,,");
+  for (int q = 1; q <= 8; ++q) all.push_back({ggas[size_t(q - 1)].c_str(), true, q});
+  for (const Row& r : all) {
+    SCOPED_TRACE(r.line);
+    EXPECT_EQ(nmea::SaysValid(r.line), r.valid);
+    const GeoPosition p = nmea::SentencePosition(r.line);
+    EXPECT_EQ(p.Known, r.quality > 0);
+    EXPECT_EQ(p.FixQuality, r.quality);
+    if (!p.Known) continue;
+    EXPECT_NEAR(p.Latitude, 48.1173, 1e-9);
+    EXPECT_NEAR(p.Longitude, 11.5166666666667, 1e-9);
+  }
+
+  // The component's decoding takes the same decision: a searching receiver's
+  // GGA leaves no position, and the fix that follows raises the event.
+  nmea::NavValues v;
+  nmea::Changes c = nmea::DecodeSentence(rows[0].line, v);
+  EXPECT_TRUE(c.gga);
+  EXPECT_FALSE(c.position);
+  EXPECT_FALSE(v.Position.Known);
+  c = nmea::DecodeSentence(ggas[3], v);
+  EXPECT_TRUE(c.position);
+  EXPECT_TRUE(v.Position.Known);
+  EXPECT_EQ(v.Position.FixQuality, 4);
+  // The same place with a fix of another quality is told too.
+  c = nmea::DecodeSentence(ggas[1], v);
+  EXPECT_TRUE(c.position);
+  EXPECT_EQ(v.Position.FixQuality, 2);
+  c = nmea::DecodeSentence(rows[0].line, v);
+  EXPECT_TRUE(c.position);
+  EXPECT_FALSE(v.Position.Known);
+  // An RMC of status V or a VTG of mode N gives no speed either.
+  v.Speed = 3;
+  nmea::DecodeSentence("$GPRMC,165642,V,4807.0380,N,01131.0000,E,22.4,0.0,120626,,", v);
+  nmea::DecodeSentence("$GPVTG,054.7,T,,M,005.5,N,010.2,K,N", v);
+  EXPECT_EQ(v.Speed, 3);
 }
 
 TEST(Nmea, SentenceChecksum) {

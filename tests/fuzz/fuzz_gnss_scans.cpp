@@ -6,13 +6,15 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string line = fuzzinput::Text(data, size);
-  double heading = 0, knots = 0, height = 0, tide = 0;
+  Measured<double> heading, knots;
+  Measured<gnss::RtkValues> rtk;
   bool noPosition = false;
-  gnss::TakeHDT(line, heading);
-  gnss::TakeRMCSpeed(line, knots);
-  gnss::TakeVTGSpeed(line, knots);
+  gnss::TakeHDT(line, 1000, heading);
+  gnss::TakeRMCSpeed(line, 1000, knots);
+  gnss::TakeVTGSpeed(line, 1000, knots);
   gnss::ScanGGA(line);
-  gnss::TakeGGA(line, 1.5, noPosition, height, tide);
+  gnss::TakeGGA(line, 1.5, 1000, noPosition, rtk);
+  nmea::SentencePosition(line);
   uint32_t ms = 0;
   nmea::GGATimeOfDay(line, ms);
   nmea::EpochOrder order;

@@ -578,6 +578,25 @@ TEST(NtripClient, AFailedSourceTableFetchIsNoLossOfCorrections) {
   r.client.FetchSourceTable();
   ASSERT_TRUE(PumpUntil([&] { return r.Count(0) == 1; }));
   EXPECT_EQ(told, 0);
+// A connection that ends before any correction byte arrived counts its loss
+// from its end, not from a tick of 0 standing for "none" (which told days of
+// uptime as the time without corrections).
+TEST(NtripClient, ALossBeforeAnyCorrectionCountsFromItsEnd) {
+  std::vector<std::pair<bool, std::string>> told;
+  TQuarixNTRIPClient client;
+  client.AutoReconnect = false;
+  client.OnCorrectionsLost = [&](TQuarixNTRIPClient*, bool lost, const std::string& text) {
+    told.emplace_back(lost, text);
+  };
+  uint32_t tick = 200000000;  // 55 h of uptime
+  platform::SetTickSource([&] { return tick; });
+  client.HandleStatus(3, "Connected");
+  client.HandleStatus(0, "Connection closed");
+  tick += 5000;
+  client.HandleStatus(3, "Connected");
+  platform::SetTickSource(nullptr);
+  ASSERT_EQ(told.size(), 2u);
+  EXPECT_EQ(told[1], (std::pair<bool, std::string>{false, "Corrections are back after 5 s without them"}));
 }
 
 TEST(NtripClient, ReconnectsAfterALostConnection) {

@@ -46,6 +46,7 @@
 #include "tests/ntrip/str2str.h"
 #include "tests/platform/ptypair.h"
 #include "tests/support/fix.h"
+#include "tests/support/inzone.h"
 #include "tests/support/tempenv.h"
 
 namespace {
@@ -555,6 +556,15 @@ TEST_F(NtripWindow, ConnectionThroughACasterAndTheReport) {
   const std::string saved = env.ReadFile(platform::DataRoot() + "2026-01-30/LOG/2026-01-30 Quarix RTCM Parsing.log");
   EXPECT_EQ(saved.substr(0, 45), "Quarix Depthmark - RTCM Message Parser v1.0\r\n");
   EXPECT_EQ(saved.substr(saved.size() - 31), "Total: 1 RTCM messages parsed\r\n");
+
+  // The report's local time comes with the offset it has, in summer too.
+  {
+    InZone berlin("Europe/Berlin");
+    env.SetNow(QDateTime(QDate(2026, 7, 15), QTime(12, 0, 0)));
+    w->Button1Click();
+    EXPECT_EQ(fRTCMParsing->MemoRTCM->toPlainText().split('\n')[1], "2026-07-15 12:00:00 GMT+02:00");
+    fRTCMParsing->btnCloseClick();
+  }
 
   w->btnConnectClick();  // manual disconnect
   EXPECT_EQ(w->btnConnect->text(), "Connect");

@@ -177,7 +177,7 @@ TEST(EchogramWindowEdges, BandOfSixPixels) {
 
 // The main window's watchdog variables.
 struct WatchState {
-  uint32_t openTick = 0, lastDepthTick = 0;
+  std::optional<uint32_t> openTick, lastDepthTick;
   bool reported = false, dataSeen = false;
   SounderWatchdog dog{openTick, lastDepthTick, reported, dataSeen};
 };
@@ -209,8 +209,8 @@ TEST(SounderWatchdog, ReportsEachSilenceOnce) {
   EXPECT_FALSE(w.Check(915102));
 
   w.Disarm();
-  EXPECT_EQ(s.openTick, 0u);
-  EXPECT_EQ(s.lastDepthTick, 0u);
+  EXPECT_FALSE(s.openTick.has_value());
+  EXPECT_FALSE(s.lastDepthTick.has_value());
   EXPECT_FALSE(s.dataSeen);
   EXPECT_FALSE(w.Check(2000000));
 }
@@ -226,6 +226,15 @@ TEST(SounderWatchdog, CountsAcrossTheTickWrap) {
   EXPECT_TRUE(w.DepthLine(0xFFFFFFF0u));
   EXPECT_FALSE(w.Check(0x00001378u));
   EXPECT_TRUE(w.Check(0x00001379u));
+  // A tick of 0 is a tick like any other (the count passes it every 49.7
+  // days): armed then, or a line then, the watchdog counts from it.
+  w.Disarm();  // the survey stopped
+  w.Arm(0);
+  EXPECT_FALSE(w.Check(5000));
+  EXPECT_TRUE(w.Check(5001));
+  w.DepthLine(0);
+  EXPECT_FALSE(w.Check(5000));
+  EXPECT_TRUE(w.Check(5001));
 }
 
 }  // namespace

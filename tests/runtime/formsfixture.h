@@ -31,7 +31,7 @@ class FormsTest : public ::testing::Test {
   // shows the main window, as the program's start does.
   void Start() {
     RealtimeActive = 0;
-    GNSSOpenTick = SounderOpenTick = LastDepthTick = 0;
+    GNSSOpenTick = SounderOpenTick = LastDepthTick = std::nullopt;
     SounderDataSeen = SounderTimeoutReported = false;
     LastFileName.clear();
     // What a save leaves (the file, the log line, the title) is there when

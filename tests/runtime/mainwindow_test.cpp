@@ -436,8 +436,8 @@ TEST_F(Survey, RealtimePressedTwiceStartsAndStops) {
   EXPECT_TRUE(FNav->ZGPS1->Active);
   EXPECT_TRUE(FNav->ZSENSOR->Active);
   EXPECT_EQ(FNav->ZGPS1->Port, 5);
-  EXPECT_NE(GNSSOpenTick, 0u);
-  EXPECT_NE(SounderOpenTick, 0u);
+  EXPECT_TRUE(GNSSOpenTick.has_value());
+  EXPECT_TRUE(SounderOpenTick.has_value());
   EXPECT_TRUE(FNav->tEchogram->isActive());
   EXPECT_FALSE(FNav->tMap->isActive());  // the first GNSS line starts it
   EXPECT_TRUE(fRealtime->DepthFrameHi->isHidden());
@@ -455,8 +455,8 @@ TEST_F(Survey, RealtimePressedTwiceStartsAndStops) {
   EXPECT_FALSE(FNav->ZSENSOR->Active);
   EXPECT_FALSE(FNav->tMap->isActive());
   EXPECT_FALSE(FNav->tEchogram->isActive());
-  EXPECT_EQ(GNSSOpenTick, 0u);
-  EXPECT_EQ(SounderOpenTick, 0u);
+  EXPECT_FALSE(GNSSOpenTick.has_value());
+  EXPECT_FALSE(SounderOpenTick.has_value());
   const std::string log = EventsLog();
   EXPECT_LT(log.find("\tRealtime STARTED"), log.find("\tRealtime STOPPED"));
   EXPECT_EQ(log.find("Could not open"), std::string::npos);
@@ -479,7 +479,7 @@ TEST_F(Survey, MissingDevicesStartTheSurveyAndAreTakenWhenTheyAppear) {
   EXPECT_EQ(RealtimeActive, 1);
   EXPECT_EQ(FNav->Realtime->text(), "Stop");
   EXPECT_FALSE(FNav->ZGPS1->Active);
-  EXPECT_NE(GNSSOpenTick, 0u);
+  EXPECT_TRUE(GNSSOpenTick.has_value());
   std::string log = EventsLog();
   EXPECT_NE(log.find("\tCould not open GPS port COM200 - it is opened as soon as the device is there"),
             std::string::npos) << log;

@@ -157,7 +157,7 @@ TEST(OffsetsCheck, ReportTexts) {
   const Entries e = Good();
   EXPECT_EQ(offsets::ReportText(e, false, true),
             "\n\nQuarix Depthmark - offsets essential for post processing"
-            "\nTime..............................\t=2026-01-30 143512345"
+            "\nTime..............................\t=2026-01-30 143512345 UTC"
             "\nSurvey Location...................\t=Haliç"
             "\nSurvey Boat.......................\t=Martı"
             "\nTransducer Draft (A)..............\t=0.50"
@@ -168,7 +168,7 @@ TEST(OffsetsCheck, ReportTexts) {
             "\nSurveyor..........................\t=Ayşe");
   EXPECT_EQ(offsets::ReportText(e, true, false),
             "\n\nQuarix Depthmark - veri işleme için gerekli değerler"
-            "\nZaman.......................................\t=2026-01-30 143512345"
+            "\nZaman.......................................\t=2026-01-30 143512345 UTC"
             "\nYer.........................................\t=Haliç"
             "\nÖlçme botu..................................\t=Martı"
             "\nTransduser su kesimi (A)....................\t=0.50"

@@ -8,17 +8,21 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QtTest/QTest>
+#include <QTimeZone>
 #include <QTimer>
 #include <QToolButton>
+#include <cstdlib>
 #include <memory>
 
 #include "app/helpers.h"
 #include "app/settingsfile.h"
 #include "planning/USoundVelocity.h"
+#include "platform/clock.h"
 #include "platform/prompts.h"
 #include "program/windowlinks.h"
 #include "runtime/Bathymetry.h"
 #include "tests/runtime/formsfixture.h"
+#include "tests/support/inzone.h"
 #include "tests/support/tempenv.h"
 #include "ui/QuarixTranslation.h"
 
@@ -26,7 +30,7 @@ namespace {
 
 const char* const kEnglishReport =
     "\r\n\r\nQuarix Depthmark - offsets essential for post processing"
-    "\r\nTime..............................\t=2026-01-30 143512345"
+    "\r\nTime..............................\t=2026-01-30 143512345 UTC"
     "\r\nSurvey Location...................\t=Golden Horn"
     "\r\nSurvey Boat.......................\t=Marti"
     "\r\nTransducer Draft (A)..............\t=0.50"
@@ -159,7 +163,7 @@ TEST_F(OffsetsDialog, TurkishReportAndClockMessage) {
             "HHmmssfff olduguna emin olunuz.");
   EXPECT_EQ(Report(),
             "\r\n\r\nQuarix Depthmark - veri işleme için gerekli değerler"
-            "\r\nZaman.......................................\t=2026-01-30 14:35:12"
+            "\r\nZaman.......................................\t=2026-01-30 14:35:12 UTC"
             "\r\nYer.........................................\t=Golden Horn"
             "\r\nÖlçme botu..................................\t=Marti"
             "\r\nTransduser su kesimi (A)....................\t=0.50"
@@ -329,3 +333,38 @@ TEST_F(OffsetsWithMainWindow, ProfileInUseWithoutSingleSVStartsTheSurvey) {
 }
 
 }  // namespace
+
+// The clock captioned "Date and Time (UTC)" shows UTC whatever the PC's zone
+// (14 h ahead of it on Kiritimati, where the local date is already the next
+// day; 3 h 30 min behind in St. John's in winter), and the report says which
+// clock its time is of.
+TEST_F(OffsetsDialog, TheClockShowsUtcWhateverThePcsZone) {
+  struct Row {
+    const char* zone;
+    int offset;  // s, as the zone has it on the day
+  };
+  const QDateTime utc(QDate(2026, 1, 30), QTime(12, 0, 0, 250), Qt::UTC);
+  for (const Row& row : {Row{"Pacific/Kiritimati", 14 * 3600}, Row{"America/St_Johns", -(3 * 3600 + 1800)},
+                         Row{"UTC", 0}}) {
+    SCOPED_TRACE(row.zone);
+    InZone zone(row.zone);
+    const QDateTime local = utc.toLocalTime();
+    ASSERT_EQ(local.offsetFromUtc(), row.offset);  // the zone is in force
+    env.SetNow(local);
+    dialog->Timer1Timer();
+    EXPECT_EQ(dialog->time->text(), "2026-01-30 120000250");
+
+    // The real clock against the system's UTC.
+    platform::SetNowSource({});
+    dialog->Timer1Timer();
+    QDateTime shown = QDateTime::fromString(dialog->time->text(), "yyyy-MM-dd HHmmsszzz");
+    shown.setTimeZone(QTimeZone::utc());
+    EXPECT_LE(std::abs(shown.secsTo(QDateTime::currentDateTimeUtc())), 5) << dialog->time->text().toStdString();
+    platform::SetNowSource([this] { return env.Now(); });
+  }
+  env.SetNow(utc.toLocalTime());
+  dialog->Timer1Timer();
+  Fill();
+  dialog->BitBtn1Click();
+  EXPECT_NE(Report().find("\r\nTime..............................\t=2026-01-30 120000250 UTC\r\n"), std::string::npos);
+}

@@ -81,7 +81,7 @@ TEST(SurveyDepthIntake, DptSoundingIsCorrectedAndRecorded) {
 }
 
 // A sounding without a current position is recorded with fix 0 and empty
-// position columns (whatever stale values it is given), and has no simple XYZ
+// position and RTK columns (whatever stale values it is given), and has no simple XYZ
 // line: that file has no column to tell it by.
 TEST(SurveyDepthIntake, SoundingWithoutAPositionHasNoneInTheRecordAndNoXyzLine) {
   TempEnv env;
@@ -93,7 +93,7 @@ TEST(SurveyDepthIntake, SoundingWithoutAPositionHasNoneInTheRecordAndNoXyzLine) 
   EXPECT_TRUE(r.recorded);
   const std::string csv = Read(env, CoordinatesFileName);
   EXPECT_EQ(csv.substr(csv.rfind("\r\n", csv.size() - 3) + 2),
-            "2026-01-30 143512345,,,,,-12.33,,13.33,,13,,NMEA DPT,1480.00,0.50,0,48.60,1.00,47.10\r\n");
+            "2026-01-30 143512345,,,,,-12.33,,13.33,,13,,NMEA DPT,1480.00,0.50,0,,1.00,\r\n");
   EXPECT_EQ(Read(env, DayXYZFolder + "2026-01-30 Simple XYZ.csv"),
             "Easting,Northing,Elevation\r\n500000.00,1000.00,-11.68\r\n");
 }

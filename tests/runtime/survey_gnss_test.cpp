@@ -52,17 +52,21 @@ TEST(SurveyOnceReporter, TellsEachKeyOnceAndStaysBounded) {
 }
 
 TEST(SurveyGnssIntake, HeadingFromHDT) {
-  double heading = 1e-9;
-  EXPECT_TRUE(gnss::TakeHDT("$HEHDT,274.07,T", heading));
-  EXPECT_DOUBLE_EQ(heading, 274.07);
-  EXPECT_TRUE(gnss::TakeHDT("$HEHDT,,T*01", heading));  // empty heading keeps
-  EXPECT_DOUBLE_EQ(heading, 274.07);
-  EXPECT_TRUE(gnss::TakeHDT("$IIHDT,,T", heading));
-  EXPECT_DOUBLE_EQ(heading, 274.07);
-  EXPECT_TRUE(gnss::TakeHDT("$HEHDT,27", heading));  // cut short by the receiver: keeps
-  EXPECT_DOUBLE_EQ(heading, 274.07);
-  EXPECT_FALSE(gnss::TakeHDT("$GPGGA,1", heading));
-  EXPECT_FALSE(gnss::TakeHDT("$hehdt,12,T", heading));  // case-sensitive
+  Measured<double> heading;
+  EXPECT_TRUE(gnss::TakeHDT("$HEHDT,274.07,T", 10, heading));
+  EXPECT_TRUE(heading.Known);
+  EXPECT_DOUBLE_EQ(heading.Value, 274.07);
+  EXPECT_EQ(heading.MeasuredAt, 10u);
+  EXPECT_TRUE(gnss::TakeHDT("$HEHDT,,T*01", 20, heading));  // empty heading keeps, with its date
+  EXPECT_DOUBLE_EQ(heading.Value, 274.07);
+  EXPECT_EQ(heading.MeasuredAt, 10u);
+  EXPECT_TRUE(gnss::TakeHDT("$IIHDT,,T", 20, heading));
+  EXPECT_DOUBLE_EQ(heading.Value, 274.07);
+  EXPECT_TRUE(gnss::TakeHDT("$HEHDT,27", 20, heading));  // cut short by the receiver: keeps
+  EXPECT_DOUBLE_EQ(heading.Value, 274.07);
+  EXPECT_FALSE(gnss::TakeHDT("$GPGGA,1", 20, heading));
+  EXPECT_FALSE(gnss::TakeHDT("$hehdt,12,T", 20, heading));  // case-sensitive
+  EXPECT_EQ(heading.MeasuredAt, 10u);
 }
 
 TEST(SurveyGnssIntake, SpeedFromRMCAndVTG) {
@@ -73,7 +77,9 @@ TEST(SurveyGnssIntake, SpeedFromRMCAndVTG) {
   };
   const std::vector<Row> rows = {
       {"$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A", 0, 22.4},
-      {"$GPRMC,123519,V,,,,,022.4,,230394,,*33", 5, 22.4},  // no position: the speed still reads
+      // Status V: the receiver says it has no fix; a speed it sends is not one.
+      {"$GPRMC,123519,V,,,,,022.4,,230394,,*33", 5, 5},
+      {"$GPRMC,123519,V,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W", 5, 5},
       // An empty speed field, or one that is not a number, is no speed of 0:
       // the last speed stays, as the serial component keeps it.
       {"$GPRMC,123519,V,,,,,,,230394,,*33", 5, 5},
@@ -82,51 +88,66 @@ TEST(SurveyGnssIntake, SpeedFromRMCAndVTG) {
       {"$GPVTG,054.7,T,034.4,M,005.5,N,010.2,K*48", 0, 5.5},
       {"$GPVTG,054.7,T,,M,005.5,N,010.2,K", 0, 5.5},  // empty magnetic track
       {"$GPVTG,,T,,M,,N,,K,N*2C", 3, 3},
+      {"$GPVTG,054.7,T,,M,005.5,N,010.2,K,N", 3, 3},  // mode N: not valid
+      {"$GPVTG,054.7,T,,M,005.5,N,010.2,K,A", 3, 5.5},
       {"$GPVTG,054.7,T,,M,5.5*61", 3, 3},  // ends after the knots: not whole
       {"$GPVTG,054.7", 3, 3},
   };
   for (const Row& r : rows) {
-    double speed = r.before;
+    Measured<double> speed = Measured<double>::At(r.before, 10);
     const std::string line = r.line;
-    const bool rmc = gnss::TakeRMCSpeed(line, speed);
-    const bool vtg = gnss::TakeVTGSpeed(line, speed);
+    const bool rmc = gnss::TakeRMCSpeed(line, 20, speed);
+    const bool vtg = gnss::TakeVTGSpeed(line, 20, speed);
     EXPECT_TRUE(rmc || vtg) << line;
-    EXPECT_DOUBLE_EQ(speed, r.after) << line;
+    EXPECT_TRUE(speed.Known);
+    EXPECT_DOUBLE_EQ(speed.Value, r.after) << line;
+    // A speed taken is dated by its line; one kept keeps its date.
+    EXPECT_EQ(speed.MeasuredAt, r.after == r.before && r.before != 0 ? 10u : 20u) << line;
   }
-  double speed = 7;
-  EXPECT_FALSE(gnss::TakeVTGSpeed("$GPGGA,1", speed));
-  EXPECT_EQ(speed, 7);
+  Measured<double> speed = Measured<double>::At(7, 1);
+  EXPECT_FALSE(gnss::TakeVTGSpeed("$GPGGA,1", 2, speed));
+  EXPECT_EQ(speed.Value, 7);
+  EXPECT_EQ(gnss::SpeedText(Measured<double>()), "--.-");
+  EXPECT_EQ(gnss::SpeedText(Measured<double>::At(0, 1)), "0.0");
 }
 
 TEST(SurveyGnssIntake, GGATimeCheckAndRtkHeight) {
   struct Row {
     const char* line;
     bool noValid;
-    double antenna;  // after; starts 1
-    double tide;     // after; starts 2
+    double antenna;  // the GGA's own; 0: none (starts with another epoch's)
+    double tide;
   };
   const double offsetC = 1.2;
   const std::vector<Row> rows = {
       {"$GPGGA,120000.00,4100.0000,N,02900.0000,E,4,12,0.8,12.5,M,36.1,M,,*5D", false, 48.6, 47.4},
       {"$GPGGA,120000.00,4100.0000,N,02900.0000,E,4,12,0.8,12.5,M,,M,,*47", false, 12.5, 11.3},
-      {"$GPGGA,120000.00,4100.0000,N,02900.0000,E,5,12,0.8,12.5,M,36.1,M,,*5C", false, 1, 2},
+      {"$GPGGA,120000.00,4100.0000,N,02900.0000,E,5,12,0.8,12.5,M,36.1,M,,*5C", false, 0, 0},
+      {"$GPGGA,120000.00,4100.0000,N,02900.0000,E,2,12,0.8,12.5,M,36.1,M,,", false, 0, 0},
       // The fields the scan skips may be empty: no satellite count, no HDOP.
       {"$GPGGA,120000.00,4100.0000,N,02900.0000,E,4,,0.8,12.5,M,36.1,M,,*5E", false, 48.6, 47.4},
       {"$GPGGA,120000.00,4100.0000,N,02900.0000,E,4,12,,12.5,,36.1,,,", false, 48.6, 47.4},
       {"$GPGGA,120000.00,4100.0000,N,02900.0000,E,4,,,12.5,M,,M,,", false, 12.5, 11.3},
-      {"$GPGGA,120000.00,4100.0000,N,02900.0000,E,4,12,0.8,,M,36.1,M,,", false, 1, 2},  // no altitude: n = 2
-      {"$GPGGA,000000.00,4100.0000,N,02900.0000,E,1,12,0.8,12.5,M,36.1,M,,*5B", false, 1, 2},  // midnight
+      {"$GPGGA,120000.00,4100.0000,N,02900.0000,E,4,12,0.8,,M,36.1,M,,", false, 0, 0},  // no altitude: n = 2
+      {"$GPGGA,000000.00,4100.0000,N,02900.0000,E,1,12,0.8,12.5,M,36.1,M,,*5B", false, 0, 0},  // midnight
       {"$GPGGA,000000.00,4100.0000,N,02900.0000,E,4,12,0.8,12.5,M,36.1,M,,*5E", false, 48.6, 47.4},
-      {"$GPGGA,120000.00,,,,,0,00,,,M,,M,,*4B", true, 1, 2},                                      // empty GGA
-      {"$GPGGA,,,,,,0,,,,,,,,*66", true, 1, 2},
+      {"$GPGGA,120000.00,,,,,0,00,,,M,,M,,*4B", true, 0, 0},                                      // empty GGA
+      {"$GPGGA,,,,,,0,,,,,,,,*66", true, 0, 0},
+      // Quality 0 with the position fields filled (a receiver searching prints
+      // its last position): no position, no RTK values, whatever the fields.
+      {"$GPGGA,165642,4807.0380,N,01131.0000,E,0,10,1.0,545.4,M,46.9,M,,", true, 0, 0},
   };
   for (const Row& r : rows) {
+    SCOPED_TRACE(r.line);
     bool noValid = !r.noValid;
-    double antenna = 1, tide = 2;
-    EXPECT_TRUE(gnss::TakeGGA(r.line, offsetC, noValid, antenna, tide)) << r.line;
-    EXPECT_EQ(noValid, r.noValid) << r.line;
-    EXPECT_NEAR(antenna, r.antenna, 1e-9) << r.line;
-    EXPECT_NEAR(tide, r.tide, 1e-9) << r.line;
+    Measured<gnss::RtkValues> rtk = Measured<gnss::RtkValues>::At({1, 2}, 5);
+    EXPECT_TRUE(gnss::TakeGGA(r.line, offsetC, 77, noValid, rtk));
+    EXPECT_EQ(noValid, r.noValid);
+    EXPECT_EQ(rtk.Known, r.antenna != 0);
+    if (!rtk.Known) continue;
+    EXPECT_EQ(rtk.MeasuredAt, 77u);
+    EXPECT_NEAR(rtk.Value.antennaHeight, r.antenna, 1e-9);
+    EXPECT_NEAR(rtk.Value.tide, r.tide, 1e-9);
   }
 }
 
@@ -139,16 +160,19 @@ TEST(SurveyGnssIntake, LinesThatOnlyMentionATypeAreNotOfIt) {
                            "$GPTXT,RMC,1,A,,,,,022.4", "$GPTXT,VTG,054.7,T,034.4,M,005.5,N"}) {
     SCOPED_TRACE(line);
     bool noValid = false;
-    double antenna = 1, tide = 2, heading = 3, speed = 4;
-    EXPECT_FALSE(gnss::TakeGGA(line, 0, noValid, antenna, tide));
-    EXPECT_FALSE(gnss::TakeHDT(line, heading));
-    EXPECT_FALSE(gnss::TakeRMCSpeed(line, speed));
-    EXPECT_FALSE(gnss::TakeVTGSpeed(line, speed));
+    Measured<double> heading = Measured<double>::At(3, 5);
+    Measured<gnss::RtkValues> rtk = Measured<gnss::RtkValues>::At({1, 2}, 5);
+    Measured<double> speed = Measured<double>::At(4, 5);
+    EXPECT_FALSE(gnss::TakeGGA(line, 0, 9, noValid, rtk));
+    EXPECT_FALSE(gnss::TakeHDT(line, 9, heading));
+    EXPECT_FALSE(gnss::TakeRMCSpeed(line, 9, speed));
+    EXPECT_FALSE(gnss::TakeVTGSpeed(line, 9, speed));
     EXPECT_FALSE(noValid);
-    EXPECT_EQ(antenna, 1);
-    EXPECT_EQ(tide, 2);
-    EXPECT_EQ(heading, 3);
-    EXPECT_EQ(speed, 4);
+    EXPECT_EQ(rtk.Value.antennaHeight, 1);
+    EXPECT_EQ(rtk.MeasuredAt, 5u);
+    EXPECT_EQ(heading.Value, 3);
+    EXPECT_EQ(speed.Value, 4);
+    EXPECT_EQ(speed.MeasuredAt, 5u);
   }
 }
 
@@ -167,25 +191,25 @@ TEST(SurveyGnssIntake, AGGAThatIsNotWholeJudgesNothing) {
                            "$GPGGA,120000.00,4100.0000,N,02900.0000,E,,12,0.8,12.5,M,36.1,M,,"}) {
     SCOPED_TRACE(line);
     bool noValid = false;
-    double antenna = 1, tide = 2;
-    EXPECT_FALSE(gnss::TakeGGA(line, 0, noValid, antenna, tide));
+    Measured<gnss::RtkValues> rtk = Measured<gnss::RtkValues>::At({1, 2}, 5);
+    EXPECT_FALSE(gnss::TakeGGA(line, 0, 9, noValid, rtk));
     EXPECT_FALSE(noValid);
-    EXPECT_EQ(antenna, 1);
-    EXPECT_EQ(tide, 2);
+    EXPECT_EQ(rtk.Value.antennaHeight, 1);
+    EXPECT_EQ(rtk.Value.tide, 2);
   }
   bool noValid = false;
-  double antenna = 1, tide = 2;
-  EXPECT_TRUE(gnss::TakeGGA("$GPGGA,120000.20,,,,,0,00,,,M,,M,,", 0, noValid, antenna, tide));
+  Measured<gnss::RtkValues> rtk;
+  EXPECT_TRUE(gnss::TakeGGA("$GPGGA,120000.20,,,,,0,00,,,M,,M,,", 0, 9, noValid, rtk));
   EXPECT_TRUE(noValid);
-  EXPECT_TRUE(gnss::TakeGGA("$GPGGA,120000.00,4100.0000,N,02900.0000,E,4,12,0.8,12.5", 0, noValid, antenna, tide));
+  EXPECT_TRUE(gnss::TakeGGA("$GPGGA,120000.00,4100.0000,N,02900.0000,E,4,12,0.8,12.5", 0, 9, noValid, rtk));
   EXPECT_FALSE(noValid);
-  EXPECT_EQ(antenna, 12.5);
+  EXPECT_EQ(rtk.Value.antennaHeight, 12.5);
   // The fix quality it read, for a caller that also judges it.
   int quality = -1;
-  EXPECT_TRUE(gnss::TakeGGA("$GPGGA,120000.00,4100.0000,N,02900.0000,E,4,12,0.8,12.5", 0, noValid, antenna, tide,
+  EXPECT_TRUE(gnss::TakeGGA("$GPGGA,120000.00,4100.0000,N,02900.0000,E,4,12,0.8,12.5", 0, 9, noValid, rtk,
                             &quality));
   EXPECT_EQ(quality, 4);
-  EXPECT_TRUE(gnss::TakeGGA("$GPGGA,120000.20,,,,,0,00,,,M,,M,,", 0, noValid, antenna, tide, &quality));
+  EXPECT_TRUE(gnss::TakeGGA("$GPGGA,120000.20,,,,,0,00,,,M,,M,,", 0, 9, noValid, rtk, &quality));
   EXPECT_EQ(quality, 0);
 }
 
@@ -259,9 +283,10 @@ TEST(SurveyPositionAge, CurrentForThreeIntervalsAndAtLeastTwoSeconds) {
     gnss::PositionAge age;
     for (uint32_t s : c.stamps) age.Stamp(s + 1);
     const uint32_t last = c.stamps.empty() ? 1 : c.stamps.back() + 1;
-    EXPECT_EQ(age.Current(last + c.age), c.current);
+    EXPECT_EQ(age.Stamped() && age.Current(last, last + c.age), c.current);
+    EXPECT_EQ(age.Stamped(), !c.stamps.empty());
     age.Forget();
-    EXPECT_FALSE(age.Current(last));
+    EXPECT_FALSE(age.Stamped());
   }
 }
 
@@ -274,8 +299,8 @@ TEST(SurveyPositionAge, IntervalFromTheEpochsTimesNotTheirArrivals) {
   EXPECT_EQ(age.IntervalMs(), 1000u);
   for (uint32_t i = 5; i < 15; ++i) age.Stamp(20000, (86397000 + i * 1000) % 86400000);  // one burst
   EXPECT_EQ(age.IntervalMs(), 1000u);
-  EXPECT_TRUE(age.Current(23000));
-  EXPECT_FALSE(age.Current(23001));
+  EXPECT_TRUE(age.Current(20000, 23000));
+  EXPECT_FALSE(age.Current(20000, 23001));
   gnss::PositionAge byArrival;  // without times: by arrival, as before
   for (uint32_t i = 0; i < 5; ++i) byArrival.Stamp(1000 + i * 1000);
   for (uint32_t i = 0; i < 10; ++i) byArrival.Stamp(20000);

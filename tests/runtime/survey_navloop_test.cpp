@@ -17,31 +17,36 @@ TEST(SurveyNavLoop, FixNamesAndStatusTexts) {
 
   struct Row {
     int quality;
-    const char* speedLabel;
+    const char* speed;
     int satellites;
-    double antenna;
+    const char* antenna;
     const char* tide;
     const char* status;
   };
   const std::vector<Row> rows = {
-      {4, "5.4", 12, 48.6, "47.10", "RTK Fix | Spd: 5.4 kn | SV: 12 | Ant: 48.60 m | Tide: 47.10 m"},
-      {3, "---", 0, 0, "-", "Fix:3 | Spd: 0.0 kn | SV: 0 | Ant: 0.00 m | Tide: - m"},
-      {1, "12.25", 7, -0.125, "0.00", "GPS | Spd: 12.3 kn | SV: 7 | Ant: -0.13 m | Tide: 0.00 m"},
+      {4, "5.4", 12, "48.60", "47.10", "RTK Fix | Spd: 5.4 kn | SV: 12 | Ant: 48.60 m | Tide: 47.10 m"},
+      // Nothing measured: no speed, no RTK values (never 0.0 or 0.00 for none).
+      {3, "--.-", 0, "-", "-", "Fix:3 | Spd: --.- kn | SV: 0 | Ant: - m | Tide: - m"},
+      {1, "12.3", 7, "-", "-", "GPS | Spd: 12.3 kn | SV: 7 | Ant: - m | Tide: - m"},
   };
-  for (const Row& r : rows) EXPECT_EQ(StatusText(r.quality, r.speedLabel, r.satellites, r.antenna, r.tide), r.status);
+  for (const Row& r : rows) EXPECT_EQ(StatusText(r.quality, r.speed, r.satellites, r.antenna, r.tide), r.status);
 
   const std::string status = "RTK Fix | Spd: 5.4 kn | SV: 12 | Ant: 48.60 m | Tide: 47.10 m";
-  EXPECT_EQ(OverlayText(status, true, 12.675, false), status + " | Depth: 12.68 m");
-  EXPECT_EQ(OverlayText(status, false, 12.675, false), status);
-  EXPECT_EQ(OverlayText(status, true, 0, false), status);
-  EXPECT_EQ(OverlayText(status, true, 12.5, true), "*** EMPTY GGA - NO POSITION ***");
+  EXPECT_EQ(OverlayText(status, true, Measured<double>::At(12.675, 1), false), status + " | Depth: 12.68 m");
+  EXPECT_EQ(OverlayText(status, false, Measured<double>::At(12.675, 1), false), status);
+  EXPECT_EQ(OverlayText(status, true, Measured<double>(), false), status);  // no current depth
+  EXPECT_EQ(OverlayText(status, true, Measured<double>::At(12.5, 1), true), "*** EMPTY GGA - NO POSITION ***");
 
-  const RealtimeLabels shown = RealtimeLabelTexts(4, 48.6, true, 47.1, 12);
+  const Measured<gnss::RtkValues> rtk = Measured<gnss::RtkValues>::At({48.6, 47.1}, 1);
+  const RealtimeLabels shown = RealtimeLabelTexts(4, rtk, true, 12);
   EXPECT_EQ(shown.fixed, "4");
   EXPECT_EQ(shown.antennaHeight, "48.60");
   EXPECT_EQ(shown.tide, "-");
   EXPECT_EQ(shown.satellites, "12");
-  EXPECT_EQ(RealtimeLabelTexts(4, 48.6, false, 47.1, 12).tide, "47.10");
+  EXPECT_EQ(RealtimeLabelTexts(4, rtk, false, 12).tide, "47.10");
+  const RealtimeLabels none = RealtimeLabelTexts(2, Measured<gnss::RtkValues>(), false, 12);
+  EXPECT_EQ(none.antennaHeight, "-");
+  EXPECT_EQ(none.tide, "-");
 }
 
 TEST(SurveyNavLoop, PositionAndPanelTexts) {

@@ -32,11 +32,14 @@
 #include "canvas/QuarixCanvas.h"
 #include "platform/clock.h"
 #include "tests/support/fix.h"
+#include "tests/support/inzone.h"
 #include "devices/QuarixSerialGPS.h"
 #include "platform/filewriter.h"
 #include "platform/paths.h"
 #include "runtime/statuspanels.h"
 #include "settings/devicesettings.h"
+#include "ntrip/QuarixNTRIPClient.h"
+#include "ntrip/uNTRIPSettings.h"
 #include "runtime/surveyrecord.h"
 #include "tests/geodesy/oracle.h"
 #include "tests/platform/ptypair.h"
@@ -73,10 +76,11 @@ std::string Nmea(const std::string& body) {
 
 // A GGA sentence of a position north and east of (0, 0), with its checksum.
 std::string GGA(double latitude, double longitude, int quality, const char* time = "120000.00") {
+  const double lat = std::fabs(latitude), lon = std::fabs(longitude);
   char body[128];
-  std::snprintf(body, sizeof body, "GPGGA,%s,%02d%07.4f,N,%03d%07.4f,E,%d,12,0.8,12.5,M,36.1,M,,", time,
-                int(latitude), (latitude - int(latitude)) * 60, int(longitude), (longitude - int(longitude)) * 60,
-                quality);
+  std::snprintf(body, sizeof body, "GPGGA,%s,%02d%07.4f,%c,%03d%07.4f,%c,%d,12,0.8,12.5,M,36.1,M,,", time, int(lat),
+                (lat - int(lat)) * 60, latitude < 0 ? 'S' : 'N', int(lon), (lon - int(lon)) * 60,
+                longitude < 0 ? 'W' : 'E', quality);
   return Nmea(body);
 }
 
@@ -116,11 +120,14 @@ class SurveyRoadWindow : public FormsTest {
   void StartSurveyWindows() {
     // The survey state of the unit as a fresh program has it.
     GNSSPosition = GeoPosition();
-    SpeedKnots = 0;
-    GyroHeadingKnown = GridHeadingKnown = false;
-    RTKAntennaHeight = RTKTide = OffsetAValue = SVValue = OffsetCValue = TideHtValue = 0;
-    GyroHeading = GridConvergence = GridHeading = 1e-9;
-    TrueDepthHi = TrueDepthLo = SoundingDepth = DepthAlarmValue = GridEasting = GridNorthing = 0;
+    SpeedKnots = {};
+    RTKValues = {};
+    GyroHeading = {};
+    GridHeadingKnown = false;
+    OffsetAValue = SVValue = OffsetCValue = TideHtValue = 0;
+    GridConvergence = GridHeading = 1e-9;
+    SoundingDepth = {};
+    TrueDepthHi = TrueDepthLo = DepthAlarmValue = GridEasting = GridNorthing = 0;
     ShownFixQuality = 0;
     NewDepthAvailable = NoValidPosition = false;
     FollowVesselActive = true;
@@ -192,11 +199,13 @@ class SurveyRoadWindow : public FormsTest {
   void Tick() { FNav->tMapTimer(FNav->tMap); }
   // The receiver's decoded fix and position, as its GGA line and position
   // event leave them.
+  // The GGA carries altitude 12.5 and geoid separation 36.1: with quality 4
+  // an RTK antenna height of 48.6 m.
   void At(double latitude, double longitude, int quality = 4, double altitude = 12.5) {
-    Gnss("$GPGGA,120000.00,0000.0000,N,00000.0000,E," + std::to_string(quality) + ",12,,,M,,M,,");
+    Gnss(GGA(latitude, longitude, quality));
     FNav->ZGPS1->FixQuality = quality;
     FNav->ZGPS1->Satellites = 12;
-    FNav->ZGPS1Position3DChange(FNav->ZGPS1, Fix(latitude, longitude, altitude, FNav->ZGPS1->LineTick));
+    FNav->ZGPS1Position3DChange(FNav->ZGPS1, Fix(latitude, longitude, altitude, FNav->ZGPS1->LineTick, quality));
   }
   // A GGA without a fix, and the component's position event that follows it.
   void NoFix() {
@@ -213,16 +222,16 @@ class SurveyRoadWindow : public FormsTest {
 
 TEST_F(SurveyRoadWindow, FirstReceiverLineOfASurveyStartsTheMap) {
   StartSurveyWindows();
-  GNSSOpenTick = 0;  // no survey: the map stays off
+  GNSSOpenTick.reset();  // no survey: the map stays off
   Gnss("$HEHDT,274.07,T");
   EXPECT_FALSE(FNav->tMap->isActive());
-  EXPECT_DOUBLE_EQ(GyroHeading, 274.07);
+  EXPECT_DOUBLE_EQ(GyroHeading.Value, 274.07);
 
   GNSSOpenTick = 1234;
   FNav->ZGPS1Timeout(FNav->ZGPS1);  // the monitor red, as a report leaves it
   Gnss("$HEHDT,,T");                // an empty heading keeps the last one
   EXPECT_TRUE(FNav->tMap->isActive());
-  EXPECT_DOUBLE_EQ(GyroHeading, 274.07);
+  EXPECT_DOUBLE_EQ(GyroHeading.Value, 274.07);
   EXPECT_EQ(WindowColour(fRealtime->GPSGroupBox), clLime);
   EXPECT_EQ(MemoColour(FGPS->MemoGPS), clWhite);
 
@@ -254,9 +263,12 @@ TEST_F(SurveyRoadWindow, ReceiverSentencesSetHeadingSpeedAndRtkValues) {
       {"$GPRMC,123519,V,,,,,,,230394,,*33", 10, 3, 1, 1, false},  // no speed: the last one stays
       {"$GPGGA,120000.00,0000.0000,N,00900.0000,E,4,12,0.8,12.5,M,36.1,M,,*5A", 10, 3, 48.6, 47.1, false},
       {"$GPGGA,120000.00,0000.0000,N,00900.0000,E,4,12,0.8,12.5,M,,M,,*40", 10, 3, 12.5, 11.0, false},
-      {"$GPGGA,120000.00,0000.0000,N,00900.0000,E,5,12,0.8,12.5,M,36.1,M,,*5B", 10, 3, 1, 1, false},
-      {"$GPGGA,000000.00,0000.0000,N,00900.0000,E,1,12,0.8,12.5,M,36.1,M,,*5C", 10, 3, 1, 1, false},  // midnight
-      {"$GPGGA,,,,,,0,00,,,M,,M,,*66", 10, 3, 1, 1, true},
+      // Any other GGA has no RTK values of its own: none (0 here), not the last ones.
+      {"$GPGGA,120000.00,0000.0000,N,00900.0000,E,5,12,0.8,12.5,M,36.1,M,,*5B", 10, 3, 0, 0, false},
+      {"$GPGGA,000000.00,0000.0000,N,00900.0000,E,1,12,0.8,12.5,M,36.1,M,,*5C", 10, 3, 0, 0, false},  // midnight
+      {"$GPGGA,,,,,,0,00,,,M,,M,,*66", 10, 3, 0, 0, true},
+      // Quality 0 with the fields filled: no position, no RTK values.
+      {"$GPGGA,165642,4807.0380,N,01131.0000,E,0,10,1.0,545.4,M,46.9,M,,", 10, 3, 0, 0, true},
       // Lines that only mention a type are not of it.
       {"$GNTXT,01,01,02,GGA output rate changed*5C", 10, 3, 1, 1, false},
       {"$PUBX,40,GGA,0,1,0,0,0,0*5A", 10, 3, 1, 1, false},
@@ -264,15 +276,18 @@ TEST_F(SurveyRoadWindow, ReceiverSentencesSetHeadingSpeedAndRtkValues) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.line);
-    GyroHeading = 10;
-    SpeedKnots = 3;
-    RTKAntennaHeight = RTKTide = 1;
+    GyroHeading = Measured<double>::At(10, 1);
+    SpeedKnots = Measured<double>::At(3, 1);
+    RTKValues = Measured<gnss::RtkValues>::At({1, 1}, 1);
     NoValidPosition = false;
     Gnss(row.line);
-    EXPECT_NEAR(GyroHeading, row.heading, 1e-9);
-    EXPECT_NEAR(SpeedKnots, row.knots, 1e-9);
-    EXPECT_NEAR(RTKAntennaHeight, row.antenna, 1e-9);
-    EXPECT_NEAR(RTKTide, row.tide, 1e-9);
+    EXPECT_NEAR(GyroHeading.Value, row.heading, 1e-9);
+    EXPECT_NEAR(SpeedKnots.Value, row.knots, 1e-9);
+    EXPECT_EQ(RTKValues.Known, row.antenna != 0);
+    if (RTKValues.Known) {
+      EXPECT_NEAR(RTKValues.Value.antennaHeight, row.antenna, 1e-9);
+      EXPECT_NEAR(RTKValues.Value.tide, row.tide, 1e-9);
+    }
     EXPECT_EQ(NoValidPosition, row.noPosition);
   }
   EXPECT_TRUE(FMsg->Msg->toPlainText().isEmpty());
@@ -465,7 +480,7 @@ TEST_F(SurveyRoadWindow, DepthLineIsCorrectedShownAndRecordedWithTheLastGridPosi
   EXPECT_FALSE(fRealtime->DepthFrameHi->isHidden());
   EXPECT_TRUE(fRealtime->DepthFrameLo->isHidden());
   EXPECT_TRUE(SounderDataSeen);
-  EXPECT_NE(LastDepthTick, 0u);
+  EXPECT_TRUE(LastDepthTick.has_value());
   EXPECT_EQ(WindowColour(fRealtime->DepthFrameHi), clLime);
   EXPECT_EQ(fRealtime->lDepthHi->text(), "12.68");
   EXPECT_EQ(fRealtime->lDepthLo->text(), "--.-");
@@ -602,47 +617,61 @@ TEST_F(SurveyRoadWindow, SoundVelocityColumnOfTheProfile) {
 // ---------------------------------------------------------------------------
 // Navigation loop
 
+// The status box and the realtime labels show what is current: the RTK
+// values only with an RTK fixed position they came with, the speed while the
+// receiver gives one, the depth while the sounder does.
 TEST_F(SurveyRoadWindow, StatusTextsOfTheTick) {
+  uint32_t now = 100000;
+  platform::SetTickSource([&now] { return now; });
   StartSurveyWindows();
+  TakeOffsets();  // offset C 1.50: the RTK tide is 48.60 - 1.50
   struct Row {
     int quality;
-    const char* speed;  // the realtime window's speed caption
-    bool offsetsShown, sensor, noPosition;
-    double depth;
+    const char* vtg;  // a VTG line before the tick, or none
+    bool offsetsShown, sensor, depth, noPosition;
     const char* overlay;
   };
   const std::vector<Row> rows = {
-      {4, "5.5", false, true, false, 12.68,
-       "RTK Fix | Spd: 5.5 kn | SV: 12 | Ant: 48.60 m | Tide: 47.10 m | Depth: 12.68 m"},
-      {5, "---", false, true, false, 0, "RTK Float | Spd: 0.0 kn | SV: 12 | Ant: 48.60 m | Tide: 47.10 m"},
-      {3, "1.25", true, true, false, 3, "Fix:3 | Spd: 1.3 kn | SV: 12 | Ant: 48.60 m | Tide: - m | Depth: 3.00 m"},
-      {2, "2", false, false, false, 3, "DGPS | Spd: 2.0 kn | SV: 12 | Ant: 48.60 m | Tide: 47.10 m"},
-      {0, "2", false, true, true, 3, "*** EMPTY GGA - NO POSITION ***"},
+      {4, "$GPVTG,054.7,T,,M,005.5,N,010.2,K", false, true, true, false,
+       "RTK Fix | Spd: 5.5 kn | SV: 12 | Ant: 48.60 m | Tide: 47.10 m | Depth: 12.50 m"},
+      {5, nullptr, false, true, false, false, "RTK Float | Spd: 5.5 kn | SV: 12 | Ant: - m | Tide: - m"},
+      {4, "$GPVTG,054.7,T,,M,001.25,N,010.2,K", true, true, true, false,
+       "RTK Fix | Spd: 1.3 kn | SV: 12 | Ant: 48.60 m | Tide: - m | Depth: 12.50 m"},
+      {2, "$GPVTG,054.7,T,,M,2,N,010.2,K", false, false, true, false, "DGPS | Spd: 2.0 kn | SV: 12 | Ant: - m | Tide: - m"},
+      {0, nullptr, false, true, true, true, "*** EMPTY GGA - NO POSITION ***"},
   };
-  RTKAntennaHeight = 48.6;
-  RTKTide = 47.1;
   for (const Row& row : rows) {
     SCOPED_TRACE(row.overlay);
+    now += 1000;
     At(0, 9, row.quality);
-    fRealtime->Speed->setText(row.speed);
+    if (row.vtg) Gnss(row.vtg);
     Offsets->setVisible(row.offsetsShown);
     FGPS->SensorEnabled->setChecked(row.sensor);
-    NoValidPosition = row.noPosition;
-    SoundingDepth = row.depth;
+    if (row.depth) Sounder(Nmea("SDDPT,12.16,0.5"));  // 12.16 x 1480 / 1500 + 0.50
+    else Sounder(Nmea("SDDPT,,0.5"));                 // a line without a depth
     Tick();
     EXPECT_EQ(GGAOverlayText, row.overlay);
     EXPECT_EQ(GGAFixQuality, row.quality);
     EXPECT_EQ(fRealtime->Fixed->text().toStdString(), std::to_string(row.quality));
     EXPECT_EQ(fRealtime->SatelliteLabel->text(), "12");
-    EXPECT_EQ(fRealtime->LAntennaH->text(), "48.60");
-    EXPECT_EQ(fRealtime->LTideHt->text(), row.offsetsShown ? "-" : "47.10");
+    EXPECT_EQ(fRealtime->LAntennaH->text(), row.quality == 4 ? "48.60" : "-");
+    EXPECT_EQ(fRealtime->LTideHt->text(), row.offsetsShown || row.quality != 4 ? "-" : "47.10");
   }
+  // No speed for 3 s (the receiver's 1 s interval x 3): none, not 0.0.
+  now += 1000;
+  At(0, 9, 4);
+  now += 3000;
+  At(0, 9, 4);
+  Tick();
+  EXPECT_EQ(GGAOverlayText.substr(0, 25), "RTK Fix | Spd: --.- kn | ");
+  EXPECT_EQ(fRealtime->Speed->text(), "--.-");
+  EXPECT_FALSE(FNav->fcad->CurrentSpeed.has_value());
 }
 
 TEST_F(SurveyRoadWindow, TickConvertsFollowsAndFillsStatusBarAndNtripWindow) {
   StartSurveyWindows();
   At(0.001, 9.002);
-  GyroHeading = 90;
+  GyroHeading = Measured<double>::At(90, platform::TickCount());
   Tick();
   EXPECT_EQ(FNav->DatumParams,
             "6378137.0  0.0033528106647474  0.0  0.0  0.0  0.0  0.0  0.0  0.0 6378137.0 0.0033528106647474 "
@@ -674,8 +703,15 @@ TEST_F(SurveyRoadWindow, TickConvertsFollowsAndFillsStatusBarAndNtripWindow) {
   // Without the gyro the heading is the course over ground.
   FGPS->GyroEnabled->setChecked(false);
   FNav->ZGPS1->Course = 45;
+  FNav->ZGPS1->CourseKnown = true;
+  FNav->ZGPS1->CourseMeasuredAt = platform::TickCount();
   Tick();
   EXPECT_NEAR(GridHeading, 45 + GridConvergence, 1e-12);
+  EXPECT_TRUE(GridHeadingKnown);
+  // A course of an RMC long gone is no heading.
+  FNav->ZGPS1->CourseMeasuredAt = platform::TickCount() - 60000;
+  Tick();
+  EXPECT_FALSE(GridHeadingKnown);
 
   // A position that does not convert keeps the grid position's last value but
   // shows the vessel nowhere rather than at an old place; the status bar shows
@@ -701,7 +737,7 @@ TEST_F(SurveyRoadWindow, LambertConvergenceAndRejectedSetUp) {
       {FGPS->eLCCCP, "45"}, {FGPS->eLCCM, "0"}, {FGPS->eLCCSF, "1"}, {FGPS->eLCCFE, "600000"},
       {FGPS->eLCCFN, "200000"}, {FGPS->eLCCSP1, "44"}, {FGPS->eLCCSP2, "46"}};
   for (const auto& [edit, text] : lambert) edit->setText(text);
-  GyroHeading = 90;
+  GyroHeading = Measured<double>::At(90, platform::TickCount());
   At(45, 3);
   Tick();
   EXPECT_NEAR(GridConvergence, -std::sin(45 * std::numbers::pi / 180) * 3, 1e-9);
@@ -742,7 +778,7 @@ TEST_F(SurveyRoadWindow, RejectedLambertSetUpPlacesNoVesselAndIsToldOnce) {
 
 TEST_F(SurveyRoadWindow, VesselSymbolFromTheGeometryEdits) {
   StartSurveyWindows();
-  GyroHeading = 90;  // bow to grid east (the convergence is 0 on the central meridian)
+  GyroHeading = Measured<double>::At(90, platform::TickCount());  // bow to grid east (the convergence is 0 on the central meridian)
   At(0, 9);
   Tick();
   Tick();
@@ -932,35 +968,35 @@ TEST_F(SurveyRoadWindow, BadTrackDistanceKeepsTheLastValueAndTheTickGoesOn) {
             1u);
 }
 
+// A depth label belongs to a sounding, at that sounding's own position; the
+// tick of the map adds none.
 TEST_F(SurveyRoadWindow, DepthLabelAndDepthAndSpeedPanel) {
+  uint32_t now = 100000;
+  platform::SetTickSource([&now] { return now; });
   StartSurveyWindows();
+  TakeOffsets();
   ShowDepthLabels = true;
   DepthLabelSpacing = 10;
   At(0, 9);
-  TrueDepthHi = SoundingDepth = 12.68;
-  TrueDepthLo = 14.2;
-  SpeedKnots = 5.5;
+  Gnss("$GPVTG,054.7,T,,M,005.5,N,010.2,K");
+  Sounder(Nmea("SDDPT,12.16,0.5"));
   Tick();
-  Tick();  // the same place: the canvas refuses a second label
+  Tick();
+  Sounder(Nmea("SDDPT,12.16,0.5"));  // the same place: the canvas refuses a second label
   ASSERT_EQ(FNav->fcad->DepthLabels.size(), 1u);
   EXPECT_NEAR(FNav->fcad->DepthLabels[0].X, 500000, 1e-6);
-  EXPECT_EQ(FNav->fcad->DepthLabels[0].Depth, 12.68);
-  EXPECT_EQ(FNav->fcad->CurrentDepth, 12.68);
+  EXPECT_EQ(FormatFixed(FNav->fcad->DepthLabels[0].Depth, 2), "12.50");
+  EXPECT_EQ(FormatFixed(FNav->fcad->CurrentDepth, 2), "12.50");
   EXPECT_EQ(FNav->fcad->CurrentDepthLo, 0.0);  // the low-frequency frame is hidden
   EXPECT_TRUE(FNav->fcad->ShowCurrentDepth);
   EXPECT_EQ(FNav->fcad->CurrentSpeed, 5.5);
   EXPECT_TRUE(FNav->fcad->ShowCurrentSpeed);
 
-  fRealtime->DepthFrameLo->show();
-  Tick();
-  EXPECT_EQ(FNav->fcad->CurrentDepthLo, 14.2);
-
   // Without the echo sounder the depth panel keeps its values; the speed goes on.
   FGPS->SensorEnabled->setChecked(false);
-  TrueDepthHi = 3;
-  SpeedKnots = 1;
+  Gnss("$GPVTG,054.7,T,,M,001.0,N,010.2,K");
   Tick();
-  EXPECT_EQ(FNav->fcad->CurrentDepth, 12.68);
+  EXPECT_EQ(FormatFixed(FNav->fcad->CurrentDepth, 2), "12.50");
   EXPECT_EQ(FNav->fcad->CurrentSpeed, 1);
 }
 
@@ -1029,7 +1065,7 @@ TEST_F(SurveyRoadWindow, APositionTheReceiverDidNotGiveLeavesNoTrace) {
     DepthLabelSpacing = 1;
     TakeOffsets();
     At(0.001, 9.002);
-    SoundingDepth = 12.68;
+    Sounder(Nmea("SDDPT,12.16,0.5"));
     Tick();
     const double easting = GridEasting, northing = GridNorthing;
     const double left = FNav->fcad->WorldLeft, top = FNav->fcad->WorldTop;
@@ -1045,7 +1081,7 @@ TEST_F(SurveyRoadWindow, APositionTheReceiverDidNotGiveLeavesNoTrace) {
     // The idle report stops the map, so it tells the status box itself; the
     // map goes on ticking all the same once a finished drawing restarts it.
     if (row.toldAtOnce) { EXPECT_EQ(GGAOverlayText.rfind(row.status, 0), 0u) << GGAOverlayText; }
-    SoundingDepth = 7.5;
+    Sounder(Nmea("SDDPT,7.5,0.5"));  // no position: no label
     Tick();
     Tick();
     EXPECT_EQ(GGAOverlayText.rfind(row.status, 0), 0u) << GGAOverlayText;
@@ -1128,7 +1164,7 @@ TEST_F(SurveyRoadPorts, SoundingTravelsFromThePortsIntoTheRecordsAndTheTrack) {
 
   ASSERT_TRUE(Feed(gnss, FNav->ZGPS1,
                    "$GPGGA,120000.00,0000.0000,N,00900.0000,E,4,12,0.8,12.5,M,36.1,M,,*5A\r\n$HEHDT,274.07,T\r\n",
-                   [] { return GyroHeading == 274.07; }));
+                   [] { return GyroHeading.Value == 274.07; }));
   EXPECT_TRUE(FNav->tMap->isActive());  // runs on (no event loop here: the test ticks itself)
   EXPECT_EQ(GNSSPosition.Longitude, 9);
   EXPECT_EQ(FNav->ZGPS1->GetFixQuality(), 4);
@@ -1215,7 +1251,7 @@ TEST_F(SurveyRoadPorts, EverySoundingStandsWhereItWasMeasured) {
       now += 1000;
       const double heading = ++marker;  // a last line to wait for
       ASSERT_TRUE(Feed(gnss, FNav->ZGPS1, line + "\r\n" + Nmea("HEHDT," + std::to_string(marker) + ".0,T") + "\r\n",
-                       [heading] { return GyroHeading == heading; }));
+                       [heading] { return GyroHeading.Value == heading; }));
     }
     now += step.silence;
     const std::string xyzBefore = env.ReadFile(survey::SimpleXYZFileName());
@@ -1281,7 +1317,7 @@ TEST_F(SurveyRoadPorts, AFixWithoutItsTimeOrPositionLeavesTheLastWholeFixCurrent
     now += 70;
     const double heading = ++marker;
     ASSERT_TRUE(Feed(gnss, FNav->ZGPS1, step.gga + "\r\n" + Nmea("HEHDT," + std::to_string(marker) + ".0,T") + "\r\n",
-                     [heading] { return GyroHeading == heading; }));
+                     [heading] { return GyroHeading.Value == heading; }));
     if (step.hasPosition) {
       EXPECT_NEAR(FNav->ZGPS1->GetPosition().Latitude, step.latitude, 1e-9);  // the component did not move
       EXPECT_NEAR(FNav->ZGPS1->GetPosition().Longitude, step.longitude, 1e-9);
@@ -1339,7 +1375,7 @@ TEST_F(SurveyRoadPorts, EpochsHeldBackAndDeliveredInOneBurstGiveTheNewestPositio
     now += 200;
     const double heading = ++marker;
     ASSERT_TRUE(Feed(gnss, FNav->ZGPS1, epoch(i) + Nmea("HEHDT," + std::to_string(marker) + ".0,T") + "\r\n",
-                     [heading] { return GyroHeading == heading; }));
+                     [heading] { return GyroHeading.Value == heading; }));
     EXPECT_EQ(epochOfRecord(sounding()), i);
   }
   now += 10000;  // silent: the receiver holds its epochs back
@@ -1372,7 +1408,7 @@ TEST_F(SurveyRoadPorts, EpochsHeldBackAndDeliveredInOneBurstGiveTheNewestPositio
   // EpochOrder).
   now += 200;
   ASSERT_TRUE(Feed(gnss, FNav->ZGPS1, epoch(60) + epoch(57) + Nmea("HEHDT,99.0,T") + "\r\n",
-                   [] { return GyroHeading == 99; }));
+                   [] { return GyroHeading.Value == 99; }));
   EXPECT_NEAR(FNav->ZGPS1->GetPosition().Latitude, latitudeOf(60), 1e-9);
   EXPECT_EQ(epochOfRecord(sounding()), 60);
   now += 2000;  // and does not keep the newest one current beyond its age
@@ -1414,7 +1450,7 @@ TEST_F(SurveyRoadPorts, EachSoundingGetsTheNewestPositionWhateverTheReceiversClo
     now += 80;
     const double heading = ++marker;
     EXPECT_TRUE(Feed(gnss, FNav->ZGPS1, lines + Nmea("HEHDT," + std::to_string(marker) + ".0,T") + "\r\n",
-                     [heading] { return GyroHeading == heading; }));
+                     [heading] { return GyroHeading.Value == heading; }));
     if (!late) newest = k;
     ++k;
     EXPECT_EQ(sounding(), newest) << lines;
@@ -1525,7 +1561,7 @@ TEST_F(SurveyRoadPorts, ACrossingOfTheEquatorAtGreenwichKeepsEveryPosition) {
     const std::string gga = Nmea(std::string("GPGGA,") + time + "," + step.fields + ",4,12,0.8,12.5,M,36.1,M,,");
     const double heading = ++marker;
     ASSERT_TRUE(Feed(gnss, FNav->ZGPS1, gga + "\r\n" + Nmea("HEHDT," + std::to_string(marker) + ".0,T") + "\r\n",
-                     [heading] { return GyroHeading == heading; }));
+                     [heading] { return GyroHeading.Value == heading; }));
     now += 20;
     NewDepthAvailable = false;
     ASSERT_TRUE(Feed(sounder, FNav->ZSENSOR, "$SDDPT,12.34,0.5*56\r\n", [] { return NewDepthAvailable; }));
@@ -1649,7 +1685,7 @@ TEST_F(SurveyRoadPorts, LinesEndedByACarriageReturnAloneAreTakenWhenTheyArrive) 
     // after it and shows that the lines before it have been handled.
     const double heading = ++marker;
     const std::string headingLine = Nmea("HEHDT," + std::to_string(marker) + ".0,T") + "\r";
-    ASSERT_TRUE(Feed(gnss, FNav->ZGPS1, step.gnss + headingLine, [heading] { return GyroHeading == heading; }));
+    ASSERT_TRUE(Feed(gnss, FNav->ZGPS1, step.gnss + headingLine, [heading] { return GyroHeading.Value == heading; }));
     EXPECT_EQ(NoValidPosition, !step.hasPosition);
 
     // The sounding 300 ms later, the last line the sounder sends for now.
@@ -2035,3 +2071,240 @@ TEST_F(SurveyOnItsOwnThreads, A40HzSurveyWithRawLogsOnASlowFolderKeepsUpWithTheD
 }
 
 }  // namespace
+
+namespace {
+
+// The record's columns of every data line of the survey record.
+std::vector<QStringList> Records(const std::string& csv) {
+  std::vector<QStringList> out;
+  const QStringList lines = QString::fromStdString(csv).split("\r\n", Qt::SkipEmptyParts);
+  for (qsizetype i = 1; i < lines.size(); ++i) out.push_back(lines[i].split(','));
+  return out;
+}
+
+}  // namespace
+
+// A receiver that searches for a fix may fill the position fields all the
+// same (its last position, the one it was started with): a GGA of quality 0,
+// an RMC or a GLL of status V, a GNS of mode N gives no position anywhere -
+// not to the record, the map, the NTRIP window and its client, nor the
+// settings it stores. The receiver's qualities 1 to 8 are positions.
+TEST_F(SurveyRoadPorts, ASentenceThatSaysItIsNotValidGivesNoPositionAnywhere) {
+  uint32_t now = 100000;
+  platform::SetTickSource([&now] { return now; });
+  ASSERT_TRUE(StartSurveyOnPorts());
+  ASSERT_NE(frmNTRIPSettings, nullptr);
+  const QString storedLatitude = frmNTRIPSettings->edtLatitude->text();
+  const std::vector<std::string> searching = {
+      Nmea("GPGGA,165642,4807.0380,N,01131.0000,E,0,10,1.0,545.4,M,46.9,M,,"),
+      Nmea("GPRMC,165642,V,4807.0380,N,01131.0000,E,0.0,0.0,120626,,,N"),
+      Nmea("GPGLL,4807.0380,N,01131.0000,E,165642,V,N"),
+      Nmea("GNGNS,165642,4807.0380,N,01131.0000,E,NN,10,1.0,545.4,46.9,,"),
+  };
+  int marker = 1;
+  for (const std::string& line : searching) {
+    SCOPED_TRACE(line);
+    now += 1000;
+    ++marker;
+    ASSERT_TRUE(Feed(gnss, FNav->ZGPS1, line + "\r\n" + Nmea("HEHDT," + std::to_string(marker) + ".0,T") + "\r\n",
+                     [&] { return GyroHeading.Value == marker; }));
+    Tick();
+    NewDepthAvailable = false;
+    ASSERT_TRUE(Feed(sounder, FNav->ZSENSOR, "$SDDPT,12.34,0.5*56\r\n", [] { return NewDepthAvailable; }));
+    EXPECT_FALSE(GNSSPosition.Known);
+    EXPECT_FALSE(FNav->ZGPS1->GetPosition().Known);
+    EXPECT_EQ(GGAFixQuality, 0);
+    const QStringList record = LastRecord();
+    ASSERT_EQ(record.size(), 18);
+    EXPECT_EQ(record.mid(1, 4), (QStringList{"", "", "", ""}));
+    EXPECT_EQ(record[14], "0");
+    EXPECT_TRUE(ShapesOn(FNav->fcad, "~~Quarix Vessel").empty());
+    EXPECT_EQ(GridEasting, 0);
+    EXPECT_EQ(frmNTRIPSettings->edtLatitude->text(), storedLatitude);
+    EXPECT_FALSE(frmNTRIPSettings->Client && frmNTRIPSettings->Client->GetPosition().Known);
+  }
+  EXPECT_EQ(FNav->fcad->GGABoxText(), "NO VALID POSITION RECEIVED");  // the last GGA gave none
+  frmNTRIPSettings->SaveSettings();
+  EXPECT_NE(IniFile().ReadString("NTRIP", "Latitude", "none"), "48.11730000");
+  EXPECT_EQ(env.ReadFile(DayXYZFolder + "2026-01-30 Simple XYZ.csv").find("\r\n5"), std::string::npos);
+
+  // Every quality the receiver reports from 1 to 8 is a position, recorded
+  // with it and handed to the NTRIP window.
+  for (int quality = 1; quality <= 8; ++quality) {
+    SCOPED_TRACE(quality);
+    now += 1000;
+    char time[16];
+    std::snprintf(time, sizeof time, "1200%02d.00", quality);
+    ASSERT_TRUE(Feed(gnss, FNav->ZGPS1, GGA(0.001 * quality, 9, quality, time) + "\r\n",
+                     [&] { return FNav->ZGPS1->GetPosition().FixQuality == quality; }));
+    Tick();
+    NewDepthAvailable = false;
+    ASSERT_TRUE(Feed(sounder, FNav->ZSENSOR, "$SDDPT,12.34,0.5*56\r\n", [] { return NewDepthAvailable; }));
+    const QStringList record = LastRecord();
+    EXPECT_EQ(record[1].toDouble(), 0.001 * quality);
+    EXPECT_EQ(record[14], QString::number(quality));
+    EXPECT_EQ(frmNTRIPSettings->edtLatitude->text().toStdString(), FormatFixed(0.001 * quality, 8));
+  }
+}
+
+// The RTK antenna height and tide are recorded only for a sounding whose own
+// position is RTK fixed (quality 4), with that epoch's values: empty before
+// any fix 4, after the fix drops to DGPS (not the last fixed epoch's), and
+// after the receiver has gone silent; the status box shows none then.
+TEST_F(SurveyRoadPorts, RtkValuesOnlyWithTheRtkFixedPositionTheyCameWith) {
+  uint32_t now = 100000;
+  platform::SetTickSource([&now] { return now; });
+  ASSERT_TRUE(StartSurveyOnPorts());
+  TakeOffsets();  // offset C 1.50
+  const auto sounding = [&] {
+    NewDepthAvailable = false;
+    EXPECT_TRUE(Feed(sounder, FNav->ZSENSOR, "$SDDPT,12.34,0.5*56\r\n", [] { return NewDepthAvailable; }));
+    const QStringList r = LastRecord();
+    return QStringList{r[14], r[15], r[17]};  // GPS, RTK Antenna Height, RTK Tide
+  };
+  const auto epoch = [&](int second, int quality, const char* altitude) {
+    now += 1000;
+    char body[128];
+    std::snprintf(body, sizeof body, "GPGGA,1200%02d.00,0000.0600,N,00900.0000,E,%d,12,0.8,%s,M,36.1,M,,", second,
+                  quality, altitude);
+    EXPECT_TRUE(Feed(gnss, FNav->ZGPS1, Nmea(body) + "\r\n" + Nmea("HEHDT," + std::to_string(second) + ".0,T") + "\r\n",
+                     [&] { return GyroHeading.Value == second; }));
+    Tick();
+  };
+  epoch(1, 2, "12.5");  // DGPS before any RTK fix: nothing to record, not 0.00
+  EXPECT_EQ(sounding(), (QStringList{"2", "", ""}));
+  EXPECT_EQ(fRealtime->LAntennaH->text(), "-");
+  EXPECT_NE(GGAOverlayText.find("| Ant: - m | Tide: - m"), std::string::npos) << GGAOverlayText;
+  epoch(2, 4, "12.5");
+  EXPECT_EQ(sounding(), (QStringList{"4", "48.60", "47.10"}));
+  EXPECT_NE(GGAOverlayText.find("| Ant: 48.60 m | Tide: 47.10 m"), std::string::npos) << GGAOverlayText;
+  epoch(3, 4, "13.0");
+  EXPECT_EQ(sounding(), (QStringList{"4", "49.10", "47.60"}));
+  epoch(4, 2, "13.5");  // the fix drops to DGPS: the last fixed epoch's values stay out
+  EXPECT_EQ(sounding(), (QStringList{"2", "", ""}));
+  EXPECT_EQ(fRealtime->LAntennaH->text(), "-");
+  EXPECT_EQ(fRealtime->LTideHt->text(), "-");
+  epoch(5, 4, "13.0");
+  EXPECT_EQ(sounding(), (QStringList{"4", "49.10", "47.60"}));
+  now += 6000;  // the receiver falls silent: no position, no RTK values
+  EXPECT_EQ(sounding(), (QStringList{"0", "", ""}));
+  Tick();
+  EXPECT_NE(GGAOverlayText.find("| Ant: - m | Tide: - m"), std::string::npos) << GGAOverlayText;
+  EXPECT_EQ(fRealtime->LAntennaH->text(), "-");
+}
+
+// A sounder falling silent for 30 s while the vessel moves at 5 m/s: the
+// labels belong to the soundings, at their own positions, and none is added
+// after the last one; once "Sensor TimeOut." is told, the status box, the
+// depth panel and the realtime labels show no depth.
+TEST_F(SurveyRoadPorts, ASilentSounderLeavesNoDepthBehindTheVessel) {
+  uint32_t now = 100000;
+  platform::SetTickSource([&now] { return now; });
+  ASSERT_TRUE(StartSurveyOnPorts());
+  TakeOffsets();
+  ShowDepthLabels = true;
+  DepthLabelSpacing = 1;
+  FNav->tEchogram->stop();  // ticked by the test
+  // 5 m/s east along the equator.
+  const auto epoch = [&](int second) {
+    now += 1000;
+    const double minutes = second * 5.0 / 111319.490793 * 60;
+    char body[128];
+    std::snprintf(body, sizeof body, "GPGGA,12%02d%02d.00,0000.0000,N,009%07.4f,E,4,12,0.8,12.5,M,36.1,M,,",
+                  second / 60, second % 60, minutes);
+    EXPECT_TRUE(Feed(gnss, FNav->ZGPS1, Nmea(body) + "\r\n" + Nmea("HEHDT," + std::to_string(second) + ".0,T") + "\r\n",
+                     [&] { return GyroHeading.Value == second; }));
+    Tick();
+    FNav->tEchogramTimer(nullptr);
+  };
+  for (int second = 1; second <= 5; ++second) {
+    epoch(second);
+    NewDepthAvailable = false;
+    ASSERT_TRUE(Feed(sounder, FNav->ZSENSOR, "$SDDPT,12.34,0.5*56\r\n", [] { return NewDepthAvailable; }));
+  }
+  const std::vector<QStringList> records = Records(env.ReadFile(CoordinatesFileName));
+  ASSERT_EQ(records.size(), 5u);
+  ASSERT_EQ(FNav->fcad->DepthLabels.size(), 5u);
+  for (size_t i = 0; i < records.size(); ++i) {
+    EXPECT_EQ(FormatFixed(FNav->fcad->DepthLabels[i].X, 2), records[i][3].toStdString());
+    EXPECT_EQ(FormatFixed(FNav->fcad->DepthLabels[i].Y, 2), records[i][4].toStdString());
+  }
+  EXPECT_NE(GGAOverlayText.find("| Depth: 12.68 m"), std::string::npos) << GGAOverlayText;
+  EXPECT_EQ(FormatFixed(FNav->fcad->CurrentDepth, 2), "12.68");
+  const double lastEasting = FNav->fcad->DepthLabels.back().X;
+
+  for (int second = 6; second <= 35; ++second) epoch(second);  // 30 s without a sounding
+  EXPECT_GT(GridEasting - lastEasting, 140);
+  EXPECT_EQ(FNav->fcad->DepthLabels.size(), 5u);
+  EXPECT_NE(EventsLog().find("Sensor TimeOut."), std::string::npos);
+  EXPECT_EQ(GGAOverlayText.find("Depth:"), std::string::npos) << GGAOverlayText;
+  EXPECT_EQ(FNav->fcad->DepthPanelTexts().Line1, "--.-");
+  EXPECT_EQ(fRealtime->lDepthHi->text(), "--.-");
+  EXPECT_EQ(Records(env.ReadFile(CoordinatesFileName)).size(), 5u);
+}
+
+// A survey through the autumn switch on a PC in Berlin: 02:00-03:00 local
+// happens twice, and the records (kept as they are, local time without an
+// offset) carry the same date for both passes. The events log states the
+// offset at the start and its change, so the office can tell the hour.
+TEST_F(SurveyRoadWindow, ASurveyThroughTheAutumnSwitchStatesTheOffsetBeforeAndAfter) {
+  InZone berlin("Europe/Berlin");
+  const QDateTime firstPass(QDate(2026, 10, 25), QTime(0, 30, 0), Qt::UTC);  // 02:30 CEST
+  env.SetNow(firstPass.toLocalTime());
+  ASSERT_EQ(env.Now().offsetFromUtc(), 7200);
+  StartSurveyWindows();
+  FNav->Realtime->click();
+  ASSERT_EQ(RealtimeActive, 1);
+  Sounder("$SDDPT,12.34,0.5*56");
+  Tick();
+  env.SetNow(firstPass.addSecs(3600).toLocalTime());  // 02:30 CET, the second pass
+  ASSERT_EQ(env.Now().offsetFromUtc(), 3600);
+  Sounder("$SDDPT,12.34,0.5*56");
+  Tick();
+  Sounder("$SDDPT,12.34,0.5*56");
+
+  const std::string log = EventsLog();
+  const size_t start = log.find("\tLocal time of this PC: UTC+02:00 (CEST) (2026-10-25 00:30:00 UTC)");
+  const size_t change = log.find("\tThe PC's local time changed from UTC+02:00 (CEST) to UTC+01:00 (CET) "
+                                 "(noticed at 2026-10-25 01:30:00 UTC)");
+  ASSERT_NE(start, std::string::npos) << log;
+  ASSERT_NE(change, std::string::npos) << log;
+  EXPECT_LT(log.find("Realtime STARTED"), start);
+  EXPECT_LT(start, change);
+  EXPECT_EQ(Count(log, "The PC's local time changed"), 1u);  // told once, not per sounding
+  // The records keep their format: both passes are dated 02:30 local.
+  const std::vector<QStringList> records = Records(env.ReadFile(CoordinatesFileName));
+  ASSERT_EQ(records.size(), 3u);
+  for (const QStringList& r : records) {
+    EXPECT_EQ(r.size(), 18);
+    EXPECT_EQ(r[0], "2026-10-25 023000000");
+  }
+  FNav->Realtime->click();  // stop
+  // A new start states the offset again.
+  env.SetNow(firstPass.addSecs(7200).toLocalTime());
+  FNav->Realtime->click();
+  EXPECT_NE(EventsLog().find("\tLocal time of this PC: UTC+01:00 (CET) (2026-10-25 02:30:00 UTC)"), std::string::npos);
+  FNav->Realtime->click();
+}
+
+// A gyro that falls silent while the receiver goes on gives no heading: its
+// last one is no longer the vessel's (the vessel symbol's and an event mark's
+// heading is none).
+TEST_F(SurveyRoadWindow, AGyroThatFellSilentGivesNoHeading) {
+  uint32_t now = 100000;
+  platform::SetTickSource([&now] { return now; });
+  StartSurveyWindows();
+  At(0.001, 9.002);
+  Gnss("$HEHDT,274.07,T");
+  Tick();
+  EXPECT_TRUE(GridHeadingKnown);
+  for (int second = 1; second <= 4; ++second) {
+    now += 1000;
+    At(0.001, 9.002);
+  }
+  Tick();
+  EXPECT_FALSE(GridHeadingKnown);
+  Gnss("$HEHDT,275.00,T");
+  Tick();
+  EXPECT_TRUE(GridHeadingKnown);
+}

@@ -4,7 +4,7 @@
 
 #include "devices/position.h"
 
-inline GeoPosition Fix(double latitude, double longitude, double altitude, uint32_t measuredAt = 0) {
+inline GeoPosition Fix(double latitude, double longitude, double altitude, uint32_t measuredAt = 0, int quality = 1) {
   GeoPosition p;
   p.Latitude = latitude;
   p.Longitude = longitude;
@@ -12,5 +12,6 @@ inline GeoPosition Fix(double latitude, double longitude, double altitude, uint3
   p.Known = true;
   p.AltitudeKnown = true;
   p.MeasuredAt = measuredAt;
+  p.FixQuality = quality;
   return p;
 }

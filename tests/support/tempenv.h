@@ -13,6 +13,7 @@ class TempEnv {
   std::string ProgramFolder() const;  // with trailing '/'
   std::string SettingsFile() const;
   void SetNow(const QDateTime& now);
+  QDateTime Now() const { return now_; }
   std::string ReadFile(const std::string& path) const;
 
  private:
