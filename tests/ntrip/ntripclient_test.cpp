@@ -578,6 +578,8 @@ TEST(NtripClient, AFailedSourceTableFetchIsNoLossOfCorrections) {
   r.client.FetchSourceTable();
   ASSERT_TRUE(PumpUntil([&] { return r.Count(0) == 1; }));
   EXPECT_EQ(told, 0);
+}
+
 // A connection that ends before any correction byte arrived counts its loss
 // from its end, not from a tick of 0 standing for "none" (which told days of
 // uptime as the time without corrections).
