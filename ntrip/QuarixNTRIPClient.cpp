@@ -233,7 +233,8 @@ void TQuarixNTRIPClient::HandleStatus(int code, const std::string& message) {
     flowing_ = false;
     if (lost_.Failed()) {
       neverFlowed_ = !flowed;
-      lostTick_ = flowed ? uint32_t(lastDataTick_) : platform::TickCount();
+      // Without a correction byte since the start the loss counts from now.
+      lostTick_ = flowed && dataArrived_ ? lastDataTick_.load() : platform::TickCount();
       std::string text = flowed ? "Corrections lost (" + message + ")"
                                 : "No corrections from " + CasterText() + " (" + message + ")";
       refusedTold_ = login;
@@ -534,6 +535,7 @@ void TNTRIPWorkerThread::ReportStatus(int code, const std::string& message) {
 
 void TNTRIPWorkerThread::HandleReceivedData(const char* data, int length) {
   Client->lastDataTick_ = platform::TickCount();
+  Client->dataArrived_ = true;
   Client->BytesReceived += length;
   {
     std::lock_guard<std::mutex> lock(Client->ReceivedDataMutex);

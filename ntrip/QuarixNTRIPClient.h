@@ -162,7 +162,8 @@ class TQuarixNTRIPClient : public QObject {
   std::deque<std::shared_ptr<HandOver>> queue_;
   std::shared_ptr<HandOver> running_;  // the hand-over being run, if any
   std::atomic<long> postedBytes_{0};   // bytes of received blocks not yet handed over
-  std::atomic<uint32_t> lastDataTick_{0};  // when correction bytes last arrived (while flowing_)
+  std::atomic<uint32_t> lastDataTick_{0};  // when correction bytes last arrived (once dataArrived_)
+  std::atomic<bool> dataArrived_{false};   // any arrived: a tick of 0 is a tick, not "none"
   bool flowing_ = false;     // corrections flowed on the current connection
   platform::FailureRun lost_; // they stopped (or never came) and have not flowed since
   uint32_t lostTick_ = 0;    // when they last arrived before they stopped, or first failed to
