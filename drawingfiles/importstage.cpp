@@ -1,9 +1,12 @@
 #include "drawingfiles/importstage.h"
 
 #include <algorithm>
+#include <new>
+#include <utility>
 
 #include "canvas/canvasmodel.h"
 #include "canvas/shapes.h"
+#include "drawingfiles/qvtfile.h"
 
 TImportStage::TImportStage(TQuarixCanvasModel& Canvas, const std::string& Name)
     : canvas_(Canvas), name_(Name), blocks_(Canvas.Blocks.size()) {
@@ -56,7 +59,27 @@ int TImportStage::Commit() {
 
 void TImportStage::Abort() {
   open_ = false;
-  canvas_.CadClearShapes(work_);
+  try {
+    canvas_.CadClearShapes(work_);
+  } catch (const std::bad_alloc&) {
+    // No room even for the list of what goes (an allocation of the import
+    // failed): the work layer's shapes are dropped in place, and the map's
+    // index and pen checks start again.
+    auto& shapes = canvas_.Shapes;
+    std::size_t kept = 0;
+    for (TQShape* s : shapes) {
+      if (s->Layer == work_) delete s;
+      else shapes[kept++] = s;
+    }
+    shapes.resize(kept);
+    canvas_.ShapeCount = static_cast<int>(kept);
+    for (TQLayer* l : canvas_.Layers) {
+      l->PenChecked = 0;
+      l->PenCheckedLast = nullptr;
+      l->PenFgUniform = l->PenWidthUniform = false;
+    }
+    canvas_.ShapesChanged();
+  }
   RemoveWorkLayer();
   auto& blocks = canvas_.Blocks;
   while (blocks.size() > blocks_) {
@@ -64,3 +87,18 @@ void TImportStage::Abort() {
     blocks.pop_back();
   }
 }
+
+TImportMemory::TImportMemory() : room_(platform::FreeMemory()) {
+  // Records the map gave back are taken again before new memory is.
+  if (room_.Bytes != UINT64_MAX) room_.Bytes += TQShape::PoolFreeBytes();
+  bound_ = room_.Bytes == UINT64_MAX ? UINT64_MAX : room_.Bytes / 4 * 3;
+}
+
+TImportMemory::TImportMemory(uint64_t Bytes, platform::MemoryRoom Room) : room_(std::move(Room)), bound_(Bytes) {}
+
+void TImportMemory::Take(uint64_t Bytes) {
+  if (Bytes > bound_ || used_ > bound_ - Bytes) throw TImportNoRoom();
+  used_ += Bytes;
+}
+
+void TImportMemory::Shape(const TQShape& S) { Take(qvt::ShapeBytes(S)); }
