@@ -1,7 +1,6 @@
 #include "drawingfiles/importstage.h"
 
 #include <algorithm>
-#include <new>
 #include <utility>
 
 #include "canvas/canvasmodel.h"
@@ -59,18 +58,16 @@ int TImportStage::Commit() {
 
 void TImportStage::Abort() {
   open_ = false;
-  try {
-    canvas_.CadClearShapes(work_);
-  } catch (const std::bad_alloc&) {
-    // No room even for the list of what goes (an allocation of the import
-    // failed): the work layer's shapes are dropped in place, and the map's
-    // index and pen checks start again.
-    auto& shapes = canvas_.Shapes;
-    std::size_t kept = 0;
-    for (TQShape* s : shapes) {
-      if (s->Layer == work_) delete s;
-      else shapes[kept++] = s;
-    }
+  // An abort takes no memory: it runs when an import found none left. The
+  // work layer's shapes go in place; the map's index and the layers' pen
+  // checks start again.
+  auto& shapes = canvas_.Shapes;
+  std::size_t kept = 0;
+  for (TQShape* s : shapes) {
+    if (s->Layer == work_) delete s;
+    else shapes[kept++] = s;
+  }
+  if (kept != shapes.size()) {
     shapes.resize(kept);
     canvas_.ShapeCount = static_cast<int>(kept);
     for (TQLayer* l : canvas_.Layers) {
@@ -88,9 +85,7 @@ void TImportStage::Abort() {
   }
 }
 
-TImportMemory::TImportMemory() : room_(platform::FreeMemory()) {
-  // Records the map gave back are taken again before new memory is.
-  if (room_.Bytes != UINT64_MAX) room_.Bytes += TQShape::PoolFreeBytes();
+TImportMemory::TImportMemory() : room_(platform::FreeMemory()), records_(TQShape::PoolFreeBytes()) {
   bound_ = room_.Bytes == UINT64_MAX ? UINT64_MAX : room_.Bytes / 4 * 3;
 }
 
@@ -101,4 +96,10 @@ void TImportMemory::Take(uint64_t Bytes) {
   used_ += Bytes;
 }
 
-void TImportMemory::Shape(const TQShape& S) { Take(qvt::ShapeBytes(S)); }
+void TImportMemory::Shape(const TQShape& S) {
+  // Room the records' pool holds free is taken first: it serves records
+  // only, never a large block.
+  const uint64_t bytes = qvt::ShapeBytes(S), reused = std::min<uint64_t>(bytes, records_);
+  records_ -= reused;
+  Take(bytes - reused);
+}

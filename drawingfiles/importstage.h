@@ -56,9 +56,9 @@ struct TImportNoRoom : std::exception {
 };
 
 // The memory an import may take: three quarters of what the process may
-// still take when the import begins (platform::FreeMemory, and the room the
-// map's records hold free for new ones); the rest stays for the map's
-// painting and saving. Each reader counts what a file's content makes it
+// still take when the import begins (platform::FreeMemory), the rest staying
+// for the map's painting and saving; new shapes take the room the records'
+// pool holds free first. Each reader counts what a file's content makes it
 // allocate where it reads that content, before or as it takes the room:
 // passing the bound throws TImportNoRoom, long before an allocation fails,
 // and the import is refused with Why().
@@ -91,4 +91,5 @@ class TImportMemory {
   platform::MemoryRoom room_;
   uint64_t bound_ = 0;
   uint64_t used_ = 0;
+  uint64_t records_ = 0;  // free in the records' pool, for shapes
 };

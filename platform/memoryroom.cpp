@@ -97,8 +97,8 @@ bool ReadKeyed(const std::string& text, const std::string& key, uint64_t& value)
 std::string Unescape(const std::string& s) {
   std::string out;
   for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '\\' && i + 3 < s.size() && s[i + 1] >= '0' && s[i + 1] <= '3' && s[i + 2] >= '0' && s[i + 2] <= '7' && s[i + 3] >= '0' &&
-        s[i + 3] <= '7') {
+    const auto octal = [&s](std::size_t at, char high) { return s[at] >= '0' && s[at] <= high; };
+    if (s[i] == '\\' && i + 3 < s.size() && octal(i + 1, '3') && octal(i + 2, '7') && octal(i + 3, '7')) {
       out.push_back(static_cast<char>((s[i + 1] - '0') * 64 + (s[i + 2] - '0') * 8 + (s[i + 3] - '0')));
       i += 3;
     } else {
@@ -227,11 +227,10 @@ void Least(MemoryRoom& room, uint64_t bytes, const std::string& bound) {
 
 MemoryRoom FreeMemory() {
   const std::string root = CurrentRoot();
-  // What the allocator holds free is given back where it can be; the rest
-  // it hands out again without mapping more.
+  // What the allocator holds free is given back where it can be. What it
+  // keeps (small pieces between used ones) is no room for a large block, so
+  // it is not counted.
   ::malloc_trim(0);
-  const struct mallinfo2 heap = ::mallinfo2();
-  const uint64_t heapFree = heap.fordblks + heap.fsmblks;
   MemoryRoom room;
   uint64_t available = 0;
   if (ReadKeyed(ReadSmallFile(root + "/proc/meminfo"), "MemAvailable", available)) {
@@ -249,7 +248,7 @@ MemoryRoom FreeMemory() {
     const uint64_t mapped = ReadKeyed(status, l.statusKey, mappedKb) ? mappedKb * 1024 : 0;
     const uint64_t cur = limit.rlim_cur;
     const uint64_t left = cur - std::min<uint64_t>(mapped, cur);
-    Least(room, left + std::min<uint64_t>(heapFree, mapped), std::string("the ") + l.name + " of " + MB(cur));
+    Least(room, left, std::string("the ") + l.name + " of " + MB(cur));
   }
   const CgroupMemory cgroup = ReadCgroupMemory(root);
   if (cgroup.Limited)

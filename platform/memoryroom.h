@@ -26,8 +26,7 @@ struct MemoryRoom {
 // available memory, what RLIMIT_AS and RLIMIT_DATA leave beside what the
 // process maps already, and what its memory cgroup and each one above it
 // leave below their limits (their use less the file cache they may drop).
-// Memory the allocator holds free counts as room; what it can give back is
-// given back first.
+// What the allocator holds free is given back to the system first.
 MemoryRoom FreeMemory();
 // The most the process may hold in all: the least of the machine's
 // physical memory, RLIMIT_AS, RLIMIT_DATA and the limits of its cgroups.
