@@ -998,6 +998,20 @@ class RealCgroup {
       why_ = "the memory limit of a new cgroup cannot be set here (" + folder + ")";
       return;
     }
+    // A process must be able to move into it (a container may refuse).
+    const pid_t probe = ::fork();
+    if (probe == 0) {
+      std::ofstream procs(folder + "/cgroup.procs");
+      procs << "0\n";
+      procs.flush();
+      ::_exit(procs ? 0 : 1);
+    }
+    int status = 1;
+    if (probe < 0 || ::waitpid(probe, &status, 0) != probe || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      ::rmdir(folder.c_str());
+      why_ = "no process can be moved into a new memory cgroup here (" + folder + ")";
+      return;
+    }
     folder_ = folder;
   }
   std::string folder_;

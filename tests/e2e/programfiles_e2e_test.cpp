@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QDate>
@@ -223,6 +224,17 @@ TEST(ProgramFilesE2E, ADrawingPastTheMemoryCgroupIsRefusedAtTheStart) {
   }
   std::ofstream(folder + "/memory.swap.max") << "0\n";
   const std::string procs = folder + "/cgroup.procs";
+  // A process must be able to move into it (a container may refuse).
+  const pid_t probe = ::fork();
+  if (probe == 0) {
+    const int fd = ::open(procs.c_str(), O_WRONLY | O_CLOEXEC);
+    ::_exit(fd >= 0 && ::write(fd, "0\n", 2) == 2 ? 0 : 1);
+  }
+  int status = 1;
+  if (probe < 0 || ::waitpid(probe, &status, 0) != probe || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    ::rmdir(folder.c_str());
+    GTEST_SKIP() << "no process can be moved into a new memory cgroup here (" << folder << ")";
+  }
   ExpectReloadRefused(
       [procs] {
         // Only what a child about to start another program may call.
