@@ -18,7 +18,6 @@
 #include "app/textlines.h"
 #include "app/utf8.h"
 #include "drawingfiles/importstage.h"
-#include <optional>
 #include "drawingfiles/kmlfiles.h"
 #include "platform/errortext.h"
 #include "platform/paths.h"

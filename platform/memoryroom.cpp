@@ -223,6 +223,18 @@ void Least(MemoryRoom& room, uint64_t bytes, const std::string& bound) {
   }
 }
 
+// The machine's memory as /proc/meminfo gives it under Key (kB), else (the
+// system's own files only) as sysconf counts its pages.
+void Machine(MemoryRoom& room, const std::string& root, const char* key, int pagesName, const std::string& bound) {
+  uint64_t kb = 0;
+  if (ReadKeyed(ReadSmallFile(root + "/proc/meminfo"), key, kb)) {
+    Least(room, kb * 1024, bound);
+  } else if (root.empty()) {
+    const long pages = ::sysconf(pagesName), page = ::sysconf(_SC_PAGESIZE);
+    if (pages > 0 && page > 0) Least(room, static_cast<uint64_t>(pages) * static_cast<uint64_t>(page), bound);
+  }
+}
+
 }  // namespace
 
 MemoryRoom FreeMemory() {
@@ -232,14 +244,7 @@ MemoryRoom FreeMemory() {
   // it is not counted.
   ::malloc_trim(0);
   MemoryRoom room;
-  uint64_t available = 0;
-  if (ReadKeyed(ReadSmallFile(root + "/proc/meminfo"), "MemAvailable", available)) {
-    Least(room, available * 1024, "the machine's free memory");
-  } else if (root.empty()) {
-    const long pages = ::sysconf(_SC_AVPHYS_PAGES), page = ::sysconf(_SC_PAGESIZE);
-    if (pages > 0 && page > 0)
-      Least(room, static_cast<uint64_t>(pages) * static_cast<uint64_t>(page), "the machine's free memory");
-  }
+  Machine(room, root, "MemAvailable", _SC_AVPHYS_PAGES, "the machine's free memory");
   const std::string status = ReadSmallFile(root + "/proc/self/status");
   for (const ProcessLimit& l : kLimits) {
     rlimit limit{};
@@ -259,14 +264,7 @@ MemoryRoom FreeMemory() {
 MemoryRoom MemoryCeiling() {
   const std::string root = CurrentRoot();
   MemoryRoom room;
-  uint64_t total = 0;
-  if (ReadKeyed(ReadSmallFile(root + "/proc/meminfo"), "MemTotal", total)) {
-    Least(room, total * 1024, "the machine's memory");
-  } else if (root.empty()) {
-    const long pages = ::sysconf(_SC_PHYS_PAGES), page = ::sysconf(_SC_PAGESIZE);
-    if (pages > 0 && page > 0)
-      Least(room, static_cast<uint64_t>(pages) * static_cast<uint64_t>(page), "the machine's memory");
-  }
+  Machine(room, root, "MemTotal", _SC_PHYS_PAGES, "the machine's memory");
   for (const ProcessLimit& l : kLimits) {
     rlimit limit{};
     if (::getrlimit(l.resource, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)

@@ -36,6 +36,7 @@
 #include "drawingfiles/xyzimport.h"
 #include "tests/runtime/formsfixture.h"
 #include "tests/support/failingread.h"
+#include "tests/support/fakecgroup.h"
 
 namespace fs = std::filesystem;
 
@@ -784,27 +785,6 @@ std::size_t PointsPast(uint64_t room) {
   return static_cast<std::size_t>((room + heap.fordblks + TQShape::PoolFreeBytes()) / 100) + 100000;
 }
 
-// A memory cgroup tree of its own (cgroup v2): the process in
-// /survey.scope, held to 400 MB of which 396 MB are in use.
-class FakeCgroup {
- public:
-  FakeCgroup() {
-    Write("/proc/self/cgroup", "0::/survey.scope\n");
-    Write("/proc/self/mountinfo", "36 32 0:33 / /sys/fs/cgroup rw,relatime - cgroup2 cgroup2 rw\n");
-    Write("/sys/fs/cgroup/survey.scope/memory.max", std::to_string(400ull << 20) + "\n");
-    Write("/sys/fs/cgroup/survey.scope/memory.current", std::to_string(396ull << 20) + "\n");
-  }
-  std::string Root() const { return dir_.path().toStdString(); }
-
- private:
-  void Write(const std::string& path, const std::string& text) {
-    const fs::path p = Root() + path;
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << text;
-  }
-  QTemporaryDir dir_;
-};
-
 // Under a memory cgroup that leaves little room, every import of a file
 // whose content does not fit is refused with a message naming the cgroup;
 // the layer an earlier import filled keeps its shapes, nothing is logged as
@@ -812,7 +792,7 @@ class FakeCgroup {
 // fit is refused by Open the same way.
 TEST_F(MainWindowImport, ImportsPastTheMemoryCgroupAreRefusedAndChangeNothing) {
   SetGrid("6378137", "27");
-  const FakeCgroup cgroup;
+  const FakeCgroup cgroup(400ull << 20, 4ull << 20);
   for (const MemoryCase& c : kMemoryCases) {
     SCOPED_TRACE(c.file);
     const std::string path = env.Home() + c.file;

@@ -24,6 +24,7 @@
 #include "drawingfiles/qvtfile.h"
 #include "platform/clock.h"
 #include "tests/support/failingread.h"
+#include "tests/support/packedpoints.h"
 #include "tests/support/qvtrecords.h"
 #include "tests/support/tempenv.h"
 
@@ -1064,26 +1065,10 @@ TEST_F(QvtDamaged, ALoadPastTheAddressSpaceLimitIsRefusedBeforeItRunsOut) {
   const char* tunables = std::getenv("GLIBC_TUNABLES");
   const std::string oldTunables = tunables ? tunables : "";
   ::setenv("GLIBC_TUNABLES", "glibc.malloc.arena_max=1", 1);
-  // The file is packed a thousand lines at a time, so this process never
-  // holds its text either.
-  std::string packed = "QVT1", lines;
-  for (int i = 0; i < 1000; ++i) lines += "POINT 450000.5 4500000.25 1 255 1 12.5\n";
-  z_stream zs{};
-  ASSERT_EQ(deflateInit(&zs, Z_DEFAULT_COMPRESSION), Z_OK);
-  for (int batch = -1; batch <= 1000; ++batch) {
-    const std::string in = batch < 0 ? std::string("LAYER 1 soundings\n") : batch < 1000 ? lines : std::string();
-    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
-    zs.avail_in = static_cast<uInt>(in.size());
-    int rc;
-    do {
-      Bytef out[16384];
-      zs.next_out = out;
-      zs.avail_out = sizeof out;
-      rc = deflate(&zs, batch == 1000 ? Z_FINISH : Z_NO_FLUSH);
-      packed.append(reinterpret_cast<const char*>(out), sizeof out - zs.avail_out);
-    } while (zs.avail_out == 0 || (batch == 1000 && rc != Z_STREAM_END));
-  }
-  deflateEnd(&zs);
+  // Packed a thousand lines at a time, so this process never holds its
+  // text either.
+  const std::string packed = PackedPoints(1000);
+  ASSERT_FALSE(packed.empty());
   const std::string file = Plain("big.qvt", packed);
   for (int mode : {0, 2})
     EXPECT_EXIT(LoadWithLittleMemory(file, mode), ::testing::ExitedWithCode(0), "rc 0 errno 27 same 1")

@@ -18,9 +18,8 @@
 #include <regex>
 #include <string>
 
-#include <zlib.h>
-
 #include "app/textfile.h"
+#include "tests/support/packedpoints.h"
 #include "tests/support/programrunner.h"
 
 namespace {
@@ -128,26 +127,8 @@ TEST(ProgramFilesE2E, ClosingAfterAnUnreadableStartKeepsEveryStoredValue) {
 // A drawing of three million soundings (a few megabytes packed, well over
 // 400 MB once read), named as the last drawing saved.
 std::string BigDrawing(const std::string& path) {
-  std::string lines;
-  for (int i = 0; i < 1000; ++i) lines += "POINT 450000.5 4500000.25 1 255 1 12.5\n";
-  std::string packed = "QVT1";
-  z_stream zs{};
-  if (deflateInit(&zs, Z_DEFAULT_COMPRESSION) != Z_OK) return {};
-  for (int batch = -1; batch <= 3000; ++batch) {
-    const std::string in = batch < 0 ? std::string("LAYER 1 soundings\n") : batch < 3000 ? lines : std::string();
-    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
-    zs.avail_in = static_cast<uInt>(in.size());
-    int rc;
-    do {
-      Bytef out[16384];
-      zs.next_out = out;
-      zs.avail_out = sizeof out;
-      rc = deflate(&zs, batch == 3000 ? Z_FINISH : Z_NO_FLUSH);
-      packed.append(reinterpret_cast<const char*>(out), sizeof out - zs.avail_out);
-    } while (zs.avail_out == 0 || (batch == 3000 && rc != Z_STREAM_END));
-  }
-  deflateEnd(&zs);
-  return WriteFileAtomically(path, packed, 0644) ? path : std::string();
+  const std::string packed = PackedPoints(3000);
+  return !packed.empty() && WriteFileAtomically(path, packed, 0644) ? path : std::string();
 }
 
 // The program started with the memory it may take held far below what the
