@@ -7,6 +7,7 @@
 #include <cstring>
 #include <charconv>
 #include <cmath>
+#include <new>
 #include <string_view>
 #include <cstdint>
 #include <filesystem>
@@ -296,14 +297,21 @@ bool TQuarixKMZLoader::LoadFromFile(const std::string& Path) {
   memory_ = Memory ? Memory : &own.emplace();
   const uint64_t before = memory_->Used();
   bool result = false;
-  try {
-    result = Load(Path);
-  } catch (const TImportNoRoom&) {
+  // What the file holds does not fit (counted, or an allocation failed all
+  // the same): nothing of it is kept.
+  const auto noRoom = [&] {
     Placemarks.clear();
     linkedTexts_.clear();
     RemoveTempFolder();
     LastError = "The KML/KMZ file " + Path + " was not imported: " + memory_->Why();
-    result = false;
+    return false;
+  };
+  try {
+    result = Load(Path);
+  } catch (const TImportNoRoom&) {
+    result = noRoom();
+  } catch (const std::bad_alloc&) {
+    result = noRoom();
   }
   // The texts are gone; the placemarks stay counted while they are held.
   if (Memory) {

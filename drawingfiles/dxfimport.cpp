@@ -3,6 +3,7 @@
 
 #include <QLoggingCategory>
 #include <cmath>
+#include <new>
 #include <algorithm>
 #include <istream>
 #include <cerrno>
@@ -789,15 +790,21 @@ bool DXFLoad(TQuarixCanvasModel& Model, const std::string& FileName,
   std::function<bool(uint64_t)> progress;
   if (Progress)
     progress = [&Progress, size](uint64_t bytes) { return Progress(std::min(bytes, 4 * size), 4 * size); };
-  dxf::TDxfReadResult result;
-  try {
-    result = dxf::ReadDxf(in, import, progress);
-  } catch (const TImportNoRoom&) {
-    // What the file holds does not fit: refused, the map as it was.
+  // What the file holds does not fit (counted, or an allocation failed all
+  // the same): refused, the map as it was.
+  const auto noRoom = [&] {
     stage.Abort();
     Model.DXFImportLayer = previousImportLayer;
     show("DXF load failed: " + FileName + " was not imported: " + memory.Why() + ".");
     return false;
+  };
+  dxf::TDxfReadResult result;
+  try {
+    result = dxf::ReadDxf(in, import, progress);
+  } catch (const TImportNoRoom&) {
+    return noRoom();
+  } catch (const std::bad_alloc&) {
+    return noRoom();
   }
   // A read that failed part-way ends every pass early: what was read is not
   // the file, and is dropped whatever the passes made of it.

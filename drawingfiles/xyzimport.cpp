@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <new>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -108,12 +109,14 @@ long ImportXYZPoints(TQuarixCanvasModel& Canvas, const std::string& FileName, in
   if (!file.Open(FileName, kMaxXYZFileBytes)) return refuse(file.Why());
   std::optional<TImportMemory> own;
   TImportMemory& memory = Memory ? *Memory : own.emplace();
+  // Counted past the bound, or an allocation failed all the same.
   try {
     return DrawXYZPoints(Canvas, file, Layer, Progress, Why, memory);
   } catch (const TImportNoRoom&) {
-    if (Why) *Why = memory.Why();
-    return kXYZNoRoom;
+  } catch (const std::bad_alloc&) {
   }
+  if (Why) *Why = memory.Why();
+  return kXYZNoRoom;
 }
 
 namespace {
