@@ -935,6 +935,25 @@ TEST_F(MainWindowImport, ImportsPastTheDataLimitAreRefusedAndTheProgramGoesOn) {
   }
 }
 
+// Runs a test of this program (one that skips unless its environment is
+// given) in a process of its own, started afresh: what it holds is its own
+// from the start. Empty when it passed, else why not and its output.
+std::string RunAlone(const std::string& test, const std::vector<std::pair<std::string, std::string>>& extra) {
+  QProcess child;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("QT_QPA_PLATFORM", "offscreen");
+  for (const auto& [key, value] : extra) environment.insert(QString::fromStdString(key), QString::fromStdString(value));
+  child.setProcessEnvironment(environment);
+  child.setProcessChannelMode(QProcess::MergedChannels);
+  child.start(QCoreApplication::applicationFilePath(), {QString::fromStdString("--gtest_filter=MainWindowImport." + test)});
+  if (!child.waitForFinished(180000)) return "it did not end within 3 minutes";
+  const std::string output = child.readAll().toStdString();
+  if (child.exitStatus() != QProcess::NormalExit) return "it was killed or crashed:\n" + output;
+  if (child.exitCode() != 0 || output.find("[  PASSED  ] 1 test") == std::string::npos)
+    return "it failed (exit " + std::to_string(child.exitCode()) + "):\n" + output;
+  return {};
+}
+
 // A memory cgroup of the test's own, when the system lets one be made (as
 // root with a writable cgroup file system: cgroup v2 at /sys/fs/cgroup, or
 // v1's memory hierarchy below the process's own cgroup); removed at the end.
@@ -1011,21 +1030,11 @@ TEST_F(MainWindowImport, ImportsPastARealMemoryCgroupAreRefusedAndTheProgramGoes
     const MemoryCase& c = kMemoryCases[i];
     WritePoints(env.Home() + c.file, PointsPast(kLimit));
     WritePoints(env.Home() + "small-" + c.file, 10);
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
-    environment.insert("QUARIX_TEST_CGROUP", QString::fromStdString(cgroup.Folder()));
-    environment.insert("QUARIX_TEST_CASE", QString::number(i));
-    environment.insert("QUARIX_TEST_FILES", QString::fromStdString(env.Home()));
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {"--gtest_filter=MainWindowImport.ChildInAMemoryCgroup"});
-    ASSERT_TRUE(child.waitForFinished(180000)) << c.file;
-    const std::string output = child.readAll().toStdString();
-    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << c.file << " (killed?)\n" << output;
-    EXPECT_EQ(child.exitCode(), 0) << c.file << "\n" << output;
-    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << c.file << "\n" << output;
+    EXPECT_EQ(RunAlone("ChildInAMemoryCgroup", {{"QUARIX_TEST_CGROUP", cgroup.Folder()},
+                                                {"QUARIX_TEST_CASE", std::to_string(i)},
+                                                {"QUARIX_TEST_FILES", env.Home()}}),
+              "")
+        << c.file;
   }
 }
 
