@@ -26,6 +26,7 @@ class ShapePool {
     if (head) {
       FreeNode* node = head;
       head = node->next;
+      freeBytes_ -= rounded;
       return node;
     }
     if (left_ < rounded) {
@@ -36,6 +37,12 @@ class ShapePool {
     cursor_ += rounded;
     left_ -= rounded;
     return p;
+  }
+
+  // Bytes held for records and free for new ones.
+  std::size_t FreeBytes() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return freeBytes_ + left_;
   }
 
   void Release(void* p, std::size_t size) noexcept {
@@ -49,6 +56,7 @@ class ShapePool {
     FreeNode* node = static_cast<FreeNode*>(p);
     node->next = free_[rounded / kAlign];
     free_[rounded / kAlign] = node;
+    freeBytes_ += rounded;
   }
 
  private:
@@ -64,6 +72,7 @@ class ShapePool {
   FreeNode* free_[kMaxSize / kAlign + 1] = {};
   char* cursor_ = nullptr;
   std::size_t left_ = 0;
+  std::size_t freeBytes_ = 0;
 };
 
 ShapePool& Pool() {
@@ -298,6 +307,7 @@ void TShapeText::Release(uint32_t id) noexcept { Texts().Release(id); }
 
 void* TQShape::operator new(std::size_t size) { return Pool().Allocate(size); }
 void TQShape::operator delete(void* p, std::size_t size) noexcept { Pool().Release(p, size); }
+std::size_t TQShape::PoolFreeBytes() { return Pool().FreeBytes(); }
 
 TQBlock::~TQBlock() {
   for (TQShape* s : BlockShapes) delete s;

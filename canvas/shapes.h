@@ -134,6 +134,9 @@ class TQShape {
   // Records are many and small: they come from a pooled allocator without
   // per-allocation overhead.
   static void* operator new(std::size_t size);
+  // Bytes the records' pool holds free for new records (it never gives
+  // memory back to the system).
+  static std::size_t PoolFreeBytes();
   static void operator delete(void* p, std::size_t size) noexcept;
 };
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <charconv>
 #include <cmath>
+#include <new>
 #include <string_view>
 #include <cstdint>
 #include <filesystem>
@@ -292,6 +293,43 @@ std::string UnreadableTuplesText(std::size_t Count) {
 TQuarixKMZLoader::~TQuarixKMZLoader() { RemoveTempFolder(); }
 
 bool TQuarixKMZLoader::LoadFromFile(const std::string& Path) {
+  std::optional<TImportMemory> own;
+  memory_ = Memory ? Memory : &own.emplace();
+  const uint64_t before = memory_->Used();
+  bool result = false;
+  // What the file holds does not fit (counted, or an allocation failed all
+  // the same): nothing of it is kept.
+  const auto noRoom = [&] {
+    Placemarks.clear();
+    linkedTexts_.clear();
+    RemoveTempFolder();
+    LastError = "The KML/KMZ file " + Path + " was not imported: " + memory_->Why();
+    return false;
+  };
+  try {
+    result = Load(Path);
+  } catch (const TImportNoRoom&) {
+    result = noRoom();
+  } catch (const std::bad_alloc&) {
+    result = noRoom();
+  }
+  // The texts are gone; the placemarks stay counted while they are held.
+  if (Memory) {
+    const uint64_t counted = Memory->Used() - std::min(Memory->Used(), before);
+    Memory->Give(result ? std::min(textBytes_, counted) : counted);
+  }
+  textBytes_ = 0;
+  memory_ = nullptr;
+  return result;
+}
+
+void TQuarixKMZLoader::CountText(uint64_t Size) {
+  const uint64_t bytes = 2 * Size + Size / 8;
+  if (memory_) memory_->Take(bytes);
+  textBytes_ += bytes;
+}
+
+bool TQuarixKMZLoader::Load(const std::string& Path) {
   Placemarks.clear();
   LastError.clear();
   UnreadableTuples = 0;
@@ -314,6 +352,9 @@ bool TQuarixKMZLoader::LoadFromFile(const std::string& Path) {
     result = ParseKML(text);
     linkedTexts_.clear();
   } else {
+    std::error_code sizeError;
+    const uintmax_t size = fs::file_size(Path, sizeError);
+    CountText(sizeError ? 0 : static_cast<uint64_t>(size));
     std::string text;
     std::string why;
     if (!ReadKMLTextFile(Path, text, kMaxKMLFileBytes, &why)) {
@@ -358,6 +399,9 @@ std::string TQuarixKMZLoader::ExtractKMZ(const std::string& Path) {
     LastError = "Failed to read KML file " + Path + ": " + file.Why();
     return {};
   }
+  // The archive is held while it is copied.
+  if (memory_) memory_->Take(file.Size());
+  const uint64_t archiveBytes = file.Size();
   if (archive.compare(0, 4, "PK\x03\x04") != 0 && archive.compare(0, 4, "PK\x05\x06") != 0) {
     LastError = "The KMZ file is not a zip archive or is damaged: " + Path;
     return {};
@@ -378,6 +422,7 @@ std::string TQuarixKMZLoader::ExtractKMZ(const std::string& Path) {
     return {};
   }
   std::string().swap(archive);
+  if (memory_) memory_->Give(archiveBytes);
   std::error_code ec;
   TKMZExpandReport report;
   if (!ExpandKMZArchive(zipPath, TempFolder, TKMZLimits(), &report)) {
@@ -416,6 +461,11 @@ std::string TQuarixKMZLoader::ExtractKMZ(const std::string& Path) {
     kml = fs::path(TempFolder) / *std::min_element(names.begin(), names.end());
   }
   std::string text, why;
+  {
+    std::error_code sizeError;
+    const uintmax_t size = fs::file_size(kml, sizeError);
+    CountText(sizeError ? 0 : static_cast<uint64_t>(size));
+  }
   if (!ReadKMLTextFile(kml.string(), text, kMaxKMLFileBytes, &why)) {
     LastError = "Failed to read extracted KML file: " + why;
     return {};
@@ -469,6 +519,11 @@ void TQuarixKMZLoader::FollowLinks(const std::string& DocEntry, const std::strin
           reason += " (or past its first " + std::to_string(limits.MaxEntries) + " entries, which are all that is read)";
         linkNote_ = "the linked file " + entry + " is " + reason;
         continue;
+      }
+      {
+        std::error_code sizeError;
+        const uintmax_t size = fs::file_size(file, sizeError);
+        CountText(sizeError ? 0 : static_cast<uint64_t>(size));
       }
       if (!ReadKMLTextFile(file.string(), linked, (kMaxKMLFileBytes) - std::min<uint64_t>(bytes, kMaxKMLFileBytes), &why)) {
         linkNote_ = "the linked file " + entry + " was not read: " + why;
@@ -544,6 +599,8 @@ void TQuarixKMZLoader::CollectPlacemarks(std::string_view Text, std::size_t& Fou
     std::string_view inner;
     if (FirstElementText(body, "name", inner)) placemark.Name = ElementText(inner);
     if (FirstElementText(body, "description", inner)) placemark.Description = ElementText(inner);
+    // Its record with the list's room to grow, and its texts.
+    if (memory_) memory_->Take(2 * sizeof(TKMLPlacemark) + placemark.Name.size() + placemark.Description.size());
     ParseGeometries(body, placemark);
     if (!placemark.Geometries.empty()) Placemarks.push_back(std::move(placemark));
   }
@@ -603,6 +660,8 @@ void TQuarixKMZLoader::ParseCoordinates(std::string_view Text, std::vector<TKMLP
       ++UnreadableTuples;
       continue;
     }
+    // The point with its list's room to grow.
+    if (memory_) memory_->Take(2 * sizeof(TKMLPoint));
     TKMLPoint point;
     point.Longitude = *longitude;
     point.Latitude = *latitude;

@@ -15,6 +15,8 @@
 
 #include "drawingfiles/kmlfiles.h"
 
+class TImportMemory;
+
 // x (out), y (out), latitude, longitude in decimal degrees; true when the
 // position was converted (x and y are then set).
 using TKMLConvertEvent = std::function<bool(double& X, double& Y, double Latitude, double Longitude)>;
@@ -58,6 +60,10 @@ class TQuarixKMZLoader {
   // Coordinate tuples of the last parse left out because their longitude or
   // latitude is no number.
   std::size_t UnreadableTuples = 0;
+  // What a load's texts and placemarks are counted against (one of its own
+  // when none is given): a file whose content does not fit is refused, with
+  // LastError saying so.
+  TImportMemory* Memory = nullptr;
 
   TQuarixKMZLoader() = default;
   ~TQuarixKMZLoader();
@@ -88,6 +94,13 @@ class TQuarixKMZLoader {
   void CollectPlacemarks(std::string_view Text, std::size_t& Found);
   void FollowLinks(const std::string& DocEntry, const std::string& DocText, const TKMZExpandReport& Report);
 
+  // Counts the text of a file of that size as it is read: its bytes and
+  // the copy with its lines joined.
+  void CountText(uint64_t Size);
+  bool Load(const std::string& Path);
+
+  TImportMemory* memory_ = nullptr;  // the load's, while it runs
+  uint64_t textBytes_ = 0;           // counted for its texts
   bool createdFolder_ = false;  // TempFolder was made by this loader
   // The archive's documents that the KML text of the last extraction links
   // to, read with it; ParseKML reads their placemarks too.

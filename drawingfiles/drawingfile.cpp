@@ -176,8 +176,15 @@ int TQuarixCanvasModel::CadLoad(const std::string& FileName, int, int, int Mode)
     // drawing the reader takes, when its first bytes show that it is no
     // drawing (so a large file of another kind is never read whole), and
     // when it cannot be read whole; errno tells why.
+    // What the process may still take is looked at before the file is
+    // read: the file and every record read from it must fit in it.
+    const std::size_t room = qvt::LoadRoom();
     FileReader file;
     if (!file.Open(FileName, qvt::Bounds().MemoryBytes)) return 0;
+    if (file.Size() > room) {
+      errno = EFBIG;
+      return 0;
+    }
     // The start is judged from a buffer of its own, so that the whole file
     // then goes into one string of its size.
     char start[qvt::kStartBytes];
@@ -219,7 +226,7 @@ int TQuarixCanvasModel::CadLoad(const std::string& FileName, int, int, int Mode)
       bytes.append(start, got);
     }
     if (!file.ReadRest(bytes)) return 0;
-    if (const int why = qvt::ReadDrawing(bytes, *this, Mode == 0, loaded)) {
+    if (const int why = qvt::ReadDrawing(bytes, *this, Mode == 0, loaded, room)) {
       errno = why;
       return 0;
     }

@@ -3,12 +3,14 @@
 
 #include <QLoggingCategory>
 #include <cmath>
+#include <new>
 #include <algorithm>
 #include <istream>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -68,7 +70,9 @@ constexpr int kArcSegments = 20;
 // references are kept for the references that place the block.
 class TCanvasDxfImport : public dxf::TDxfHandler {
  public:
-  explicit TCanvasDxfImport(TQuarixCanvasModel& Model) : m_(Model) {}
+  // Every shape and block the file makes is counted against Memory as it
+  // is made.
+  TCanvasDxfImport(TQuarixCanvasModel& Model, TImportMemory& Memory) : m_(Model), memory_(Memory) {}
   ~TCanvasDxfImport() override { delete block_; }
 
   int Added() const { return added_; }
@@ -155,6 +159,8 @@ class TCanvasDxfImport : public dxf::TDxfHandler {
 
   void BeginBlock(const dxf::TDxfBlockHeader& b) override {
     delete block_;
+    block_ = nullptr;
+    memory_.Take(sizeof(TQBlock) + b.Name.size());
     block_ = new TQBlock;
     block_->Name = Decode(b.Name);
     block_->BaseX = b.BaseX;
@@ -275,7 +281,9 @@ class TCanvasDxfImport : public dxf::TDxfHandler {
       Append(s, -1);
       return;
     }
+    memory_.Grow(m_.Shapes, 1);
     m_.DrawPoint(e.X, e.Y, ImportLayer());
+    memory_.Shape(*m_.Shapes.back());
     ++added_;
   }
 
@@ -406,6 +414,7 @@ class TCanvasDxfImport : public dxf::TDxfHandler {
   // columns and rows of an array), in the plane of the extrusion.
   void AddInsert(const dxf::TDxfInsert& e) override {
     if (block_) {
+      memory_.Take(sizeof(dxf::TDxfInsert) + e.BlockName.size() + e.Layer.size());
       nested_[block_].push_back(e);
       nested_[block_].back().BlockName = Decode(e.BlockName);  // kept decoded
       return;
@@ -676,6 +685,10 @@ class TCanvasDxfImport : public dxf::TDxfHandler {
   void Append(TQShape* s, int Colour) {
     const int mapped = Colour >= 0 ? dxf::DXFColorToTColor(Colour) : -1;
     if (block_) {
+      std::unique_ptr<TQShape> own(s);
+      memory_.Grow(block_->BlockShapes, 1);
+      memory_.Shape(*s);
+      own.release();
       s->PenFg = mapped >= 0 ? static_cast<TColor>(mapped) : 0;
       block_->BlockShapes.push_back(s);
       block_->OwnPen.push_back(mapped >= 0);
@@ -684,6 +697,10 @@ class TCanvasDxfImport : public dxf::TDxfHandler {
     AppendPlaced(s, mapped >= 0 ? static_cast<TColor>(mapped) : LayerPen());
   }
   void AppendPlaced(TQShape* s, TColor Pen) {
+    std::unique_ptr<TQShape> own(s);
+    memory_.Grow(m_.Shapes, 1);
+    memory_.Shape(*s);
+    own.release();
     s->Layer = ImportLayer();
     s->Number = m_.NextShapeNumber++;
     s->PenFg = Pen;
@@ -693,6 +710,7 @@ class TCanvasDxfImport : public dxf::TDxfHandler {
   }
 
   TQuarixCanvasModel& m_;
+  TImportMemory& memory_;
   int codePage_ = 0;
   std::string unknownPage_;
   std::size_t unknownPageTexts_ = 0;
@@ -766,12 +784,28 @@ bool DXFLoad(TQuarixCanvasModel& Model, const std::string& FileName,
     l->Visible = true;  // the import layer's flags, as the shapes will find them
     l->Locked = true;
   }
-  TCanvasDxfImport import(Model);
+  TImportMemory memory;
+  TCanvasDxfImport import(Model, memory);
   // Four passes over the file.
   std::function<bool(uint64_t)> progress;
   if (Progress)
     progress = [&Progress, size](uint64_t bytes) { return Progress(std::min(bytes, 4 * size), 4 * size); };
-  const dxf::TDxfReadResult result = dxf::ReadDxf(in, import, progress);
+  // What the file holds does not fit (counted, or an allocation failed all
+  // the same): refused, the map as it was.
+  const auto noRoom = [&] {
+    stage.Abort();
+    Model.DXFImportLayer = previousImportLayer;
+    show("DXF load failed: " + FileName + " was not imported: " + memory.Why() + ".");
+    return false;
+  };
+  dxf::TDxfReadResult result;
+  try {
+    result = dxf::ReadDxf(in, import, progress);
+  } catch (const TImportNoRoom&) {
+    return noRoom();
+  } catch (const std::bad_alloc&) {
+    return noRoom();
+  }
   // A read that failed part-way ends every pass early: what was read is not
   // the file, and is dropped whatever the passes made of it.
   const bool readWhole = !file.Reader().Failed();

@@ -35,8 +35,10 @@ constexpr uint64_t kMaxDxfFileBytes = 256ull << 20;
 // "DXF load failed: <file> cannot be read (<why>)"), has no ENTITIES section
 // (ShowMessage then gets "DXF load failed: ENTITIES section not found";
 // without a sink the program's message box shows it), gave no shape (the
-// message says so, and which entity kinds it left out) or Progress asked to
-// stop. Entity kinds the reader does not take (HATCH, DIMENSION, ...) and
+// message says so, and which entity kinds it left out), holds more than fits
+// in the memory the program may take (TImportMemory: "DXF load failed:
+// <file> was not imported: it needs more memory than ...") or Progress asked
+// to stop. Entity kinds the reader does not take (HATCH, DIMENSION, ...) and
 // what the caps cut are told in one message after a successful import.
 // LayerName, when given, is the import layer's name instead of
 // DxfImportLayerName(FileName).

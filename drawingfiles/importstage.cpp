@@ -1,9 +1,11 @@
 #include "drawingfiles/importstage.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "canvas/canvasmodel.h"
 #include "canvas/shapes.h"
+#include "drawingfiles/qvtfile.h"
 
 TImportStage::TImportStage(TQuarixCanvasModel& Canvas, const std::string& Name)
     : canvas_(Canvas), name_(Name), blocks_(Canvas.Blocks.size()) {
@@ -56,11 +58,48 @@ int TImportStage::Commit() {
 
 void TImportStage::Abort() {
   open_ = false;
-  canvas_.CadClearShapes(work_);
+  // An abort takes no memory: it runs when an import found none left. The
+  // work layer's shapes go in place; the map's index and the layers' pen
+  // checks start again.
+  auto& shapes = canvas_.Shapes;
+  std::size_t kept = 0;
+  for (TQShape* s : shapes) {
+    if (s->Layer == work_) delete s;
+    else shapes[kept++] = s;
+  }
+  if (kept != shapes.size()) {
+    shapes.resize(kept);
+    canvas_.ShapeCount = static_cast<int>(kept);
+    for (TQLayer* l : canvas_.Layers) {
+      l->PenChecked = 0;
+      l->PenCheckedLast = nullptr;
+      l->PenFgUniform = l->PenWidthUniform = false;
+    }
+    canvas_.ShapesChanged();
+  }
   RemoveWorkLayer();
   auto& blocks = canvas_.Blocks;
   while (blocks.size() > blocks_) {
     delete blocks.back();
     blocks.pop_back();
   }
+}
+
+TImportMemory::TImportMemory() : room_(platform::FreeMemory()), records_(TQShape::PoolFreeBytes()) {
+  bound_ = room_.Bytes == UINT64_MAX ? UINT64_MAX : room_.Bytes / 4 * 3;
+}
+
+TImportMemory::TImportMemory(uint64_t Bytes, platform::MemoryRoom Room) : room_(std::move(Room)), bound_(Bytes) {}
+
+void TImportMemory::Take(uint64_t Bytes) {
+  if (Bytes > bound_ || used_ > bound_ - Bytes) throw TImportNoRoom();
+  used_ += Bytes;
+}
+
+void TImportMemory::Shape(const TQShape& S) {
+  // Room the records' pool holds free is taken first: it serves records
+  // only, never a large block.
+  const uint64_t bytes = qvt::ShapeBytes(S), reused = std::min<uint64_t>(bytes, records_);
+  records_ -= reused;
+  Take(bytes - reused);
 }

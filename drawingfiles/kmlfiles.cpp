@@ -164,6 +164,8 @@ bool ReadKMLTextFile(const std::string& Path, std::string& Text, uint64_t MaxByt
   FileReader file;
   if (!file.Open(Path, MaxBytes) || !file.ReadUpTo(bytes, 4096)) return fail(file.Why());
   if (!BeginsAsXml(bytes)) return fail("it is no KML file: it does not begin with an XML tag");
+  // Held once at its size, not in the steps of a growing string.
+  bytes.reserve(static_cast<std::size_t>(std::min<uint64_t>(file.Size(), MaxBytes)));
   if (!file.ReadRest(bytes)) return fail(file.Why());
 
   std::string text;

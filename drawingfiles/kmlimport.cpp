@@ -9,6 +9,7 @@
 #include "canvas/canvasmodel.h"
 #include "drawingfiles/QuarixKMZLoader.h"
 #include "drawingfiles/importrecord.h"
+#include "drawingfiles/importstage.h"
 #include "geodesy/geodetic.h"
 
 namespace {
@@ -28,21 +29,49 @@ std::string LowerAscii(std::string s) {
 
 }  // namespace
 
-void DrawKMLPlacemarks(TQuarixCanvasModel& Canvas, const TQuarixKMZLoader& Loader, int Layer) {
+void DrawKMLPlacemarks(TQuarixCanvasModel& Canvas, const TQuarixKMZLoader& Loader, int Layer,
+                       TImportMemory* Memory) {
+  // The copies of the points the loader hands out are counted before they
+  // are made, each shape as it is made, with the map's list's growth.
+  std::size_t points = 0, linePoints = 0, lines = 0;
+  for (const TKMLPlacemark& placemark : Loader.Placemarks)
+    for (const TKMLGeometry& geometry : placemark.Geometries) {
+      if (geometry.Type == kmlPoint) points += geometry.Points.size();
+      else if (geometry.Points.size() > 1) linePoints += geometry.Points.size(), ++lines;
+    }
+  const auto drawn = [&Canvas, Memory](int32_t number) {
+    if (Memory && number > 0 && !Canvas.Shapes.empty()) Memory->Shape(*Canvas.Shapes.back());
+  };
+  if (Memory) Memory->Take(points * sizeof(TKMLPoint));
   for (const TKMLPoint& p : Loader.GetAllPoints())
-    if (p.Converted) Canvas.DrawPoint(p.X, p.Y, Layer);
+    if (p.Converted) {
+      if (Memory) Memory->Grow(Canvas.Shapes, 1);
+      drawn(Canvas.DrawPoint(p.X, p.Y, Layer));
+    }
+  if (Memory) Memory->Give(points * sizeof(TKMLPoint));
+  const uint64_t lineCopies = linePoints * sizeof(TKMLPoint) + lines * sizeof(std::vector<TKMLPoint>);
+  if (Memory) Memory->Take(lineCopies);
   for (const std::vector<TKMLPoint>& line : Loader.GetAllLines()) {
+    if (Memory) Memory->Take(line.size() * sizeof(std::pair<double, double>));
     std::vector<std::pair<double, double>> pairs;
+    pairs.reserve(line.size());
     for (const TKMLPoint& p : line)
       if (p.Converted) pairs.emplace_back(p.X, p.Y);
-    if (pairs.size() >= 2) Canvas.DrawPolyline(pairs, Layer, false);
+    if (pairs.size() >= 2) {
+      if (Memory) Memory->Grow(Canvas.Shapes, 1);
+      drawn(Canvas.DrawPolyline(pairs, Layer, false));
+    }
+    if (Memory) Memory->Give(line.size() * sizeof(std::pair<double, double>));
   }
+  if (Memory) Memory->Give(lineCopies);
   for (const TKMLPlacemark& placemark : Loader.Placemarks) {
     if (placemark.Name.empty()) continue;
     for (const TKMLGeometry& geometry : placemark.Geometries) {
       if (geometry.Points.empty()) continue;
       const TKMLPoint& first = geometry.Points.front();
-      if (first.Converted) Canvas.TextAdd(Layer, placemark.Name, first.X, first.Y, 0);
+      if (!first.Converted) continue;
+      if (Memory) Memory->Grow(Canvas.Shapes, 1);
+      drawn(Canvas.TextAdd(Layer, placemark.Name, first.X, first.Y, 0));
     }
   }
 }

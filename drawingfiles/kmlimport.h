@@ -9,11 +9,14 @@
 
 class TQuarixCanvasModel;
 class TQuarixKMZLoader;
+class TImportMemory;
 
 // Points, open polylines (line strings and polygons alike) and one name label
 // per geometry on the layer; positions that were not converted into the grid
-// are left out.
-void DrawKMLPlacemarks(TQuarixCanvasModel& Canvas, const TQuarixKMZLoader& Loader, int Layer);
+// are left out. What it makes is counted against Memory when given
+// (TImportNoRoom when it does not fit).
+void DrawKMLPlacemarks(TQuarixCanvasModel& Canvas, const TQuarixKMZLoader& Loader, int Layer,
+                       TImportMemory* Memory = nullptr);
 // What an import of the loader's placemarks leaves out (coordinate tuples
 // that are no position, positions not converted into the grid), by kind and
 // count as one clause; empty when nothing is.

@@ -56,6 +56,10 @@ struct LoadBounds {
 // The bounds every load applies. Tests lower them to reach them with small
 // files.
 LoadBounds& Bounds();
+// What a load may take now: MemoryBytes, or three quarters of what the
+// process may still take (platform::FreeMemory) when that is less; the rest
+// stays for the map's painting and the program's own work.
+std::size_t LoadRoom();
 
 // The text a packed file of that many bytes may inflate to.
 std::size_t TextBound(std::size_t fileBytes);
@@ -183,8 +187,10 @@ int DrawingStartProblem(std::string_view Start, bool Whole);
 // view. Returns 0 when read, else why not: EILSEQ damaged data, ENODATA a
 // stream cut off before its end (read only in part), ENOMSG a text that
 // holds no record at all (not a drawing), EFBIG past the bounds, ENOMEM out
-// of memory. The memory bound holds for what the read allocates: room is
-// counted before it is taken.
-int ReadDrawing(const std::string& bytes, const TQuarixCanvasModel& canvas, bool replace, LoadedDrawing& out);
+// of memory. The memory bound (MemoryBytes, or Room when less) holds for
+// what the read allocates, the file's bytes included: room is counted before
+// it is taken.
+int ReadDrawing(const std::string& bytes, const TQuarixCanvasModel& canvas, bool replace, LoadedDrawing& out,
+                std::size_t Room = SIZE_MAX);
 
 }  // namespace qvt

@@ -1,6 +1,5 @@
 // Reading the drawing file: the text a piece at a time (inflated as it is
 // taken apart), its records built into shapes apart from the map.
-#include <sys/resource.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -18,24 +17,20 @@
 
 #include "canvas/canvasmodel.h"
 #include "drawingfiles/qvtfile.h"
+#include "platform/memoryroom.h"
 
 namespace qvt {
 
 namespace {
 
-// Three quarters of the physical memory, or of the address space or data
-// size the process is held to when that is less.
+// Three quarters of the most the process may hold: the physical memory, or
+// the address space, the data size or the memory cgroup's limit the process
+// is held to when that is less.
 std::size_t MachineMemory() {
-  const long pages = ::sysconf(_SC_PHYS_PAGES), page = ::sysconf(_SC_PAGESIZE);
-  unsigned long long room = pages > 0 && page > 0 ? static_cast<unsigned long long>(pages) * static_cast<unsigned long long>(page)
-                                                  : 1ULL << 32;
-  for (int resource : {RLIMIT_AS, RLIMIT_DATA}) {
-    rlimit limit{};
-    if (::getrlimit(resource, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
-      room = std::min<unsigned long long>(room, limit.rlim_cur);
-  }
+  uint64_t room = platform::MemoryCeiling().Bytes;
+  if (room == UINT64_MAX) room = 1ULL << 32;
   room = room / 4 * 3;
-  return static_cast<std::size_t>(std::min<unsigned long long>(room, SIZE_MAX / 2));
+  return static_cast<std::size_t>(std::min<uint64_t>(room, SIZE_MAX / 2));
 }
 
 // What a record costs beyond its own size: its place in the shape list
@@ -74,6 +69,12 @@ LoadBounds::LoadBounds() : MemoryBytes(MachineMemory()) {}
 LoadBounds& Bounds() {
   static LoadBounds bounds;
   return bounds;
+}
+
+std::size_t LoadRoom() {
+  const uint64_t free = platform::FreeMemory().Bytes;
+  const uint64_t room = free == UINT64_MAX ? free : free / 4 * 3;
+  return static_cast<std::size_t>(std::min<uint64_t>(Bounds().MemoryBytes, room));
 }
 
 std::size_t TextBound(std::size_t fileBytes) {
@@ -814,7 +815,8 @@ int DrawingStartProblem(std::string_view Start, bool Whole) {
   return ENOMSG;
 }
 
-int ReadDrawing(const std::string& bytes, const TQuarixCanvasModel& canvas, bool replace, LoadedDrawing& out) {
+int ReadDrawing(const std::string& bytes, const TQuarixCanvasModel& canvas, bool replace, LoadedDrawing& out,
+                std::size_t room) {
   std::unique_ptr<Budget> budget;
   const auto counted = [&](int why) {
     out.CountedBytes = budget ? budget->Peak() : bytes.size();
@@ -822,7 +824,7 @@ int ReadDrawing(const std::string& bytes, const TQuarixCanvasModel& canvas, bool
   };
   try {
     // The file is held while it is read.
-    budget = std::make_unique<Budget>(Bounds().MemoryBytes, bytes.size() + kReaderSlack);
+    budget = std::make_unique<Budget>(std::min(Bounds().MemoryBytes, room), bytes.size() + kReaderSlack);
     Lines lines(bytes, *budget);
     Reader reader(canvas, replace, lines, out, *budget);
     reader.Run();

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <new>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -60,6 +62,10 @@ class TXYZLineReader {
   textlines::LineCutter cutter_;
 };
 
+// Reads the opened file's points onto the layer; ImportXYZPoints's answers.
+long DrawXYZPoints(TQuarixCanvasModel& Canvas, FileReader& file, int Layer, const TImportProgress& Progress,
+                   std::string* Why, TImportMemory& memory);
+
 }  // namespace
 
 bool ParseXYZImportPiece(const std::string& Piece, double& X, double& Y, double& Z) {
@@ -92,7 +98,7 @@ bool ParseXYZImportPiece(const std::string& Piece, double& X, double& Y, double&
 std::string XYZDepthLabel(double Z) { return FormatFixed(Z, 2); }
 
 long ImportXYZPoints(TQuarixCanvasModel& Canvas, const std::string& FileName, int Layer,
-                     const TImportProgress& Progress, std::string* Why) {
+                     const TImportProgress& Progress, std::string* Why, TImportMemory* Memory) {
   auto refuse = [Why](const std::string& why) {
     if (Why) *Why = why;
     return kXYZNotRead;
@@ -101,6 +107,26 @@ long ImportXYZPoints(TQuarixCanvasModel& Canvas, const std::string& FileName, in
   // read whole is drawn.
   FileReader file;
   if (!file.Open(FileName, kMaxXYZFileBytes)) return refuse(file.Why());
+  std::optional<TImportMemory> own;
+  TImportMemory& memory = Memory ? *Memory : own.emplace();
+  // Counted past the bound, or an allocation failed all the same.
+  try {
+    return DrawXYZPoints(Canvas, file, Layer, Progress, Why, memory);
+  } catch (const TImportNoRoom&) {
+  } catch (const std::bad_alloc&) {
+  }
+  if (Why) *Why = memory.Why();
+  return kXYZNoRoom;
+}
+
+namespace {
+
+long DrawXYZPoints(TQuarixCanvasModel& Canvas, FileReader& file, int Layer, const TImportProgress& Progress,
+                   std::string* Why, TImportMemory& memory) {
+  auto refuse = [Why](const std::string& why) {
+    if (Why) *Why = why;
+    return kXYZNotRead;
+  };
   const uint64_t size = file.Size();
   long count = 0;
   uint64_t lines = 0;
@@ -111,16 +137,23 @@ long ImportXYZPoints(TQuarixCanvasModel& Canvas, const std::string& FileName, in
     if (Progress && (++lines & 0x3FFF) == 0 && !Progress(std::min(file.Position(), size), size)) return kXYZCancelled;
     double x, y, z;
     if (!ParseXYZImportPiece(line, x, y, z)) continue;
+    // The map's list grows before the point and its label go in; each is
+    // counted as made.
+    memory.Grow(Canvas.Shapes, 2);
     const int32_t point = Canvas.DrawPoint(x, y, Layer);
     if (point > 0) {
       if (auto* p = dynamic_cast<TQPoint*>(NewShape(Canvas, point))) p->PointSize = 1;
-      if (TQShape* s = NewShape(Canvas, point)) s->PenWidth = 1;
+      if (TQShape* s = NewShape(Canvas, point)) {
+        s->PenWidth = 1;
+        memory.Shape(*s);
+      }
     }
     const int32_t label = Canvas.TextAdd(Layer, XYZDepthLabel(z), x, y, 0);
     if (label > 0) {
       if (auto* t = dynamic_cast<TQText*>(NewShape(Canvas, label))) {
         t->TextAlign = 1;
         t->TextJustify = 1;
+        memory.Shape(*t);
       }
     }
     Canvas.NeedsRedraw = true;
@@ -132,3 +165,5 @@ long ImportXYZPoints(TQuarixCanvasModel& Canvas, const std::string& FileName, in
   if (Progress && !Progress(size, size)) return kXYZCancelled;
   return count;
 }
+
+}  // namespace

@@ -33,6 +33,9 @@ constexpr uint64_t kMaxXYZFileBytes = 256ull << 20;
 // be read whole (a read failed part-way, it grew past the bound meanwhile).
 constexpr long kXYZNotRead = -1;
 constexpr long kXYZCancelled = -2;  // Progress asked to stop
+// What the file holds does not fit in the memory the program may take
+// (TImportMemory); Why says so.
+constexpr long kXYZNoRoom = -3;
 
 // Reads the file line by line (whole lines, however long) and draws every
 // point with its label on the layer. The number of points drawn, or one of
@@ -40,5 +43,8 @@ constexpr long kXYZCancelled = -2;  // Progress asked to stop
 // On any answer but a count the caller drops what was drawn on the layer.
 // Anything but a regular file (a FIFO, a device, a link to one) and a file
 // larger than kMaxXYZFileBytes are refused at once (OpenFileToRead). Progress is told the bytes read of the file's size.
+// Every point and label is counted against Memory (one of its own when
+// none is given) as it is drawn.
 long ImportXYZPoints(TQuarixCanvasModel& Canvas, const std::string& FileName, int Layer,
-                     const TImportProgress& Progress = {}, std::string* Why = nullptr);
+                     const TImportProgress& Progress = {}, std::string* Why = nullptr,
+                     TImportMemory* Memory = nullptr);

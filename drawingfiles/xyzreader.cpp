@@ -12,6 +12,7 @@
 #include "app/utf8.h"
 #include "canvas/canvasmodel.h"
 #include "canvas/shapes.h"
+#include "drawingfiles/importstage.h"
 #include "drawingfiles/xyzimport.h"
 
 namespace {
@@ -106,12 +107,13 @@ bool DetectXYZGrid(const double* X, const double* Y, std::size_t Count, double& 
   return true;
 }
 
-bool XYZLoad(TQuarixCanvasModel& Canvas, const std::string& FileName, int Layer, double Low,
-             double High) {
-  FileReadBuffer file;
-  if (!file.Open(FileName, kMaxXYZFileBytes)) return false;
-  std::istream in(&file);
+namespace {
 
+// The points of the opened file as shapes on the layer, counted against
+// Memory as they are read and made; XYZLoad's answer.
+bool LoadXYZShapes(TQuarixCanvasModel& Canvas, FileReadBuffer& file, int Layer, double Low, double High,
+                   TImportMemory& memory) {
+  std::istream in(&file);
   const bool fromData = Low == 0 && High == 0;
   std::vector<double> xs, ys, zs;
   double zmin = 1e30, zmax = -1e30;
@@ -121,6 +123,7 @@ bool XYZLoad(TQuarixCanvasModel& Canvas, const std::string& FileName, int Layer,
     if (first) line.erase(0, ByteOrderMarkLength(line));
     double x, y, z;
     if (!ParseXYZLine(line, x, y, z)) continue;
+    memory.Grow(xs, 1), memory.Grow(ys, 1), memory.Grow(zs, 1);
     xs.push_back(x);
     ys.push_back(y);
     zs.push_back(z);
@@ -139,6 +142,7 @@ bool XYZLoad(TQuarixCanvasModel& Canvas, const std::string& FileName, int Layer,
 
   double w = 0, h = 0;
   const bool grid = DetectXYZGrid(xs.data(), ys.data(), xs.size(), w, h);
+  memory.Grow(Canvas.Shapes, xs.size());
   Canvas.Shapes.reserve(Canvas.Shapes.size() + xs.size());
   for (std::size_t i = 0; i < xs.size(); ++i) {
     const TColor colour = DepthToColor(zs[i], Low, High);
@@ -170,6 +174,32 @@ bool XYZLoad(TQuarixCanvasModel& Canvas, const std::string& FileName, int Layer,
     shape->Number = Canvas.NextShapeNumber++;
     Canvas.Shapes.push_back(shape);
     ++Canvas.ShapeCount;
+    memory.Shape(*shape);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool XYZLoad(TQuarixCanvasModel& Canvas, const std::string& FileName, int Layer, double Low,
+             double High) {
+  FileReadBuffer file;
+  if (!file.Open(FileName, kMaxXYZFileBytes)) return false;
+  // A file whose points do not fit in the memory the program may take adds
+  // nothing.
+  TImportMemory memory;
+  const std::size_t firstNew = Canvas.Shapes.size();
+  const int32_t firstNumber = Canvas.NextShapeNumber;
+  try {
+    if (!LoadXYZShapes(Canvas, file, Layer, Low, High, memory)) return false;
+  } catch (const TImportNoRoom&) {
+    while (Canvas.Shapes.size() > firstNew) {
+      delete Canvas.Shapes.back();
+      Canvas.Shapes.pop_back();
+    }
+    Canvas.ShapeCount = static_cast<int>(Canvas.Shapes.size());
+    Canvas.NextShapeNumber = firstNumber;
+    return false;
   }
   Canvas.NeedsRedraw = true;
   Canvas.WorldExtents();

@@ -14,7 +14,8 @@ class TQuarixCanvasModel;
 // red, high the z drawn blue; both 0 takes them from the data. True when at
 // least one shape was added; the view is then fitted to the visible shapes.
 // A file that could not be read whole (a read failed part-way, it grew past
-// the bound while it was read) adds nothing.
+// the bound while it was read) adds nothing; nor does one whose points do
+// not fit in the memory the program may take (TImportMemory).
 bool XYZLoad(TQuarixCanvasModel& Canvas, const std::string& FileName, int Layer, double Low,
              double High);
 

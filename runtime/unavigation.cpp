@@ -48,6 +48,7 @@
 #include "platform/errortext.h"
 #include "platform/clock.h"
 #include "platform/filewriter.h"
+#include "platform/memoryroom.h"
 #include "platform/paths.h"
 #include "platform/prompts.h"
 #include "platform/shell.h"
@@ -137,7 +138,9 @@ namespace navshared {
 std::string DrawingReadFailure(int err) {
   switch (err) {
     case EFBIG:
-      return "it needs more memory than this machine can give a drawing, or inflates far beyond its size";
+      // Told with what the program may take here now (the read gave back
+      // what it took): a data limit, a memory cgroup or the machine.
+      return platform::NoRoomText(platform::FreeMemory()) + ", or inflates far beyond its size";
     case ENOMEM:
       return "there is not enough memory to read it";
     case ENODATA:

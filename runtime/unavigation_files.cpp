@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <new>
 #include <optional>
 
 #include "app/formats.h"
@@ -29,6 +30,7 @@
 #include "planning/USoundVelocity.h"
 #include "platform/errortext.h"
 #include "platform/clock.h"
+#include "platform/memoryroom.h"
 #include "platform/paths.h"
 #include "platform/prompts.h"
 #include "platform/shell.h"
@@ -321,94 +323,116 @@ void TFNav::Import1Click(QObject* Sender) {
     const TImportProgress progress = [&task](uint64_t done, uint64_t total) { return task.Step(done, total); };
     bool imported = false;
 
-    switch (ImportKindOf(path)) {
-      case 0: {
-        if (!FGPS || !FGPS->edSMA || !FGPS->edCM || FGPS->edSMA->text().isEmpty() ||
-            FGPS->edCM->text().isEmpty()) {
-          prompts::ShowMessage(
-              "Please configure datum parameters in GPS Settings before importing KML/KMZ files.");
-          return;
-        }
-        {
-          // Placemarks go onto the transverse Mercator grid: parameters that
-          // give no position there would import nothing but an empty layer.
-          devicesettings::GeodeticTexts tm = GeodesyInSettings();
-          tm.useLCC = false;
-          const std::string unusable = gridconv::ParametersFrom(tm).unusable;
-          if (!unusable.empty()) {
-            prompts::ShowMessage(Q("The KML/KMZ file " + path +
-                                   " was not imported: no grid position can be computed (" + unusable + ")."));
+    // Every reader refuses a file whose content does not fit in the memory
+    // the program may take; should an allocation fail all the same, the
+    // work layer goes with what it holds, the map stays as it was and the
+    // program goes on.
+    try {
+      switch (ImportKindOf(path)) {
+        case 0: {
+          if (!FGPS || !FGPS->edSMA || !FGPS->edCM || FGPS->edSMA->text().isEmpty() ||
+              FGPS->edCM->text().isEmpty()) {
+            prompts::ShowMessage(
+                "Please configure datum parameters in GPS Settings before importing KML/KMZ files.");
+            return;
+          }
+          {
+            // Placemarks go onto the transverse Mercator grid: parameters that
+            // give no position there would import nothing but an empty layer.
+            devicesettings::GeodeticTexts tm = GeodesyInSettings();
+            tm.useLCC = false;
+            const std::string unusable = gridconv::ParametersFrom(tm).unusable;
+            if (!unusable.empty()) {
+              prompts::ShowMessage(Q("The KML/KMZ file " + path +
+                                     " was not imported: no grid position can be computed (" + unusable + ")."));
+              break;
+            }
+          }
+          TImportMemory memory;
+          TQuarixKMZLoader loader;
+          loader.OnProgress = progress;
+          loader.Memory = &memory;
+          if (!loader.LoadFromFile(path)) {
+            if (!task.Cancelled()) prompts::ShowMessage(Q("Failed to load KML/KMZ file: " + loader.LastError));
             break;
           }
-        }
-        TQuarixKMZLoader loader;
-        loader.OnProgress = progress;
-        if (!loader.LoadFromFile(path)) {
-          if (!task.Cancelled()) prompts::ShowMessage(Q("Failed to load KML/KMZ file: " + loader.LastError));
+          // The points are converted once, after the load, with the settings
+          // read once for all of them.
+          loader.OnConvertCoordinate = TKMLGridConverter(KMLGridSettingsOfWindow());
+          loader.ConvertCoordinates();
+          TImportStage stage(*fcad, layerName);
+          try {
+            DrawKMLPlacemarks(*fcad, loader, stage.Layer(), &memory);
+          } catch (const TImportNoRoom&) {
+            stage.Abort();
+            prompts::ShowMessage(Q("The KML/KMZ file " + path + " was not imported: " + memory.Why() + "."));
+            break;
+          }
+          fcad->SetLayerAction(stage.Commit(), 15);
+          LogEvent("Imported KML/KMZ: " + path + " to layer: " + layerName);
+          if (const std::string leftOut = KMLLeftOut(loader); !leftOut.empty()) {
+            const std::string text = "KML/KMZ import: left out " + leftOut + ".";
+            LogEvent(text + " (" + path + ")");
+            prompts::ShowMessage(Q(text));
+          }
+          ShowLastFileFolder(path);
+          fcad->WorldExtents();
+          imported = true;
           break;
         }
-        // The points are converted once, after the load, with the settings
-        // read once for all of them.
-        loader.OnConvertCoordinate = TKMLGridConverter(KMLGridSettingsOfWindow());
-        loader.ConvertCoordinates();
-        TImportStage stage(*fcad, layerName);
-        DrawKMLPlacemarks(*fcad, loader, stage.Layer());
-        fcad->SetLayerAction(stage.Commit(), 15);
-        LogEvent("Imported KML/KMZ: " + path + " to layer: " + layerName);
-        if (const std::string leftOut = KMLLeftOut(loader); !leftOut.empty()) {
-          const std::string text = "KML/KMZ import: left out " + leftOut + ".";
-          LogEvent(text + " (" + path + ")");
-          prompts::ShowMessage(Q(text));
-        }
-        ShowLastFileFolder(path);
-        fcad->WorldExtents();
-        imported = true;
-        break;
-      }
-      case 1: {
-        TImportStage stage(*fcad, layerName);
-        std::string why;
-        const long count = ImportXYZPoints(*fcad, path, stage.Layer(), progress, &why);
-        if (count <= 0) {
-          // A file that gave no point leaves the layer as it was.
-          stage.Abort();
-          if (count == 0)
-            prompts::ShowMessage(Q("No point was imported from the XYZ file " + path +
-                                   ": none of its lines holds X, Y and Z."));
-          else if (count != kXYZCancelled)
-            prompts::ShowMessage(Q("Failed to open XYZ file: " + path + " (" + why + ")"));
+        case 1: {
+          TImportStage stage(*fcad, layerName);
+          std::string why;
+          const long count = ImportXYZPoints(*fcad, path, stage.Layer(), progress, &why);
+          if (count <= 0) {
+            // A file that gave no point leaves the layer as it was.
+            stage.Abort();
+            if (count == 0)
+              prompts::ShowMessage(Q("No point was imported from the XYZ file " + path +
+                                     ": none of its lines holds X, Y and Z."));
+            else if (count == kXYZNoRoom)
+              prompts::ShowMessage(Q("The XYZ file " + path + " was not imported: " + why + "."));
+            else if (count != kXYZCancelled)
+              prompts::ShowMessage(Q("Failed to open XYZ file: " + path + " (" + why + ")"));
+            break;
+          }
+          fcad->SetLayerAction(stage.Commit(), 15);
+          // A file whose age could not be read is never taken as unchanged.
+          if (age) (*ImportFileAges)[path] = *age;
+          else ImportFileAges->erase(path);
+          LogEvent("Imported XYZ: " + path + " (" + std::to_string(count) + " points) to layer: " +
+                   layerName);
+          ShowLastFileFolder(path);
+          fcad->WorldExtents();
+          imported = true;
           break;
         }
-        fcad->SetLayerAction(stage.Commit(), 15);
-        // A file whose age could not be read is never taken as unchanged.
-        if (age) (*ImportFileAges)[path] = *age;
-        else ImportFileAges->erase(path);
-        LogEvent("Imported XYZ: " + path + " (" + std::to_string(count) + " points) to layer: " +
-                 layerName);
-        ShowLastFileFolder(path);
-        fcad->WorldExtents();
-        imported = true;
-        break;
+        default: {
+          const std::map<std::string, std::string> ownedDxf = records.Dxf.OwnedLayers(*fcad);
+          const std::string dxfLayer = ChooseDxfImportLayerName(*fcad, path, ownedDxf);
+          replacedFile = replaced(records.Dxf, ownedDxf, dxfLayer), replacedLayer = dxfLayer;
+          if (!DXFLoadReplace(*fcad, path, {}, dxfLayer, progress)) break;
+          // The file's own layer stays empty beside the "_dxf_" layer; the
+          // DXF layer stays the current one.
+          const int current = fcad->CurrentLayer;
+          int layer = fcad->LayerFindByName(layerName);
+          if (layer < 0) layer = fcad->LayerOpen(layerName);
+          else fcad->CadClearShapes(layer);
+          fcad->SetLayerAction(layer, 15);
+          fcad->CurrentLayer = current;
+          records.Dxf.Remember(path, MarkImportLayer(*fcad, dxfLayer));
+          ShowLastFileFolder(path);
+          LogEvent("Imported DXF: " + path);
+          imported = true;
+          break;
+        }
       }
-      default: {
-        const std::map<std::string, std::string> ownedDxf = records.Dxf.OwnedLayers(*fcad);
-        const std::string dxfLayer = ChooseDxfImportLayerName(*fcad, path, ownedDxf);
-        replacedFile = replaced(records.Dxf, ownedDxf, dxfLayer), replacedLayer = dxfLayer;
-        if (!DXFLoadReplace(*fcad, path, {}, dxfLayer, progress)) break;
-        // The file's own layer stays empty beside the "_dxf_" layer; the
-        // DXF layer stays the current one.
-        const int current = fcad->CurrentLayer;
-        int layer = fcad->LayerFindByName(layerName);
-        if (layer < 0) layer = fcad->LayerOpen(layerName);
-        else fcad->CadClearShapes(layer);
-        fcad->SetLayerAction(layer, 15);
-        fcad->CurrentLayer = current;
-        records.Dxf.Remember(path, MarkImportLayer(*fcad, dxfLayer));
-        ShowLastFileFolder(path);
-        LogEvent("Imported DXF: " + path);
-        imported = true;
-        break;
-      }
+    } catch (const std::bad_alloc&) {
+      imported = false;
+      const std::string text =
+          "The file " + path + " was not imported: " + platform::NoRoomText(platform::FreeMemory()) + ".";
+      LogEvent("Import failed: " + text);
+      prompts::ShowMessage(Q(text));
     }
     if (imported) {
       records.Files.Remember(path, MarkImportLayer(*fcad, layerName));

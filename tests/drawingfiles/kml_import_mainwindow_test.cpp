@@ -2,23 +2,33 @@
 // KML/KMZ placemarks converted into the grid, DXF drawings, and its messages.
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zip.h>
 
+#include <climits>
 #include <csignal>
 #include <cstring>
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QProcess>
 #include <QProgressDialog>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
 #include <chrono>
 #include <functional>
+#include <cstdio>
 
 #include "canvas/QuarixCanvas.h"
 #include "app/settingsfile.h"
 #include "platform/errortext.h"
+#include "platform/memoryroom.h"
 #include "platform/paths.h"
 #include "platform/prompts.h"
 #include "platform/termination.h"
@@ -26,6 +36,7 @@
 #include "drawingfiles/xyzimport.h"
 #include "tests/runtime/formsfixture.h"
 #include "tests/support/failingread.h"
+#include "tests/support/fakecgroup.h"
 
 namespace fs = std::filesystem;
 
@@ -707,6 +718,342 @@ TEST_F(MainWindowImport, CancelChangesNothing) {
   FNav->Import1->trigger();
   EXPECT_EQ(map->Layers.size(), layers);
   EXPECT_EQ(map->Shapes.size(), shapes);
+}
+
+// ---------------------------------------------------------------------------
+// Imports and drawings that do not fit in the memory the program may take.
+
+// The files of each kind an import takes, and the start of the message that
+// refuses one whose content does not fit ("{path}" stands for its path).
+struct MemoryCase {
+  std::string file, layer, refused;
+};
+const MemoryCase kMemoryCases[] = {
+    {"soundings.xyz", "soundings", "The XYZ file {path} was not imported: it needs more memory than the program "
+                                   "may still take (about "},
+    {"plan.dxf", "_dxf_plan.dxf", "DXF load failed: {path} was not imported: it needs more memory than the program "
+                                  "may still take (about "},
+    {"route.kml", "route", "Failed to load KML/KMZ file: The KML/KMZ file {path} was not imported: it needs more "
+                           "memory than the program may still take (about "},
+    {"chart.kmz", "chart", "Failed to load KML/KMZ file: The KML/KMZ file {path} was not imported: it needs more "
+                           "memory than the program may still take (about "},
+};
+
+std::string WithPath(std::string text, const std::string& path) {
+  if (const std::size_t at = text.find("{path}"); at != std::string::npos) text.replace(at, 6, path);
+  return text;
+}
+
+// A file of that kind with `count` points: XYZ soundings, DXF points, or one
+// KML line string (packed into a KMZ for .kmz). Written as it is made, so the
+// test holds little of it.
+void WritePoints(const std::string& path, std::size_t count) {
+  const std::string ext = fs::path(path).extension().string();
+  std::string kml;
+  std::ofstream out;
+  if (ext != ".kmz") out.open(path, std::ios::binary | std::ios::trunc);
+  auto put = [&](const std::string& text) {
+    if (ext == ".kmz") kml += text;
+    else out << text;
+  };
+  if (ext == ".xyz") {
+    for (std::size_t i = 0; i < count; ++i)
+      put(std::to_string(500000 + i % 1000) + " " + std::to_string(4500000 + i / 1000) + " 12.5\n");
+  } else if (ext == ".dxf") {
+    put("0\nSECTION\n2\nENTITIES\n");
+    for (std::size_t i = 0; i < count; ++i) put("0\nPOINT\n10\n" + std::to_string(i % 1000) + "\n20\n7\n");
+    put("0\nENDSEC\n0\nEOF\n");
+  } else {
+    put("<?xml version=\"1.0\"?>\n<kml><Document><Placemark><name>Route</name><LineString><coordinates>\n");
+    for (std::size_t i = 0; i < count; ++i) put("29." + std::to_string(100000 + i % 800000) + ",41.5 ");
+    put("\n</coordinates></LineString></Placemark></Document></kml>\n");
+  }
+  if (ext != ".kmz") return;
+  int error = 0;
+  zip_t* zip = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+  ASSERT_NE(zip, nullptr);
+  zip_source_t* source = zip_source_buffer(zip, kml.data(), kml.size(), 0);
+  ASSERT_GE(zip_file_add(zip, "doc.kml", source, ZIP_FL_OVERWRITE), 0);
+  ASSERT_EQ(zip_close(zip), 0);
+}
+
+// So many points that they fit in no room below `room` bytes besides what
+// the allocator and the records' pool hold free: every point costs well
+// over 100 bytes counted.
+std::size_t PointsPast(uint64_t room) {
+  const struct mallinfo2 heap = ::mallinfo2();
+  return static_cast<std::size_t>((room + heap.fordblks + TQShape::PoolFreeBytes()) / 100) + 100000;
+}
+
+// Under a memory cgroup that leaves little room, every import of a file
+// whose content does not fit is refused with a message naming the cgroup;
+// the layer an earlier import filled keeps its shapes, nothing is logged as
+// imported, and the next import that fits is taken. A drawing that does not
+// fit is refused by Open the same way.
+TEST_F(MainWindowImport, ImportsPastTheMemoryCgroupAreRefusedAndChangeNothing) {
+  SetGrid("6378137", "27");
+  const FakeCgroup cgroup(400ull << 20, 4ull << 20);
+  for (const MemoryCase& c : kMemoryCases) {
+    SCOPED_TRACE(c.file);
+    const std::string path = env.Home() + c.file;
+    WritePoints(path, 10);
+    ASSERT_TRUE(Import(path).empty());
+    const std::vector<TQShape*> before = ShapesOn(c.layer);
+    ASSERT_FALSE(before.empty());
+    const std::size_t layers = map->Layers.size();
+    const std::string log = EventsLog();
+
+    WritePoints(path, PointsPast(4ull << 20));
+    fs::last_write_time(path, fs::last_write_time(path) + std::chrono::seconds(5));
+    platform::SetSystemFilesRoot(cgroup.Root());
+    const std::vector<std::string> shown = Import(path);
+    platform::SetSystemFilesRoot("");
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].rfind(WithPath(c.refused, path), 0), 0u) << shown[0];
+    EXPECT_NE(shown[0].find(" MB under the memory limit of 400 MB of the cgroup /survey.scope)"), std::string::npos)
+        << shown[0];
+    EXPECT_EQ(ShapesOn(c.layer), before);
+    EXPECT_EQ(map->Layers.size(), layers);
+    EXPECT_EQ(EventsLog(), log);
+
+    // The program goes on: a file that fits is imported.
+    WritePoints(path, 20);
+    fs::last_write_time(path, fs::last_write_time(path) + std::chrono::seconds(10));
+    EXPECT_TRUE(Import(path).empty());
+    EXPECT_NE(ShapesOn(c.layer), before);
+  }
+
+  const std::string drawing = env.Home() + "soundings.qvt";
+  {
+    TQuarixCanvasModel other;
+    const int layer = other.LayerOpen("Soundings");
+    for (std::size_t i = 0, n = PointsPast(4ull << 20); i < n; ++i) other.DrawPoint(500000 + i % 1000, 4500000, layer);
+    ASSERT_EQ(other.CadSave(drawing), 1);
+  }
+  const std::vector<TQShape*> shapes = map->Shapes;
+  const std::size_t layers = map->Layers.size();
+  prompts::CurrentScript().shown.clear();
+  prompts::CurrentScript().fileNames.push_back(QString::fromStdString(drawing));
+  platform::SetSystemFilesRoot(cgroup.Root());
+  FNav->Open1->trigger();
+  platform::SetSystemFilesRoot("");
+  EXPECT_EQ(map->Shapes, shapes);
+  EXPECT_EQ(map->Layers.size(), layers);
+  ASSERT_FALSE(prompts::CurrentScript().shown.empty());
+  const std::string told = prompts::CurrentScript().shown.back().toStdString();
+  EXPECT_EQ(told.rfind("The file " + drawing + " could not be read as a drawing: it needs more memory than the "
+                       "program may still take (about ", 0), 0u) << told;
+  EXPECT_NE(told.find("of the cgroup /survey.scope)"), std::string::npos) << told;
+}
+
+// Runs part of a test in a child process (its limits and what it allocates
+// stay there); the part's result is the child's exit status. A child the
+// kernel killed, or one that aborted, fails the test. The child paints
+// nothing: the threads Qt paints with are not in it.
+int InChild(const std::function<int()>& part) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    for (QWidget* w : QApplication::topLevelWidgets()) w->setUpdatesEnabled(false);
+    TLongTask::ShowAfterMs = INT_MAX;  // no progress window
+    const int rc = part();
+    std::fflush(stderr);
+    ::_exit(rc);
+  }
+  int status = 0;
+  if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return -1;
+  if (WIFSIGNALED(status)) {
+    std::fprintf(stderr, "the child ended by signal %d\n", WTERMSIG(status));
+    return -1;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// What MainWindowImport's Import does, for a child process: false (told on
+// the standard error output) when the outcome is not the one expected.
+struct ChildChecks {
+  int failures = 0;
+  void Check(bool ok, const std::string& what) {
+    if (ok) return;
+    ++failures;
+    std::fprintf(stderr, "%s\n", what.c_str());
+  }
+};
+
+// In a child process: a file that fits is imported; the file past the room
+// is refused with a message naming the bound and the map stays as it was;
+// then the file that fits is taken again.
+int RefusedThenTaken(const MemoryCase& c, const std::string& home, const std::string& bound,
+                     const std::function<std::vector<std::string>(const std::string&)>& import) {
+  ChildChecks checks;
+  TQuarixCanvas* map = FNav->fcad;
+  const std::string path = home + c.file, small = home + "small-" + c.file;
+  std::vector<std::string> taken = import(small);
+  checks.Check(taken.empty(), c.file + ": a small file was refused: " + (taken.empty() ? "" : taken[0]));
+  const std::vector<TQShape*> shapes = map->Shapes;
+  const std::size_t layers = map->Layers.size();
+  const std::vector<std::string> shown = import(path);
+  checks.Check(shown.size() == 1, c.file + ": " + std::to_string(shown.size()) + " messages");
+  if (!shown.empty()) {
+    checks.Check(shown[0].rfind(WithPath(c.refused, path), 0) == 0, c.file + ": told " + shown[0]);
+    checks.Check(shown[0].find(bound) != std::string::npos, c.file + ": the bound is not named: " + shown[0]);
+  }
+  checks.Check(map->Shapes == shapes, c.file + ": the map's shapes changed");
+  checks.Check(map->Layers.size() == layers, c.file + ": the layers changed");
+  fs::last_write_time(small, fs::last_write_time(small) + std::chrono::seconds(5));
+  taken = import(small);
+  checks.Check(taken.empty(), c.file + ": a small file was refused after: " + (taken.empty() ? "" : taken[0]));
+  return checks.failures == 0 ? 0 : 1;
+}
+
+// Under a real data limit (RLIMIT_DATA) with little room left, in a child
+// process: every import past it is refused before an allocation fails, the
+// map keeps what it had and the program goes on to take a file that fits.
+TEST_F(MainWindowImport, ImportsPastTheDataLimitAreRefusedAndTheProgramGoesOn) {
+  SetGrid("6378137", "27");
+  constexpr uint64_t kRoom = 48ull << 20;
+  for (const MemoryCase& c : kMemoryCases) {
+    WritePoints(env.Home() + c.file, PointsPast(kRoom));
+    WritePoints(env.Home() + "small-" + c.file, 10);
+  }
+  const std::string home = env.Home();
+  for (const MemoryCase& c : kMemoryCases) {
+    const int rc = InChild([&] {
+      std::ifstream status("/proc/self/status");
+      uint64_t dataKb = 0;
+      for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmData:", 0) == 0) dataKb = std::stoull(line.substr(7));
+      rlimit limit{};
+      ::getrlimit(RLIMIT_DATA, &limit);
+      limit.rlim_cur = dataKb * 1024 + kRoom;
+      if (dataKb == 0 || ::setrlimit(RLIMIT_DATA, &limit) != 0) return 3;
+      return RefusedThenTaken(c, home, "the data size limit (RLIMIT_DATA) of ",
+                              [this](const std::string& p) { return Import(p); });
+    });
+    EXPECT_EQ(rc, 0) << c.file;
+  }
+}
+
+// Runs a test of this program (one that skips unless its environment is
+// given) in a process of its own, started afresh: what it holds is its own
+// from the start. Empty when it passed, else why not and its output.
+std::string RunAlone(const std::string& test, const std::vector<std::pair<std::string, std::string>>& extra) {
+  QProcess child;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("QT_QPA_PLATFORM", "offscreen");
+  for (const auto& [key, value] : extra) environment.insert(QString::fromStdString(key), QString::fromStdString(value));
+  child.setProcessEnvironment(environment);
+  child.setProcessChannelMode(QProcess::MergedChannels);
+  child.start(QCoreApplication::applicationFilePath(), {QString::fromStdString("--gtest_filter=MainWindowImport." + test)});
+  if (!child.waitForFinished(180000)) return "it did not end within 3 minutes";
+  const std::string output = child.readAll().toStdString();
+  if (child.exitStatus() != QProcess::NormalExit) return "it was killed or crashed:\n" + output;
+  if (child.exitCode() != 0 || output.find("[  PASSED  ] 1 test") == std::string::npos)
+    return "it failed (exit " + std::to_string(child.exitCode()) + "):\n" + output;
+  return {};
+}
+
+// A memory cgroup of the test's own, when the system lets one be made (as
+// root with a writable cgroup file system: cgroup v2 at /sys/fs/cgroup, or
+// v1's memory hierarchy below the process's own cgroup); removed at the end.
+class RealCgroup {
+ public:
+  explicit RealCgroup(uint64_t limit) {
+    const std::string name = "quarix-test-" + std::to_string(::getpid());
+    std::string controllers;
+    std::getline(std::ifstream("/sys/fs/cgroup/cgroup.subtree_control"), controllers);
+    if (controllers.find("memory") != std::string::npos) {
+      Make("/sys/fs/cgroup/" + name, "memory.max", limit);
+      if (!folder_.empty()) std::ofstream(folder_ + "/memory.swap.max") << "0\n";
+      return;
+    }
+    std::ifstream cgroups("/proc/self/cgroup");
+    for (std::string line; std::getline(cgroups, line);) {
+      const std::size_t a = line.find(':'), b = line.find(':', a + 1);
+      if (b == std::string::npos || ("," + line.substr(a + 1, b - a - 1) + ",").find(",memory,") == std::string::npos)
+        continue;
+      const std::string own = "/sys/fs/cgroup/memory" + line.substr(b + 1);
+      if (fs::is_directory(own)) Make(own + "/" + name, "memory.limit_in_bytes", limit);
+    }
+  }
+  ~RealCgroup() {
+    if (!folder_.empty()) ::rmdir(folder_.c_str());
+  }
+  // Empty when none could be made, and why in Why().
+  const std::string& Folder() const { return folder_; }
+  const std::string& Why() const { return why_; }
+ private:
+  void Make(const std::string& folder, const char* limitFile, uint64_t limit) {
+    if (::mkdir(folder.c_str(), 0755) != 0) {
+      why_ = "no memory cgroup can be made here (mkdir " + folder + ": " + std::strerror(errno) + ")";
+      return;
+    }
+    std::ofstream out(folder + "/" + limitFile);
+    out << limit << "\n";
+    out.flush();
+    if (!out) {
+      ::rmdir(folder.c_str());
+      why_ = "the memory limit of a new cgroup cannot be set here (" + folder + ")";
+      return;
+    }
+    // A process must be able to move into it (a container may refuse).
+    const pid_t probe = ::fork();
+    if (probe == 0) {
+      std::ofstream procs(folder + "/cgroup.procs");
+      procs << "0\n";
+      procs.flush();
+      ::_exit(procs ? 0 : 1);
+    }
+    int status = 1;
+    if (probe < 0 || ::waitpid(probe, &status, 0) != probe || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      ::rmdir(folder.c_str());
+      why_ = "no process can be moved into a new memory cgroup here (" + folder + ")";
+      return;
+    }
+    folder_ = folder;
+  }
+  std::string folder_;
+  std::string why_ = "this system has no memory cgroup controller the test can use";
+};
+
+// The same under a real memory cgroup whose limit leaves little room: the
+// kernel would kill the program at its limit, without a word; the imports
+// are refused with a message naming the cgroup instead. Each import runs in
+// a process of its own, started afresh in the cgroup (ChildInAMemoryCgroup
+// below), so that everything it holds is charged there.
+TEST_F(MainWindowImport, ImportsPastARealMemoryCgroupAreRefusedAndTheProgramGoesOn) {
+  constexpr uint64_t kLimit = 160ull << 20;
+  const RealCgroup cgroup(kLimit);
+  if (cgroup.Folder().empty()) GTEST_SKIP() << cgroup.Why();
+  for (std::size_t i = 0; i < std::size(kMemoryCases); ++i) {
+    const MemoryCase& c = kMemoryCases[i];
+    WritePoints(env.Home() + c.file, PointsPast(kLimit));
+    WritePoints(env.Home() + "small-" + c.file, 10);
+    EXPECT_EQ(RunAlone("ChildInAMemoryCgroup", {{"QUARIX_TEST_CGROUP", cgroup.Folder()},
+                                                {"QUARIX_TEST_CASE", std::to_string(i)},
+                                                {"QUARIX_TEST_FILES", env.Home()}}),
+              "")
+        << c.file;
+  }
+}
+
+// The child's half of the test above: in the cgroup it is given, before
+// anything else.
+TEST_F(MainWindowImport, ChildInAMemoryCgroup) {
+  const char* folder = std::getenv("QUARIX_TEST_CGROUP");
+  if (!folder) GTEST_SKIP() << "run by ImportsPastARealMemoryCgroupAreRefusedAndTheProgramGoesOn";
+  {
+    std::ofstream procs(std::string(folder) + "/cgroup.procs");
+    procs << "0\n";
+    procs.flush();
+    ASSERT_TRUE(procs) << folder;
+  }
+  SetGrid("6378137", "27");
+  const MemoryCase& c = kMemoryCases[std::stoul(std::getenv("QUARIX_TEST_CASE"))];
+  EXPECT_EQ(RefusedThenTaken(c, std::getenv("QUARIX_TEST_FILES"), " of the cgroup /",
+                             [this](const std::string& p) { return Import(p); }),
+            0);
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "drawingfiles/qvtfile.h"
 #include "platform/clock.h"
 #include "tests/support/failingread.h"
+#include "tests/support/packedpoints.h"
 #include "tests/support/qvtrecords.h"
 #include "tests/support/tempenv.h"
 
@@ -829,8 +830,9 @@ class QvtDamaged : public Qvt {
     }
   }
   // In a child process: CadLoad with the address space held to what the
-  // process has now plus 64 MB; exits 0 when the load failed for want of
-  // memory and left the canvas exactly as it was.
+  // process has now plus 64 MB; exits 0 when the load was refused as past
+  // what the process may still take (EFBIG, before any allocation failed)
+  // and left the canvas exactly as it was.
   [[noreturn]] static void LoadWithLittleMemory(const std::string& file, int mode) {
     TQuarixCanvasModel c;
     Own(c);
@@ -854,7 +856,7 @@ class QvtDamaged : public Qvt {
     if (::setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(3);
     const bool same = State(c) == before;
     std::fprintf(stderr, "rc %d errno %d same %d\n", rc, why, same ? 1 : 0);
-    std::_Exit(rc == 0 && why == ENOMEM && same ? 0 : 1);
+    std::_Exit(rc == 0 && why == EFBIG && same ? 0 : 1);
   }
   TQuarixCanvasModel source;
   std::string good;
@@ -1041,7 +1043,7 @@ TEST_F(QvtDamaged, MoreThanFiveMillionShapesSavedReadBackWhole) {
   EXPECT_EXIT(SaveAndReloadFiveMillionShapes(File("big.qvt")), ::testing::ExitedWithCode(0), "saved 5200000 read 1");
 }
 
-TEST_F(QvtDamaged, RunningOutOfMemoryPartWayLeavesTheMapAsItWas) {
+TEST_F(QvtDamaged, ALoadPastTheAddressSpaceLimitIsRefusedBeforeItRunsOut) {
 #if defined(__SANITIZE_ADDRESS__) || defined(QVT_TEST_UNDER_TSAN)
   GTEST_SKIP() << "the sanitizer reserves the address space that this test limits";
 #elif defined(__has_feature)
@@ -1051,7 +1053,9 @@ TEST_F(QvtDamaged, RunningOutOfMemoryPartWayLeavesTheMapAsItWas) {
 #endif
   // A packed drawing of a million points (a few hundred kilobytes that build
   // well over a hundred megabytes of shapes), read with the address space
-  // held to what the process has now plus 64 MB. The load runs in a process
+  // held to what the process has now plus 64 MB: the reader counts what the
+  // process may still take and refuses the file before an allocation can
+  // fail. The load runs in a process
   // started afresh for it, with one heap for all its threads: one forked
   // from this test program after other tests (or one whose saves ran on
   // several threads) holds freed memory and reserved heaps of other threads
@@ -1061,29 +1065,13 @@ TEST_F(QvtDamaged, RunningOutOfMemoryPartWayLeavesTheMapAsItWas) {
   const char* tunables = std::getenv("GLIBC_TUNABLES");
   const std::string oldTunables = tunables ? tunables : "";
   ::setenv("GLIBC_TUNABLES", "glibc.malloc.arena_max=1", 1);
-  // The file is packed a thousand lines at a time, so this process never
-  // holds its text either.
-  std::string packed = "QVT1", lines;
-  for (int i = 0; i < 1000; ++i) lines += "POINT 450000.5 4500000.25 1 255 1 12.5\n";
-  z_stream zs{};
-  ASSERT_EQ(deflateInit(&zs, Z_DEFAULT_COMPRESSION), Z_OK);
-  for (int batch = -1; batch <= 1000; ++batch) {
-    const std::string in = batch < 0 ? std::string("LAYER 1 soundings\n") : batch < 1000 ? lines : std::string();
-    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
-    zs.avail_in = static_cast<uInt>(in.size());
-    int rc;
-    do {
-      Bytef out[16384];
-      zs.next_out = out;
-      zs.avail_out = sizeof out;
-      rc = deflate(&zs, batch == 1000 ? Z_FINISH : Z_NO_FLUSH);
-      packed.append(reinterpret_cast<const char*>(out), sizeof out - zs.avail_out);
-    } while (zs.avail_out == 0 || (batch == 1000 && rc != Z_STREAM_END));
-  }
-  deflateEnd(&zs);
+  // Packed a thousand lines at a time, so this process never holds its
+  // text either.
+  const std::string packed = PackedPoints(1000);
+  ASSERT_FALSE(packed.empty());
   const std::string file = Plain("big.qvt", packed);
   for (int mode : {0, 2})
-    EXPECT_EXIT(LoadWithLittleMemory(file, mode), ::testing::ExitedWithCode(0), "rc 0 errno 12 same 1")
+    EXPECT_EXIT(LoadWithLittleMemory(file, mode), ::testing::ExitedWithCode(0), "rc 0 errno 27 same 1")
         << "mode " << mode;
   GTEST_FLAG_SET(death_test_style, style);
   if (tunables) ::setenv("GLIBC_TUNABLES", oldTunables.c_str(), 1);

@@ -9,7 +9,9 @@
 #include "canvas/canvasmodel.h"
 #include "canvas/shapes.h"
 #include "drawingfiles/xyzreader.h"
+#include "platform/memoryroom.h"
 #include "tests/support/failingread.h"
+#include "tests/support/fakecgroup.h"
 
 namespace {
 
@@ -198,6 +200,27 @@ TEST_F(XYZReader, AFileNotReadWholeAddsNothing) {
   EXPECT_EQ(canvas.WorldLeft, left);
   EXPECT_TRUE(XYZLoad(canvas, path, 0, 0, 0));  // read whole
   EXPECT_EQ(canvas.Shapes.size(), 90000u);
+}
+
+// Points that do not fit in the memory the program may take (a memory
+// cgroup that leaves 256 KB) add nothing; the drawing keeps what it had.
+TEST_F(XYZReader, PointsPastTheMemoryTheProgramMayTakeAddNothing) {
+  ASSERT_TRUE(XYZLoad(canvas, Write("1 2 3\n"), 0, 0, 0));
+  const std::string path = Write(Grid(300, 300, 5));  // 90,000 cells
+  const std::vector<TQShape*> before = canvas.Shapes;
+  const int32_t next = canvas.NextShapeNumber;
+  const double left = canvas.WorldLeft;
+  // The records the pool holds free are no room for the point lists.
+  const FakeCgroup cgroup(400ull << 20, 256ull << 10);
+  platform::SetSystemFilesRoot(cgroup.Root());
+  EXPECT_FALSE(XYZLoad(canvas, path, 0, 0, 0));
+  platform::SetSystemFilesRoot("");
+  EXPECT_EQ(canvas.Shapes, before);
+  EXPECT_EQ(canvas.ShapeCount, 1);
+  EXPECT_EQ(canvas.NextShapeNumber, next);
+  EXPECT_EQ(canvas.WorldLeft, left);
+  EXPECT_TRUE(XYZLoad(canvas, path, 0, 0, 0));
+  EXPECT_EQ(canvas.Shapes.size(), 90001u);
 }
 
 }  // namespace

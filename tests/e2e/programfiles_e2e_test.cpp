@@ -2,16 +2,24 @@
 // renames a new executable over the running one, and the settings still go
 // to the settings file beside it.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <functional>
 #include <regex>
 #include <string>
 
 #include "app/textfile.h"
+#include "tests/support/packedpoints.h"
 #include "tests/support/programrunner.h"
 
 namespace {
@@ -114,6 +122,111 @@ TEST(ProgramFilesE2E, ClosingAfterAnUnreadableStartKeepsEveryStoredValue) {
   // drawing the closing saved, a placement it never had) may follow it.
   const std::string after = ReadFile(run.SettingsFile());
   EXPECT_EQ(after.substr(0, stored.size()), stored) << after;
+}
+
+// A drawing of three million soundings (a few megabytes packed, well over
+// 400 MB once read), named as the last drawing saved.
+std::string BigDrawing(const std::string& path) {
+  const std::string packed = PackedPoints(3000);
+  return !packed.empty() && WriteFileAtomically(path, packed, 0644) ? path : std::string();
+}
+
+// The program started with the memory it may take held far below what the
+// last drawing needs: the start refuses the drawing with a message naming
+// the bound, and the program runs on without it. `hold` runs in the
+// program's process before it starts.
+void ExpectReloadRefused(const std::function<void()>& hold, const std::string& bound) {
+  ProgramRunner run;
+  const std::string drawing = BigDrawing(run.Home() + "survey.qvt");
+  ASSERT_FALSE(drawing.empty());
+  run.WriteSettings("[FILE]\nLast File Saved    =" + drawing + "\n");
+  run.Process().setChildProcessModifier(hold);
+  ASSERT_TRUE(run.Start());
+  const std::string today = QDate::currentDate().toString("yyyy-MM-dd").toStdString();
+  const std::string events = run.Home() + "QVT/" + today + "/LOG/" + today + " Events.log";
+  const std::string refused = "Reload failed: " + drawing +
+                              " could not be read (it needs more memory than the program may still take (about ";
+  ASSERT_TRUE(run.WaitFor([&] { return ReadFile(events).find(refused) != std::string::npos; }, 60000))
+      << ReadFile(events) << run.Output().toStdString();
+  EXPECT_NE(ReadFile(events).find(bound), std::string::npos) << ReadFile(events);
+  // Told on the screen too, and the program goes on.
+  ASSERT_TRUE(run.WaitFor([&] {
+    return run.Output().contains(QString::fromStdString("The last saved drawing " + drawing + " could not be reloaded"));
+  })) << run.Output().toStdString();
+  run.WaitFor([] { return false; }, 1000);
+  EXPECT_EQ(run.Process().state(), QProcess::Running) << run.Output().toStdString();
+  run.Process().terminate();
+  ASSERT_TRUE(run.Process().waitForFinished(15000));
+  EXPECT_EQ(run.Process().exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(run.Process().exitCode(), 0) << run.Output().toStdString();
+}
+
+TEST(ProgramFilesE2E, ADrawingPastTheDataLimitIsRefusedAtTheStart) {
+  ExpectReloadRefused(
+      [] {
+        rlimit limit{};
+        ::getrlimit(RLIMIT_DATA, &limit);
+        limit.rlim_cur = 400ull << 20;
+        ::setrlimit(RLIMIT_DATA, &limit);
+      },
+      "under the data size limit (RLIMIT_DATA) of 400 MB)");
+}
+
+// A session or a service holds the program to 400 MB in a memory cgroup:
+// reading the drawing would pass it, and the kernel would end the program
+// at every start, without a word.
+TEST(ProgramFilesE2E, ADrawingPastTheMemoryCgroupIsRefusedAtTheStart) {
+  const std::string name = "quarix-e2e-" + std::to_string(::getpid());
+  std::string folder, limitFile = "memory.max";
+  std::string controllers;
+  std::getline(std::ifstream("/sys/fs/cgroup/cgroup.subtree_control"), controllers);
+  if (controllers.find("memory") != std::string::npos) {
+    folder = "/sys/fs/cgroup/" + name;
+  } else {
+    std::ifstream cgroups("/proc/self/cgroup");
+    for (std::string line; std::getline(cgroups, line);) {
+      const std::size_t a = line.find(':'), b = line.find(':', a + 1);
+      if (b != std::string::npos && ("," + line.substr(a + 1, b - a - 1) + ",").find(",memory,") != std::string::npos &&
+          QDir(QString::fromStdString("/sys/fs/cgroup/memory" + line.substr(b + 1))).exists())
+        folder = "/sys/fs/cgroup/memory" + line.substr(b + 1) + "/" + name, limitFile = "memory.limit_in_bytes";
+    }
+  }
+  if (folder.empty()) GTEST_SKIP() << "this system has no memory cgroup controller the test can use";
+  if (::mkdir(folder.c_str(), 0755) != 0)
+    GTEST_SKIP() << "no memory cgroup can be made here (mkdir " << folder << ": " << std::strerror(errno) << ")";
+  {
+    std::ofstream limit(folder + "/" + limitFile);
+    limit << (400ull << 20) << "\n";
+    limit.flush();
+    if (!limit) {
+      ::rmdir(folder.c_str());
+      GTEST_SKIP() << "the memory limit of a new cgroup cannot be set here (" << folder << ")";
+    }
+  }
+  std::ofstream(folder + "/memory.swap.max") << "0\n";
+  const std::string procs = folder + "/cgroup.procs";
+  // A process must be able to move into it (a container may refuse).
+  const pid_t probe = ::fork();
+  if (probe == 0) {
+    const int fd = ::open(procs.c_str(), O_WRONLY | O_CLOEXEC);
+    ::_exit(fd >= 0 && ::write(fd, "0\n", 2) == 2 ? 0 : 1);
+  }
+  int status = 1;
+  if (probe < 0 || ::waitpid(probe, &status, 0) != probe || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    ::rmdir(folder.c_str());
+    GTEST_SKIP() << "no process can be moved into a new memory cgroup here (" << folder << ")";
+  }
+  ExpectReloadRefused(
+      [procs] {
+        // Only what a child about to start another program may call.
+        const int fd = ::open(procs.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd >= 0) {
+          (void)!::write(fd, "0\n", 2);
+          ::close(fd);
+        }
+      },
+      " of the cgroup /");
+  ::rmdir(folder.c_str());
 }
 
 }  // namespace
