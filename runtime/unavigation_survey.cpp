@@ -164,13 +164,15 @@ int TFNav::ReceiverFixQuality() const {
 }
 
 // The realtime window's GNSS labels and the map's status box.
-// Each shows what is current now: the RTK values only with an RTK fixed
-// position they were measured with, the speed only while the receiver gives
-// one, the depth only while the sounder does.
+// Each shows what is current now: the fix only while its position is (a
+// silent receiver's last fix is none, as the soundings record it), the RTK
+// values only with an RTK fixed position they were measured with, the speed
+// only while the receiver gives one, the depth only while the sounder does.
 void TFNav::ShowReceiverStatus(uint32_t now) {
-  const int quality = ReceiverFixQuality();
+  const GeoPosition current = CurrentPosition(now);
+  const int quality = current.Known ? ReceiverFixQuality() : 0;
   const int satellites = ZGPS1 ? ZGPS1->GetSatellites() : 0;
-  const Measured<gnss::RtkValues> rtk = gnss::RtkForPosition(RTKValues, CurrentPosition(now));
+  const Measured<gnss::RtkValues> rtk = gnss::RtkForPosition(RTKValues, current);
   const navloop::RealtimeLabels labels =
       navloop::RealtimeLabelTexts(quality, rtk, Offsets && Offsets->isVisible(), satellites);
   const std::string speed = gnss::SpeedText(CurrentSpeed(now));

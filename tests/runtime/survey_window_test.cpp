@@ -2193,6 +2193,48 @@ TEST_F(SurveyRoadPorts, RtkValuesOnlyWithTheRtkFixedPositionTheyCameWith) {
   EXPECT_EQ(fRealtime->LAntennaH->text(), "-");
 }
 
+// A receiver that falls silent, before its idle report (10 s): once its last
+// RTK fix is no longer current the soundings are recorded without a fix, and
+// the status box, its colour and the realtime window say no fix too, not the
+// last fix; the receiver's next GGA shows its fix again.
+TEST_F(SurveyRoadPorts, TheStatusBoxShowsNoFixOnceTheSilentReceiversPositionIsNotCurrent) {
+  uint32_t now = 100000;
+  platform::SetTickSource([&now] { return now; });
+  ASSERT_TRUE(StartSurveyOnPorts());
+  TakeOffsets();
+  const auto sounding = [&] {
+    NewDepthAvailable = false;
+    EXPECT_TRUE(Feed(sounder, FNav->ZSENSOR, "$SDDPT,12.34,0.5*56\r\n", [] { return NewDepthAvailable; }));
+    return LastRecord()[14];
+  };
+  const auto epoch = [&](int second) {
+    now += 1000;
+    char body[128];
+    std::snprintf(body, sizeof body, "GPGGA,1200%02d.00,0000.0600,N,00900.0000,E,4,12,0.8,12.5,M,36.1,M,,", second);
+    EXPECT_TRUE(Feed(gnss, FNav->ZGPS1, Nmea(body) + "\r\n" + Nmea("HEHDT," + std::to_string(second) + ".0,T") + "\r\n",
+                     [&] { return GyroHeading.Value == second; }));
+    Tick();
+  };
+  epoch(1);
+  epoch(2);
+  EXPECT_EQ(sounding(), "4");
+  EXPECT_EQ(GGAOverlayText.rfind("RTK Fix | ", 0), 0u) << GGAOverlayText;
+  EXPECT_EQ(GGAFixQuality, 4);
+
+  now += 5000;  // silent for 5 s: no idle report yet
+  EXPECT_EQ(sounding(), "0");
+  Tick();
+  EXPECT_EQ(GGAOverlayText.rfind("No Fix | ", 0), 0u) << GGAOverlayText;
+  EXPECT_EQ(GGAFixQuality, 0);
+  EXPECT_EQ(fRealtime->Fixed->text().toStdString(), "0");
+
+  epoch(3);
+  EXPECT_EQ(sounding(), "4");
+  EXPECT_EQ(GGAOverlayText.rfind("RTK Fix | ", 0), 0u) << GGAOverlayText;
+  EXPECT_EQ(GGAFixQuality, 4);
+  EXPECT_EQ(fRealtime->Fixed->text().toStdString(), "4");
+}
+
 // A sounder falling silent for 30 s while the vessel moves at 5 m/s: the
 // labels belong to the soundings, at their own positions, and none is added
 // after the last one; once "Sensor TimeOut." is told, the status box, the
