@@ -150,7 +150,7 @@ void TQuarixSerialGPS::Close() {
   Course = 0;
   CourseKnown = false;
   FixQuality = 0;
-  Satellites = 0;
+  Satellites = {};
   if (OnDisconnect) OnDisconnect(this, Port);
 }
 
@@ -366,6 +366,7 @@ void TQuarixSerialGPS::DecodeNMEA(const std::string& line) {
   if (changes.course) CourseMeasuredAt = LineTick;
   FixQuality = values.FixQuality;
   Satellites = values.Satellites;
+  if (changes.gga && Satellites.Known) Satellites.MeasuredAt = LineTick;
   if (changes.position && OnPosition3DChange) OnPosition3DChange(this, Position);
   if (changes.speed && OnSpeedChange) OnSpeedChange(this, Speed);
 }

@@ -80,7 +80,7 @@ class TQuarixSerialGPS : public QObject {
   bool CourseKnown = false;  // an RMC or VTG gave a course since the port was opened
   uint32_t CourseMeasuredAt = 0;  // the tick of the line that gave Course (only when CourseKnown)
   int FixQuality = 0;    // last GGA
-  int Satellites = 0;    // last GGA
+  Measured<int> Satellites;  // last GGA, dated by its line (none: an empty field)
 
   std::string LineBuffer;  // received text not yet ended by a line end (LF, CR LF or CR)
   QTimer* PollTimer = nullptr;  // owned; drives the poll
@@ -149,7 +149,7 @@ class TQuarixSerialGPS : public QObject {
   double GetCourse() const { return Course; }
   bool GetCourseKnown() const { return CourseKnown; }
   int GetFixQuality() const { return FixQuality; }
-  int GetSatellites() const { return Satellites; }
+  Measured<int> GetSatellites() const { return Satellites; }
 
   // Whether ports opened from now on are read by threads of their own.
   static void SetReadersOfTheirOwn(bool on);

@@ -97,7 +97,8 @@ std::vector<std::string> BodyFields(const std::string& line) { return SplitField
 // The GGA is whole (IsWholeSentence): a fix has its time and position. A
 // receiver without a fix (quality 0) gives no position, whether it sends the
 // position fields empty or fills them (SentencePosition); the altitude keeps
-// its last value when its field is empty.
+// its last value when its field is empty. An empty satellites field gives no
+// count (the owner dates the count it gives).
 Changes DecodeGGA(const std::string& line, const std::vector<std::string>& f, NavValues& v) {
   Changes changes;
   changes.gga = true;
@@ -108,7 +109,7 @@ Changes DecodeGGA(const std::string& line, const std::vector<std::string>& f, Na
   }
   if (!p.Known) p.FixQuality = 0;
   if (!f[6].empty()) v.FixQuality = IntField(f[6]);
-  if (!f[7].empty()) v.Satellites = IntField(f[7]);
+  v.Satellites = f[7].empty() ? Measured<int>() : Measured<int>::At(IntField(f[7]), 0);
   changes.position = !p.SamePlace(v.Position) || p.FixQuality != v.Position.FixQuality;
   p.MeasuredAt = v.Position.MeasuredAt;
   v.Position = p;

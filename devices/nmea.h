@@ -31,7 +31,7 @@ struct NavValues {
   double Course = 0;     // degrees
   bool CourseKnown = false;  // a sentence gave a course
   int FixQuality = 0;
-  int Satellites = 0;
+  Measured<int> Satellites;  // of the last GGA; none when its field was empty
 };
 
 // What a decoded sentence changed that the owner is told about.

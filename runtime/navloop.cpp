@@ -19,19 +19,26 @@ std::string FixName(int quality) {
   }
 }
 
+namespace {
+std::string SatellitesText(const Measured<int>& satellites) {
+  return satellites.Known ? std::to_string(satellites.Value) : "-";
+}
+}  // namespace
+
 RealtimeLabels RealtimeLabelTexts(int quality, const Measured<gnss::RtkValues>& rtk, bool offsetsVisible,
-                                  int satellites) {
+                                  const Measured<int>& satellites) {
   RealtimeLabels l;
   l.fixed = std::to_string(quality);
   l.antennaHeight = rtk.Known ? FormatFixed(rtk.Value.antennaHeight, 2) : "-";
   l.tide = offsetsVisible || !rtk.Known ? "-" : FormatFixed(rtk.Value.tide, 2);
-  l.satellites = std::to_string(satellites);
+  l.satellites = SatellitesText(satellites);
   return l;
 }
 
-std::string StatusText(int quality, const std::string& speedText, int satellites, const std::string& antennaText,
+std::string StatusText(int quality, const std::string& speedText, const Measured<int>& satellites,
+                       const std::string& antennaText,
                        const std::string& tideText) {
-  return FixName(quality) + " | Spd: " + speedText + " kn | SV: " + std::to_string(satellites) + " | Ant: " +
+  return FixName(quality) + " | Spd: " + speedText + " kn | SV: " + SatellitesText(satellites) + " | Ant: " +
          antennaText + " m | Tide: " + tideText + " m";
 }
 

@@ -30,15 +30,17 @@ struct RealtimeLabels {
   std::string fixed;          // Fixed: the fix quality
   std::string antennaHeight;  // LAntennaH: RTK antenna height, 2 decimals; "-" without one
   std::string tide;           // LTideHt: "-" while the offsets dialog is shown or without one, else RTK tide
-  std::string satellites;     // SatelliteLabel
+  std::string satellites;     // SatelliteLabel: "-" without a current count
 };
+// satellites is the count of the receiver's current GGA (none once it is not).
 RealtimeLabels RealtimeLabelTexts(int quality, const Measured<gnss::RtkValues>& rtk, bool offsetsVisible,
-                                  int satellites);
+                                  const Measured<int>& satellites);
 
 // "<fix name> | Spd: <speed> kn | SV: <satellites> | Ant: <antenna> m | Tide: <tide> m";
 // speedText is the current speed ("--.-" when none, gnss::SpeedText),
 // antennaText and tideText the LAntennaH and LTideHt captions.
-std::string StatusText(int quality, const std::string& speedText, int satellites, const std::string& antennaText,
+std::string StatusText(int quality, const std::string& speedText, const Measured<int>& satellites,
+                       const std::string& antennaText,
                        const std::string& tideText);
 
 // GGAOverlayText: the status, with " | Depth: <d> m" while the echo sounder

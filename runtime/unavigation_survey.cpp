@@ -171,7 +171,9 @@ int TFNav::ReceiverFixQuality() const {
 void TFNav::ShowReceiverStatus(uint32_t now) {
   const GeoPosition current = CurrentPosition(now);
   const int quality = current.Known ? ReceiverFixQuality() : 0;
-  const int satellites = ZGPS1 ? ZGPS1->GetSatellites() : 0;
+  // The count of satellites ages with the GGA that gave it.
+  Measured<int> satellites = ZGPS1 ? ZGPS1->GetSatellites() : Measured<int>();
+  if (!satellites.Known || !SurveyState().positionAge.Current(satellites.MeasuredAt, now)) satellites = {};
   const Measured<gnss::RtkValues> rtk = gnss::RtkForPosition(RTKValues, current);
   const navloop::RealtimeLabels labels =
       navloop::RealtimeLabelTexts(quality, rtk, Offsets && Offsets->isVisible(), satellites);

@@ -136,7 +136,7 @@ TEST_F(SerialGPSTest, ConstructedClosedWithItsDefaults) {
 TEST_F(SerialGPSTest, NmeaSentencesThroughThePort) {
   struct Expected {
     double lat, lon, alt, speed, course;
-    int fix, sats;
+    int fix, sats;  // sats -1: no count (no GGA gave one)
   };
   struct Case {
     const char* name;
@@ -152,17 +152,17 @@ TEST_F(SerialGPSTest, NmeaSentencesThroughThePort) {
       {"GGA without a fix after a fix", {kGGA, kGGANoFix}, {"position", "no position"},
        {0, 0, 545.4, 0, 0, 0, 0}, {}},
       {"GGA without a fix at the start", {kGGANoFix}, {}, {0, 0, 0, 0, 0, 0, 0}, {}},
-      {"RMC, then the same again", {kRMC, kRMC}, {"speed"}, {0, 0, 0, 22.4 * 1.852, 84.4, 0, 0},
+      {"RMC, then the same again", {kRMC, kRMC}, {"speed"}, {0, 0, 0, 22.4 * 1.852, 84.4, 0, -1},
        {41.4848}},
-      {"VTG", {kVTG}, {"speed"}, {0, 0, 0, 10.2, 54.7, 0, 0}, {10.2}},
+      {"VTG", {kVTG}, {"speed"}, {0, 0, 0, 10.2, 54.7, 0, -1}, {10.2}},
       {"VTG without speed (real receiver)", {"$GPVTG,2.9,T,,,0.50,N,,,D*1E"}, {},
-       {0, 0, 0, 0, 2.9, 0, 0}, {}},
+       {0, 0, 0, 0, 2.9, 0, -1}, {}},
       {"other talkers, southern and western",
        {"$GNGGA,1,4807.038,S,01131.000,W,4,12,0.9,-3.5,M,,M,,", "$INVTG,7,T,,,,N,3.5,K"},
        {"position", "speed"}, {-48.1173, -lon, -3.5, 3.5, 7, 4, 12}, {3.5}},
-      {"empty satellites and altitude keep the last",
+      {"an empty altitude keeps the last, an empty satellites field gives no count",
        {kGGA, "$GPGGA,123520,4807.039,N,01131.000,E,1,,0.9,,M,46.9,M,,"}, {"position", "position"},
-       {48 + 7.039 / 60, lon, 545.4, 0, 0, 1, 8}, {48 + 7.039 / 60, lon, 545.4}},
+       {48 + 7.039 / 60, lon, 545.4, 0, 0, 1, -1}, {48 + 7.039 / 60, lon, 545.4}},
       // A fix without its time, latitude, longitude, a hemisphere or its
       // quality is no fix: the position stays where the last whole one put it.
       {"fixes without their time, position or quality change nothing",
@@ -187,11 +187,11 @@ TEST_F(SerialGPSTest, NmeaSentencesThroughThePort) {
       {"lines that only mention a type",
        {"$GNTXT,01,01,02,GGA output rate changed", "$PUBX,40,GGA,0,1,0,0,0,0", "$GNGSA,A,3,GGA,VTG,RMC,,,,,,,,,",
         "$GPGGA1,1,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,", "$GPTXT,RMC,1,A,,,,,022.4,084.4"},
-       {}, {0, 0, 0, 0, 0, 0, 0}, {}},
+       {}, {0, 0, 0, 0, 0, 0, -1}, {}},
       {"too short, too few fields, other types",
        {"$GPG", "$GPGGA,123519,4807.038,N", "$GPZDA,123519,30,01,2026,00,00", "$SDDPT,12.3,0.5",
         "$GPRMC,1,A,2"},
-       {}, {0, 0, 0, 0, 0, 0, 0}, {}},
+       {}, {0, 0, 0, 0, 0, 0, -1}, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -224,7 +224,9 @@ TEST_F(SerialGPSTest, NmeaSentencesThroughThePort) {
     EXPECT_NEAR(gps.Speed, c.after.speed, 1e-9);
     EXPECT_NEAR(gps.GetCourse(), c.after.course, 1e-9);
     EXPECT_EQ(gps.GetFixQuality(), c.after.fix);
-    EXPECT_EQ(gps.GetSatellites(), c.after.sats);
+    const Measured<int> sats = gps.GetSatellites();
+    EXPECT_EQ(sats.Known ? sats.Value : -1, c.after.sats);
+    if (sats.Known) EXPECT_EQ(sats.MeasuredAt, gps.LineTick);
   }
 }
 
@@ -355,7 +357,7 @@ TEST_F(SerialGPSTest, RealReceiverCaptureReplayed) {
   EXPECT_NEAR(gps.Position.Longitude, -(8 + 6.879 / 60), 1e-12);
   EXPECT_EQ(gps.Position.Altitude, 0);
   EXPECT_EQ(gps.FixQuality, 2);
-  EXPECT_EQ(gps.Satellites, 0);
+  EXPECT_FALSE(gps.Satellites.Known);
   EXPECT_NEAR(gps.Speed, 0.5 * 1.852, 1e-12);
   EXPECT_NEAR(gps.Course, 2.9, 1e-12);
 }
@@ -505,7 +507,7 @@ TEST_F(SerialGPSTest, OpenAndCloseRaiseTheirEventsOnce) {
   EXPECT_FALSE(gps.Position.AltitudeKnown);
   for (double v : {gps.Speed, gps.Course}) EXPECT_EQ(v, 0);
   EXPECT_EQ(gps.FixQuality, 0);
-  EXPECT_EQ(gps.Satellites, 0);
+  EXPECT_FALSE(gps.Satellites.Known);
   EXPECT_EQ(gps.LineBuffer, "$GPZ");  // kept until the next opening
 
   gps.Delay = 20;
@@ -876,7 +878,7 @@ TEST_F(SerialGPSTest, AGGACutShortButEndedNormallyChangesNothing) {
   EXPECT_EQ(Kinds(), (std::vector<std::string>{"line", "position", "line", "line"}));
   EXPECT_NEAR(gps.Position.Latitude, 48.1173, 1e-12);
   EXPECT_EQ(gps.GetFixQuality(), 1);
-  EXPECT_EQ(gps.GetSatellites(), 8);
+  EXPECT_EQ(gps.GetSatellites().Value, 8);
   EXPECT_EQ(gps.Damaged.Total(), 0u);
 }
 

@@ -18,16 +18,18 @@ TEST(SurveyNavLoop, FixNamesAndStatusTexts) {
   struct Row {
     int quality;
     const char* speed;
-    int satellites;
+    Measured<int> satellites;
     const char* antenna;
     const char* tide;
     const char* status;
   };
   const std::vector<Row> rows = {
-      {4, "5.4", 12, "48.60", "47.10", "RTK Fix | Spd: 5.4 kn | SV: 12 | Ant: 48.60 m | Tide: 47.10 m"},
-      // Nothing measured: no speed, no RTK values (never 0.0 or 0.00 for none).
-      {3, "--.-", 0, "-", "-", "Fix:3 | Spd: --.- kn | SV: 0 | Ant: - m | Tide: - m"},
-      {1, "12.3", 7, "-", "-", "GPS | Spd: 12.3 kn | SV: 7 | Ant: - m | Tide: - m"},
+      {4, "5.4", Measured<int>::At(12, 1), "48.60", "47.10",
+       "RTK Fix | Spd: 5.4 kn | SV: 12 | Ant: 48.60 m | Tide: 47.10 m"},
+      // Nothing measured: no speed, no satellites, no RTK values (never 0 or 0.00 for none).
+      {3, "--.-", Measured<int>(), "-", "-", "Fix:3 | Spd: --.- kn | SV: - | Ant: - m | Tide: - m"},
+      {0, "--.-", Measured<int>::At(0, 1), "-", "-", "No Fix | Spd: --.- kn | SV: 0 | Ant: - m | Tide: - m"},
+      {1, "12.3", Measured<int>::At(7, 1), "-", "-", "GPS | Spd: 12.3 kn | SV: 7 | Ant: - m | Tide: - m"},
   };
   for (const Row& r : rows) EXPECT_EQ(StatusText(r.quality, r.speed, r.satellites, r.antenna, r.tide), r.status);
 
@@ -38,15 +40,16 @@ TEST(SurveyNavLoop, FixNamesAndStatusTexts) {
   EXPECT_EQ(OverlayText(status, true, Measured<double>::At(12.5, 1), true), "*** EMPTY GGA - NO POSITION ***");
 
   const Measured<gnss::RtkValues> rtk = Measured<gnss::RtkValues>::At({48.6, 47.1}, 1);
-  const RealtimeLabels shown = RealtimeLabelTexts(4, rtk, true, 12);
+  const RealtimeLabels shown = RealtimeLabelTexts(4, rtk, true, Measured<int>::At(12, 1));
   EXPECT_EQ(shown.fixed, "4");
   EXPECT_EQ(shown.antennaHeight, "48.60");
   EXPECT_EQ(shown.tide, "-");
   EXPECT_EQ(shown.satellites, "12");
-  EXPECT_EQ(RealtimeLabelTexts(4, rtk, false, 12).tide, "47.10");
-  const RealtimeLabels none = RealtimeLabelTexts(2, Measured<gnss::RtkValues>(), false, 12);
+  EXPECT_EQ(RealtimeLabelTexts(4, rtk, false, Measured<int>::At(12, 1)).tide, "47.10");
+  const RealtimeLabels none = RealtimeLabelTexts(2, Measured<gnss::RtkValues>(), false, Measured<int>());
   EXPECT_EQ(none.antennaHeight, "-");
   EXPECT_EQ(none.tide, "-");
+  EXPECT_EQ(none.satellites, "-");
 }
 
 TEST(SurveyNavLoop, PositionAndPanelTexts) {

@@ -204,7 +204,7 @@ class SurveyRoadWindow : public FormsTest {
   void At(double latitude, double longitude, int quality = 4, double altitude = 12.5) {
     Gnss(GGA(latitude, longitude, quality));
     FNav->ZGPS1->FixQuality = quality;
-    FNav->ZGPS1->Satellites = 12;
+    FNav->ZGPS1->Satellites = Measured<int>::At(12, FNav->ZGPS1->LineTick);
     FNav->ZGPS1Position3DChange(FNav->ZGPS1, Fix(latitude, longitude, altitude, FNav->ZGPS1->LineTick, quality));
   }
   // A GGA without a fix, and the component's position event that follows it.
@@ -2219,14 +2219,19 @@ TEST_F(SurveyRoadPorts, TheStatusBoxShowsNoFixOnceTheSilentReceiversPositionIsNo
   epoch(2);
   EXPECT_EQ(sounding(), "4");
   EXPECT_EQ(GGAOverlayText.rfind("RTK Fix | ", 0), 0u) << GGAOverlayText;
+  EXPECT_NE(GGAOverlayText.find(" | SV: 12 | "), std::string::npos) << GGAOverlayText;
   EXPECT_EQ(GGAFixQuality, 4);
 
-  now += 5000;  // silent for 5 s: no idle report yet
+  // Silent for 5 s, no idle report yet: neither the fix nor the count of
+  // satellites of its last GGA is shown any more.
+  now += 5000;
   EXPECT_EQ(sounding(), "0");
   Tick();
   EXPECT_EQ(GGAOverlayText.rfind("No Fix | ", 0), 0u) << GGAOverlayText;
+  EXPECT_NE(GGAOverlayText.find(" | SV: - | "), std::string::npos) << GGAOverlayText;
   EXPECT_EQ(GGAFixQuality, 0);
   EXPECT_EQ(fRealtime->Fixed->text().toStdString(), "0");
+  EXPECT_EQ(fRealtime->SatelliteLabel->text().toStdString(), "-");
 
   epoch(3);
   EXPECT_EQ(sounding(), "4");
