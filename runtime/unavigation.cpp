@@ -498,6 +498,13 @@ void TFNav::FormCloseQuery(QObject* Sender, bool& CanClose) {
 
   ClosingStep("closing the GNSS port", [&] { ZGPS1->Close(); });
   ClosingStep("closing the echo-sounder port", [&] { ZSENSOR->Close(); });
+  // The survey's own watch ends with its ports: a closing that takes a while
+  // (a save on a slow folder) tells no sounder time-out that never was.
+  ClosingStep("stopping the survey's timers", [&] {
+    tMap->stop();
+    tEchogram->stop();
+    SounderWatch.Disarm();
+  });
   QThread::msleep(50);
 
   // From here on the ports are shut: whatever fails to be written is logged

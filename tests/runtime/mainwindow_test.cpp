@@ -714,6 +714,15 @@ TEST_F(Survey, ClosingShutsThePortsAndWritesMapSettingsAndPlacements) {
   EXPECT_TRUE(FNav->close());
   EXPECT_FALSE(FNav->ZGPS1->Active);
   EXPECT_FALSE(FNav->ZSENSOR->Active);
+  // Nothing of the survey's watch is left to tell a sounder time-out once
+  // its port is shut, however long the rest of the closing takes.
+  EXPECT_FALSE(FNav->tEchogram->isActive());
+  EXPECT_FALSE(FNav->tMap->isActive());
+  uint32_t later = platform::TickCount() + 60000;
+  platform::SetTickSource([&later] { return later; });
+  FNav->tEchogramTimer(FNav->tEchogram);
+  platform::SetTickSource(nullptr);
+  EXPECT_EQ(EventsLog().find("Sensor TimeOut."), std::string::npos) << EventsLog();
   IniFile ini;
   EXPECT_EQ(ini.ReadString("CANVAS", "PlanWorldLeft", ""), "10.25");
   EXPECT_EQ(ini.ReadString("CANVAS", "PlanWorldRight", ""), "2000");
