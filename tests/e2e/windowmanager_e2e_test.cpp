@@ -574,6 +574,9 @@ class WindowsUnderWindowManager : public FirstStartOnADesktop, public ::testing:
       if (l.contains("\"") && !l.contains("has no name")) out += l + "\n";
     return out + "the program said:\n" + run.Output();
   }
+  // Every window whose place the program keeps comes back where it was
+  // closed (below).
+  void WindowsComeBack();
   static bool Near(const QRect& a, const QRect& b) {
     return std::abs(a.left() - b.left()) <= 2 && std::abs(a.top() - b.top()) <= 2;
   }
@@ -585,7 +588,7 @@ INSTANTIATE_TEST_SUITE_P(Frames, WindowsUnderWindowManager, ::testing::Values("o
 // manager's frame is counted once, never added again at each showing. A
 // command that shows a window open behind others brings it to the front
 // with the keyboard.
-TEST_P(WindowsUnderWindowManager, WindowsComeBackWhereTheyWereClosed) {
+void WindowsUnderWindowManager::WindowsComeBack() {
   ProgramRunner run;
   StartWindowManager(run);
   run.WriteSettings(
@@ -672,6 +675,13 @@ TEST_P(WindowsUnderWindowManager, WindowsComeBackWhereTheyWereClosed) {
         << " after the restart, in place of " << w.frame.x() << "," << w.frame.y();
   }
 }
+
+TEST_P(WindowsUnderWindowManager, WindowsComeBackWhereTheyWereClosed) { WindowsComeBack(); }
+
+// The same under fluxbox, which builds its frames in a way of its own.
+class PlacesUnderWindowManager : public WindowsUnderWindowManager {};
+INSTANTIATE_TEST_SUITE_P(Frames, PlacesUnderWindowManager, ::testing::Values("fluxbox"));
+TEST_P(PlacesUnderWindowManager, WindowsComeBackWhereTheyWereClosed) { WindowsComeBack(); }
 
 // A survey started, stopped and started again with Space on the Realtime
 // button and events marked with F12, from the keyboard alone, while the
