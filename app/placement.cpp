@@ -120,6 +120,10 @@ QSize ClientSize(const QSize& frame, const QMargins& m, const QSize& current) {
           frame.height() < 0 ? current.height() : std::max(1, frame.height() - m.top() - m.bottom())};
 }
 
+// The window's place is being put right (PlaceFrame) until the frame stands
+// there or the putting gives up: see PlacementTracker.
+void PlacingDone(QWidget* window);
+
 // Applies a restored frame rectangle again once the window manager has framed
 // the window, and puts the frame where it was asked for: Qt places a window
 // by the frame margins it knows, which for a window framed while the program
@@ -156,8 +160,7 @@ class FrameSizeKeeper : public QObject {
   void Look() {
     // A window without a frame (no window manager): nothing to put right.
     if (!window_ || looks_ > kLooks || waits_ > kWaits || moves_ >= kMoves) {
-      timer_.stop();
-      deleteLater();
+      Done();
       return;
     }
     const QMargins m = FrameMargins(window_);
@@ -179,10 +182,7 @@ class FrameSizeKeeper : public QObject {
     platform::WindowClientOrigin(window_->windowHandle(), now);
     if (now == client) {
       // There, and staying there for a moment.
-      if (++settled_ >= kSettled) {
-        timer_.stop();
-        deleteLater();
-      }
+      if (++settled_ >= kSettled) Done();
       return;
     }
     settled_ = 0;
@@ -191,6 +191,13 @@ class FrameSizeKeeper : public QObject {
     asked_ = client;
     waitsForMove_ = 0;
     ++moves_;
+  }
+  // The putting is over (the frame stands at its place, or the window
+  // manager keeps it elsewhere): the window's place is taken where it stands.
+  void Done() {
+    timer_.stop();
+    if (window_) PlacingDone(window_);
+    deleteLater();
   }
 
   QPointer<QWidget> window_;
@@ -212,6 +219,14 @@ class FrameSizeKeeper : public QObject {
 // (once the window manager has taken its frame away, its client area; while
 // it is taken down, a window of 1 x 1): what is saved or kept after that is
 // the place it was left at.
+// So does a window being put at its place: a window manager may build a
+// window's frame at the screen's corner and move it to its place afterwards
+// (openbox does), and on a busy machine the program sees the window there,
+// with its frame already told, in between; taken then, that corner became
+// the place the window came back to at its next showing and after a
+// restart. While the program puts a window at a place, its place is the one
+// asked for; once the frame stands there (or the putting gives up), it is
+// taken where it stands again.
 class PlacementTracker : public QObject {
  public:
   static PlacementTracker* Of(QWidget* window) {
@@ -230,6 +245,16 @@ class PlacementTracker : public QObject {
     return std::pair{StateOf(window_), FrameOf(window_)};
   }
   bool EverShown() const { return shown_ || window_->isVisible(); }
+  // The window is being put with its frame at that place.
+  void Placing(const QRect& frame) {
+    placing_ = true;
+    asked_ = frame;
+    Take();
+  }
+  void Placed() {
+    placing_ = false;
+    Take();
+  }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override {
@@ -266,6 +291,12 @@ class PlacementTracker : public QObject {
       if (taken_) state_ = 1;
       return;
     }
+    if (placing_ && !window_->isMaximized() && !window_->isFullScreen()) {
+      state_ = 0;
+      frame_ = asked_;
+      taken_ = true;
+      return;
+    }
     const QMargins m = FrameMargins(window_);
     if (m.isNull()) return;
     state_ = StateOf(window_);
@@ -278,7 +309,11 @@ class PlacementTracker : public QObject {
   bool taken_ = false;
   int state_ = 0;
   QRect frame_;
+  bool placing_ = false;  // being put at asked_
+  QRect asked_;
 };
+
+void PlacingDone(QWidget* window) { PlacementTracker::Of(window)->Placed(); }
 
 // Runs an action on its window whenever the program hides it (a spontaneous
 // hide is the window manager's minimizing, not a closing). A window has at
@@ -350,14 +385,16 @@ QPoint OnScreen(QPoint at, QSize frame, bool whole) { return OntoScreen(at, fram
 // by the margins the frame will have, and again once the window manager has
 // framed the window (with the stored frame size when asked).
 void PlaceFrame(QWidget* window, QPoint at, QSize frame, bool withSize, bool whole = true) {
+  // A window the window manager never frames has nothing to wait for.
+  const bool framed = !(window->windowFlags() & (Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint));
   for (QObject* old : window->findChildren<QObject*>(FrameSizeKeeper::kName, Qt::FindDirectChildrenOnly)) delete old;
   const QMargins m = ExpectedMargins(window);
   const QSize size = withSize ? ClientSize(frame, m, window->size()) : window->size();
   at = OnScreen(at, size.grownBy(m), whole);
+  if (framed) PlacementTracker::Of(window)->Placing(QRect(at, size.grownBy(m)));
   window->setGeometry(QRect(at + QPoint(m.left(), m.top()), size));
-  // A window the window manager never frames has nothing to wait for.
-  if (window->windowFlags() & (Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint)) return;
-  new FrameSizeKeeper(window, at, frame, withSize && FrameMargins(window).isNull());
+  if (framed) new FrameSizeKeeper(window, at, frame, withSize && FrameMargins(window).isNull());
+  else PlacementTracker::Of(window)->Placed();
 }
 
 // A window shown again comes back where it stood when it was hidden: its

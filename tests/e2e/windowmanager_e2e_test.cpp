@@ -551,7 +551,9 @@ class WindowsUnderWindowManager : public FirstStartOnADesktop, public ::testing:
       e.data.data32[0] = atom("WM_DELETE_WINDOW");
       e.data.data32[1] = XCB_CURRENT_TIME;
       xcb_send_event(c, 0, e.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&e));
-      xcb_flush(c);
+      // A round trip before the connection goes: a busy X server that finds
+      // a connection closed may drop the requests it had not taken yet.
+      std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     }
     xcb_disconnect(c);
   }
@@ -564,6 +566,17 @@ class WindowsUnderWindowManager : public FirstStartOnADesktop, public ::testing:
     for (int i = 0; i < row; ++i) keys << "Down";
     Keys(keys << "Return");
   }
+  // For a failure's message: the named windows on the screen, with their
+  // places, and what the program said.
+  QString Screen(ProgramRunner& run) {
+    QString out = "\nwindows:\n";
+    for (const QString& l : Output("xwininfo", {"-display", display, "-root", "-tree"}).split('\n'))
+      if (l.contains("\"") && !l.contains("has no name")) out += l + "\n";
+    return out + "the program said:\n" + run.Output();
+  }
+  // Every window whose place the program keeps comes back where it was
+  // closed (below).
+  void WindowsComeBack();
   static bool Near(const QRect& a, const QRect& b) {
     return std::abs(a.left() - b.left()) <= 2 && std::abs(a.top() - b.top()) <= 2;
   }
@@ -575,7 +588,7 @@ INSTANTIATE_TEST_SUITE_P(Frames, WindowsUnderWindowManager, ::testing::Values("o
 // manager's frame is counted once, never added again at each showing. A
 // command that shows a window open behind others brings it to the front
 // with the keyboard.
-TEST_P(WindowsUnderWindowManager, WindowsComeBackWhereTheyWereClosed) {
+void WindowsUnderWindowManager::WindowsComeBack() {
   ProgramRunner run;
   StartWindowManager(run);
   run.WriteSettings(
@@ -627,12 +640,12 @@ TEST_P(WindowsUnderWindowManager, WindowsComeBackWhereTheyWereClosed) {
   for (int round = 1; round <= 4; ++round) {
     SCOPED_TRACE("closing " + std::to_string(round));
     for (const Opened& w : windows)
-      ASSERT_TRUE(CloseByWindowManager(run, w.title)) << w.title << " was not closed";
+      ASSERT_TRUE(CloseByWindowManager(run, w.title)) << w.title << " was not closed" << Screen(run).toStdString();
     for (const Opened& w : windows) {
       ASSERT_TRUE(open(w).valid()) << w.title << " was not opened again";
       EXPECT_TRUE(run.WaitFor([&] { return Near(Frame(Window(w.title)), w.frame); }, 5000))
           << w.title << " at " << Frame(Window(w.title)).x() << "," << Frame(Window(w.title)).y() << " in place of "
-          << w.frame.x() << "," << w.frame.y();
+          << w.frame.x() << "," << w.frame.y() << Screen(run).toStdString();
     }
   }
 
@@ -662,6 +675,13 @@ TEST_P(WindowsUnderWindowManager, WindowsComeBackWhereTheyWereClosed) {
         << " after the restart, in place of " << w.frame.x() << "," << w.frame.y();
   }
 }
+
+TEST_P(WindowsUnderWindowManager, WindowsComeBackWhereTheyWereClosed) { WindowsComeBack(); }
+
+// The same under fluxbox, which builds its frames in a way of its own.
+class PlacesUnderWindowManager : public WindowsUnderWindowManager {};
+INSTANTIATE_TEST_SUITE_P(Frames, PlacesUnderWindowManager, ::testing::Values("fluxbox"));
+TEST_P(PlacesUnderWindowManager, WindowsComeBackWhereTheyWereClosed) { WindowsComeBack(); }
 
 // A survey started, stopped and started again with Space on the Realtime
 // button and events marked with F12, from the keyboard alone, while the
