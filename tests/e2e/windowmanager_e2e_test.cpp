@@ -1,6 +1,6 @@
 // The real program on a real X server under a real window manager (Xvfb with
-// openbox, and icewm where the placement is at stake: it frames windows
-// differently). A window manager that frames the program's windows while they
+// openbox, and icewm and fluxbox where the placement is at stake: they frame
+// windows differently). A window manager that frames the program's windows while they
 // are already shown (one started with the session, after the program) must not
 // change the placement the program stores: the main window comes back at the
 // same size at every start.
@@ -192,7 +192,7 @@ class UnderWindowManager : public WindowManagerE2E, public ::testing::WithParamI
     WindowManagerE2E::SetUp();
   }
 };
-INSTANTIATE_TEST_SUITE_P(Frames, UnderWindowManager, ::testing::Values("openbox", "icewm"));
+INSTANTIATE_TEST_SUITE_P(Frames, UnderWindowManager, ::testing::Values("openbox", "icewm", "fluxbox"));
 
 TEST_P(UnderWindowManager, AWindowManagerStartedAfterTheProgramChangesNoStoredPlacement) {
   ProgramRunner run;
