@@ -86,27 +86,28 @@ std::string EventLogEntry(const std::string& text) {
   return "\nAuto Event:\t" + FormatDateTime(platform::Now()) + "\t" + text;
 }
 
-void AppendToSurveyFile(const std::string& fileName, const std::string& text,
-                        std::function<void(bool ok, int error)> written, std::function<bool()> remake,
-                        bool leading) {
-  filewriter::Entry entry;
-  entry.bytes = ToTextMode(text);
-  entry.written = std::move(written);
-  filewriter::Append(fileName, std::move(entry), std::move(remake),
-                     leading ? filewriter::LineEnds::Lead : filewriter::LineEnds::Trail);
-}
-
-std::function<bool()> RemakeEventsLogFolder(const std::string& fileName) {
-  // The survey's own log folder removed during the survey is made again, as
-  // the records make theirs.
+namespace {
+// The survey's own log folder removed during the survey is made again, as
+// the records make theirs; empty for a file elsewhere.
+std::function<bool()> RemakeLogFolder(const std::string& fileName) {
   const std::string logFolder = DayLogFolder;
   if (logFolder.empty() || fileName.compare(0, logFolder.size(), logFolder) != 0) return {};
   return [logFolder] { return MakeStartDayFolder(logFolder); };
 }
+}  // namespace
+
+void AppendToSurveyFile(const std::string& fileName, const std::string& text,
+                        std::function<void(bool ok, int error)> written, bool leading) {
+  filewriter::Entry entry;
+  entry.bytes = ToTextMode(text);
+  entry.written = std::move(written);
+  filewriter::Append(fileName, std::move(entry), RemakeLogFolder(fileName),
+                     leading ? filewriter::LineEnds::Lead : filewriter::LineEnds::Trail);
+}
 
 void AppendEventLog(const std::string& text, const std::string& fileName) {
   AppendToSurveyFile(fileName, EventLogEntry(text), [fileName](bool ok, int) { NoteEventLogWrite(ok, fileName); },
-                     RemakeEventsLogFolder(fileName), true);
+                     true);
 }
 
 void NoteEventLogWrite(bool ok, const std::string& fileName) {

@@ -38,14 +38,11 @@ bool MakeStartDayFolder(const std::string& folder);
 // (a record, a log, a report) through the file writer: in order with the
 // rest, whole or not at all, onto a whole line, and on the disk within a
 // second (filewriter.h). written is told on the writer's thread whether it
-// was written; remake makes a missing folder of the file again; leading: the
-// file's entries start with their line end (the events log, the offsets report).
+// was written; leading: the file's entries start with their line end (the
+// events log, the offsets report). A file in the start day's log folder gets
+// that folder made again when it was removed during the survey.
 void AppendToSurveyFile(const std::string& fileName, const std::string& text,
-                        std::function<void(bool ok, int error)> written = {},
-                        std::function<bool()> remake = {}, bool leading = false);
-// The events log's folder made again when it is the start day's log folder
-// (removed during the survey), for AppendToSurveyFile; empty otherwise.
-std::function<bool()> RemakeEventsLogFolder(const std::string& fileName);
+                        std::function<void(bool ok, int error)> written = {}, bool leading = false);
 
 // One events-log entry: "\n" (CR LF once written), "Auto Event:", tab, date
 // and time, tab, text.

@@ -197,23 +197,30 @@ class Writer {
   File* Open(const std::string& name, const RemakeFolder& remake, LineEnds ends) {
     std::lock_guard files(filesMutex_);
     auto it = files_.find(name);
+    // A file removed meanwhile (its folder removed during the survey) is made
+    // again: what it had on the disk and not yet synced went with it, what
+    // still waits to be written goes into the new one.
+    File gone;
     if (it != files_.end()) {
-      // A file removed meanwhile (its folder removed during the survey) is
-      // made again, from what is written next on.
       struct stat st {};
       if (::fstat(it->second.fd, &st) == 0 && st.st_nlink > 0) {
         it->second.lastUse = Clock::now();
         return &it->second;
       }
-      WriteFile(it->second);
-      Settle(it->second, false);
-      ::close(it->second.fd);
+      gone = std::move(it->second);
       files_.erase(it);
+      ::close(gone.fd);
+      Settle(gone, false);
     }
     bool created = false;
     int fd = OpenFileToAppend(name, &created);
     if (fd < 0 && errno == ENOENT && remake && remake()) fd = OpenFileToAppend(name, &created);
-    if (fd < 0) return nullptr;
+    if (fd < 0) {
+      const int err = errno;
+      Drop(gone, err);
+      errno = err;
+      return nullptr;
+    }
     bool ended = false;
     if (!created) ended = EndCutLastLine(fd, ends == LineEnds::Lead);
     struct stat st {};
@@ -222,6 +229,8 @@ class Writer {
     f.newName = created;
     f.dirty = ended;
     f.length = ::fstat(fd, &st) == 0 ? st.st_size : 0;
+    f.pending = std::move(gone.pending);
+    f.queued = std::move(gone.queued);
     File& placed = files_.emplace(name, std::move(f)).first->second;
     PublishFiles();
     // A handler that logs the notice at once (the writer not started) adds to
@@ -355,6 +364,25 @@ class Writer {
     }
   }
   // What was written is durable (durable false: the sync failed).
+  // Entries that wait to be written into a file that cannot be had: lost,
+  // and told so.
+  void Drop(File& f, int err) {
+    {
+      std::lock_guard lock(mutex_);
+      bytesWaiting_ -= std::min(bytesWaiting_, f.pending.size());
+      entriesFailed_ += f.queued.size();
+    }
+    f.pending.clear();
+    std::vector<File::Waiting> queued;
+    queued.swap(f.queued);
+    for (File::Waiting& w : queued)
+      if (w.written) {
+        try {
+          w.written(false, err);
+        } catch (...) {
+        }
+      }
+  }
   void Settle(File& f, bool ok) {
     const Clock::time_point now = Clock::now();
     std::vector<File::Waiting> unsynced;

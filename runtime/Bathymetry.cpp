@@ -279,7 +279,7 @@ void TOffsets::BitBtn1Click(QObject*) {
       prompts::ShowMessage(Q((english ? "The offsets report could not be written: " : "Ofset raporu yazılamadı: ") +
                              report));
     });
-  }, {}, true);
+  }, true);
   // 9. From now on the survey corrects with these.
   IniFile ini;
   offsets::WriteSection(ini, e);

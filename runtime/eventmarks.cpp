@@ -66,7 +66,7 @@ int AddEventMark(const EventMarkValues& values,
       prompts::ShowMessage(
           QString::fromStdString("Event No:" + std::to_string(number) + " could not be written to " + log + "."));
     });
-  }, {}, true);
+  }, true);
   return number;
 }
 

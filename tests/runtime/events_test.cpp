@@ -125,7 +125,11 @@ TEST(EventMarks, StoredNumberThatCannotBeFollowedCountsAsZero) {
 }
 
 TEST(EventMarks, UnwritableLogIsReportedAndTheNumberKept) {
-  TempEnv env;  // no day folders: the events log cannot be opened
+  TempEnv env;
+  MakeDayFolders();
+  // A folder in the events log's place: it cannot be opened (a missing log
+  // folder is made again).
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(EventsLogFileName())));
   gLabels.clear();
   EXPECT_EQ(AddEventMark(kValues, AddLabel), 1);
   EXPECT_EQ(gLabels.size(), 1u);
