@@ -612,6 +612,11 @@ class ScreenWatch : public QObject {
 
  private:
   explicit ScreenWatch(QObject* parent) : QObject(parent) {
+    // One pass for all the signals of one change, once it has gone through
+    // (a screen taken away moves its windows to another first).
+    pass_.setSingleShot(true);
+    pass_.setInterval(0);
+    connect(&pass_, &QTimer::timeout, this, [] { BringAllOnScreen(); });
     for (QScreen* s : QGuiApplication::screens()) Watch(s);
     connect(qApp, &QGuiApplication::screenAdded, this, [this](QScreen* s) {
       Watch(s);
@@ -623,9 +628,8 @@ class ScreenWatch : public QObject {
     connect(s, &QScreen::geometryChanged, this, [this] { Changed(); });
     connect(s, &QScreen::availableGeometryChanged, this, [this] { Changed(); });
   }
-  // Once the change has gone through (a screen taken away moves its
-  // windows to another first).
-  void Changed() { QTimer::singleShot(0, this, [] { BringAllOnScreen(); }); }
+  void Changed() { pass_.start(); }
+  QTimer pass_;
 };
 }  // namespace
 

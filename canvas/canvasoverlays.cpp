@@ -59,8 +59,10 @@ void TQuarixCanvasModel::EndDistanceMeasure() {
 
 void TQuarixCanvasModel::AddDepthLabel(double X, double Y, double Depth) {
   if (!AllFinite(X, Y) || !std::isfinite(Depth)) return;
-  for (const DepthLabel& l : DepthLabels) {
-    const double dx = X - l.X, dy = Y - l.Y;
+  // Newest first: a sounding usually lies by the last label (this runs for
+  // every sounding).
+  for (auto l = DepthLabels.rbegin(); l != DepthLabels.rend(); ++l) {
+    const double dx = X - l->X, dy = Y - l->Y;
     if (std::sqrt(dx * dx + dy * dy) < LabelSpacing) return;
   }
   DepthLabels.push_back({X, Y, Depth});

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <memory>
 #include <new>
@@ -15,6 +14,7 @@
 #include "canvas/canvasmodel.h"
 #include "drawingfiles/qvtfile.h"
 #include "platform/clock.h"
+#include "platform/memoryroom.h"
 #include "platform/termination.h"
 
 int TQuarixCanvasModel::CadSave(const std::string& FileName, int) { return qvt::SaveDrawingFile(*this, FileName, true); }
@@ -71,42 +71,6 @@ TQShape* CopyOf(const TQShape& s) {
   return nullptr;
 }
 
-// Bytes the process may still take: what the system has available, within
-// the limit of its memory group and of the groups above it (cgroup v2, or
-// the memory controller of v1).
-uint64_t RoomLeft() {
-  uint64_t room = UINT64_MAX;
-  std::ifstream info("/proc/meminfo");
-  std::string key, unit;
-  uint64_t kb = 0;
-  while (info >> key >> kb && std::getline(info, unit))
-    if (key == "MemAvailable:") {
-      room = kb * 1024;
-      break;
-    }
-  std::ifstream self("/proc/self/cgroup");
-  for (std::string line; std::getline(self, line);) {
-    // "0::/path" (v2) or "4:memory:/path" (v1).
-    const std::size_t colon = line.find(':'), path = line.find(':', colon + 1);
-    if (colon == std::string::npos || path == std::string::npos) continue;
-    const std::string controllers = line.substr(colon + 1, path - colon - 1);
-    const bool v2 = controllers.empty();
-    if (!v2 && ("," + controllers + ",").find(",memory,") == std::string::npos) continue;
-    const std::string root = v2 ? "/sys/fs/cgroup" : "/sys/fs/cgroup/memory";
-    for (std::string group = line.substr(path + 1); !group.empty() && group != "/"; group.erase(group.rfind('/'))) {
-      std::ifstream max(root + group + (v2 ? "/memory.max" : "/memory.limit_in_bytes"));
-      std::ifstream now(root + group + (v2 ? "/memory.current" : "/memory.usage_in_bytes"));
-      std::string limit;
-      uint64_t used = 0;
-      if (max >> limit && limit != "max" && now >> used) {
-        const uint64_t bound = std::strtoull(limit.c_str(), nullptr, 10);
-        room = std::min(room, bound > used ? bound - used : 0);
-      }
-    }
-  }
-  return room;
-}
-
 }  // namespace
 
 int qvt::SaveDrawingFile(const TQuarixCanvasModel& canvas, const std::string& fileName, bool replace) {
@@ -139,7 +103,7 @@ std::unique_ptr<TQuarixCanvasModel> qvt::SaveCopy(const TQuarixCanvasModel& canv
   // The copy holds as much as the drawing: taken only where the process may
   // hold both, and the memory left has room for it and the save's pieces.
   const std::size_t bytes = DrawingBytes(canvas);
-  if (bytes > Bounds().MemoryBytes / 2 || bytes + (std::size_t{64} << 20) > RoomLeft()) return nullptr;
+  if (bytes > Bounds().MemoryBytes / 2 || bytes + (std::size_t{64} << 20) > platform::FreeMemory().Bytes) return nullptr;
   platform::TerminationProgress();  // a pass over a large drawing
   try {
     auto copy = std::make_unique<TQuarixCanvasModel>();

@@ -139,6 +139,11 @@ class PositionAge {
   // three of the receiver's intervals and at least kMinimumMs. The one rule
   // for the receiver's values.
   bool Current(uint32_t measuredAt, uint32_t now) const;
+  // The value when it is known and current at now; none otherwise.
+  template <class T>
+  Measured<T> CurrentOf(const Measured<T>& value, uint32_t now) const {
+    return value.Known && Current(value.MeasuredAt, now) ? value : Measured<T>();
+  }
   // A position has been stamped since the last Forget.
   bool Stamped() const { return stamped_; }
   uint32_t IntervalMs() const;

@@ -170,10 +170,10 @@ int TFNav::ReceiverFixQuality() const {
 // only while the receiver gives one, the depth only while the sounder does.
 void TFNav::ShowReceiverStatus(uint32_t now) {
   const GeoPosition current = CurrentPosition(now);
-  const int quality = current.Known ? ReceiverFixQuality() : 0;
+  const int quality = current.FixQuality;
   // The count of satellites ages with the GGA that gave it.
-  Measured<int> satellites = ZGPS1 ? ZGPS1->GetSatellites() : Measured<int>();
-  if (!satellites.Known || !SurveyState().positionAge.Current(satellites.MeasuredAt, now)) satellites = {};
+  const Measured<int> satellites =
+      ZGPS1 ? SurveyState().positionAge.CurrentOf(ZGPS1->GetSatellites(), now) : Measured<int>();
   const Measured<gnss::RtkValues> rtk = gnss::RtkForPosition(RTKValues, current);
   const navloop::RealtimeLabels labels =
       navloop::RealtimeLabelTexts(quality, rtk, Offsets && Offsets->isVisible(), satellites);
@@ -248,15 +248,9 @@ GeoPosition TFNav::CurrentPosition(uint32_t now) {
   return GeoPosition();
 }
 
-Measured<double> TFNav::CurrentHeading(uint32_t now) {
-  if (GyroHeading.Known && SurveyState().positionAge.Current(GyroHeading.MeasuredAt, now)) return GyroHeading;
-  return {};
-}
+Measured<double> TFNav::CurrentHeading(uint32_t now) { return SurveyState().positionAge.CurrentOf(GyroHeading, now); }
 
-Measured<double> TFNav::CurrentSpeed(uint32_t now) {
-  if (SpeedKnots.Known && SurveyState().positionAge.Current(SpeedKnots.MeasuredAt, now)) return SpeedKnots;
-  return {};
-}
+Measured<double> TFNav::CurrentSpeed(uint32_t now) { return SurveyState().positionAge.CurrentOf(SpeedKnots, now); }
 
 void TFNav::NoteClockZone(const QDateTime& t, bool start) {
   if (start) ClockZone.Reset();
