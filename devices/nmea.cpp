@@ -96,18 +96,13 @@ std::vector<std::string> BodyFields(const std::string& line) { return SplitField
 //   7 satellites in use, 9 altitude above mean sea level.
 // The GGA is whole (IsWholeSentence): a fix has its time and position. A
 // receiver without a fix (quality 0) gives no position, whether it sends the
-// position fields empty or fills them (SentencePosition); the altitude keeps
-// its last value when its field is empty. An empty satellites field gives no
-// count (the owner dates the count it gives).
+// position fields empty or fills them (SentencePosition). An empty altitude
+// field gives no altitude and an empty satellites field no count: neither is
+// taken from an earlier GGA (the owner dates the count it gives).
 Changes DecodeGGA(const std::string& line, const std::vector<std::string>& f, NavValues& v) {
   Changes changes;
   changes.gga = true;
   GeoPosition p = SentencePosition(line);
-  if (!p.AltitudeKnown) {
-    p.Altitude = v.Position.Altitude;
-    p.AltitudeKnown = v.Position.AltitudeKnown;
-  }
-  if (!p.Known) p.FixQuality = 0;
   if (!f[6].empty()) v.FixQuality = IntField(f[6]);
   v.Satellites = f[7].empty() ? Measured<int>() : Measured<int>::At(IntField(f[7]), 0);
   changes.position = !p.SamePlace(v.Position) || p.FixQuality != v.Position.FixQuality;

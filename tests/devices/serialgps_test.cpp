@@ -150,7 +150,7 @@ TEST_F(SerialGPSTest, NmeaSentencesThroughThePort) {
       {"GGA, then the same again", {kGGA, kGGA}, {"position"}, {48.1173, lon, 545.4, 0, 0, 1, 8},
        {48.1173, lon, 545.4}},
       {"GGA without a fix after a fix", {kGGA, kGGANoFix}, {"position", "no position"},
-       {0, 0, 545.4, 0, 0, 0, 0}, {}},
+       {0, 0, 0, 0, 0, 0, 0}, {}},
       {"GGA without a fix at the start", {kGGANoFix}, {}, {0, 0, 0, 0, 0, 0, 0}, {}},
       {"RMC, then the same again", {kRMC, kRMC}, {"speed"}, {0, 0, 0, 22.4 * 1.852, 84.4, 0, -1},
        {41.4848}},
@@ -160,9 +160,9 @@ TEST_F(SerialGPSTest, NmeaSentencesThroughThePort) {
       {"other talkers, southern and western",
        {"$GNGGA,1,4807.038,S,01131.000,W,4,12,0.9,-3.5,M,,M,,", "$INVTG,7,T,,,,N,3.5,K"},
        {"position", "speed"}, {-48.1173, -lon, -3.5, 3.5, 7, 4, 12}, {3.5}},
-      {"an empty altitude keeps the last, an empty satellites field gives no count",
+      {"an empty altitude or satellites field gives none, not the last GGA's",
        {kGGA, "$GPGGA,123520,4807.039,N,01131.000,E,1,,0.9,,M,46.9,M,,"}, {"position", "position"},
-       {48 + 7.039 / 60, lon, 545.4, 0, 0, 1, -1}, {48 + 7.039 / 60, lon, 545.4}},
+       {48 + 7.039 / 60, lon, 0, 0, 0, 1, -1}, {48 + 7.039 / 60, lon, 0}},
       // A fix without its time, latitude, longitude, a hemisphere or its
       // quality is no fix: the position stays where the last whole one put it.
       {"fixes without their time, position or quality change nothing",
