@@ -36,12 +36,9 @@ namespace {
 // profile graph by the sound-velocity window's Graph, the RTCM report window by
 // the NTRIP window's report, and the NTRIP window, owned by the main window,
 // by its NTRIP command. The NTRIP window centres itself on the main window.
-// Each closes on Escape as its Cancel or Close button does.
-TfSVPGraph* MakeProfileGraph() {
-  auto* w = new TfSVPGraph();
-  CloseOnEscape(w, w->bCancel);
-  return w;
-}
+// Each closes on Escape as its Cancel or Close button does (the profile
+// graph, a dialog, does so by itself).
+TfSVPGraph* MakeProfileGraph() { return new TfSVPGraph(); }
 
 TfRTCMParsing* MakeRTCMReportWindow() {
   auto* w = new TfRTCMParsing();
@@ -87,9 +84,10 @@ void CreateForms() {
     KeepPlaceWhenHidden(w);
   }
   // Every window the surveyor types in closes on Escape as its Cancel or
-  // Close button does (the offsets dialog presses its Cancel itself; the
-  // windows that never take the keyboard do not see the key).
-  for (QWidget* w : std::initializer_list<QWidget*>{Navset, FShape, fRealtime, formAbout, fSVP, fLatency})
+  // Close button does (the offsets dialog presses its Cancel itself, the
+  // About box is a dialog that closes on it by itself; the windows that
+  // never take the keyboard do not see the key).
+  for (QWidget* w : std::initializer_list<QWidget*>{Navset, FShape, fRealtime, fSVP, fLatency})
     CloseOnEscape(w);
   CloseOnEscape(FGPS, FGPS->BitBtn2);
   CloseOnEscape(fRunline1, fRunline1->bClose);
