@@ -329,6 +329,16 @@ void TQuarixKMZLoader::CountText(uint64_t Size) {
   textBytes_ += bytes;
 }
 
+// A text file read as ReadKMLTextFile does, its text counted by the file's
+// size before it is read.
+bool TQuarixKMZLoader::ReadCountedText(const std::string& Path, std::string& Text, uint64_t MaxBytes,
+                                       std::string* Why) {
+  std::error_code sizeError;
+  const uintmax_t size = fs::file_size(Path, sizeError);
+  CountText(sizeError ? 0 : static_cast<uint64_t>(size));
+  return ReadKMLTextFile(Path, Text, MaxBytes, Why);
+}
+
 bool TQuarixKMZLoader::Load(const std::string& Path) {
   Placemarks.clear();
   LastError.clear();
@@ -352,12 +362,9 @@ bool TQuarixKMZLoader::Load(const std::string& Path) {
     result = ParseKML(text);
     linkedTexts_.clear();
   } else {
-    std::error_code sizeError;
-    const uintmax_t size = fs::file_size(Path, sizeError);
-    CountText(sizeError ? 0 : static_cast<uint64_t>(size));
     std::string text;
     std::string why;
-    if (!ReadKMLTextFile(Path, text, kMaxKMLFileBytes, &why)) {
+    if (!ReadCountedText(Path, text, kMaxKMLFileBytes, &why)) {
       LastError = "Failed to read KML file " + Path + ": " + why;
       return false;
     }
@@ -461,12 +468,7 @@ std::string TQuarixKMZLoader::ExtractKMZ(const std::string& Path) {
     kml = fs::path(TempFolder) / *std::min_element(names.begin(), names.end());
   }
   std::string text, why;
-  {
-    std::error_code sizeError;
-    const uintmax_t size = fs::file_size(kml, sizeError);
-    CountText(sizeError ? 0 : static_cast<uint64_t>(size));
-  }
-  if (!ReadKMLTextFile(kml.string(), text, kMaxKMLFileBytes, &why)) {
+  if (!ReadCountedText(kml.string(), text, kMaxKMLFileBytes, &why)) {
     LastError = "Failed to read extracted KML file: " + why;
     return {};
   }
@@ -520,12 +522,7 @@ void TQuarixKMZLoader::FollowLinks(const std::string& DocEntry, const std::strin
         linkNote_ = "the linked file " + entry + " is " + reason;
         continue;
       }
-      {
-        std::error_code sizeError;
-        const uintmax_t size = fs::file_size(file, sizeError);
-        CountText(sizeError ? 0 : static_cast<uint64_t>(size));
-      }
-      if (!ReadKMLTextFile(file.string(), linked, (kMaxKMLFileBytes) - std::min<uint64_t>(bytes, kMaxKMLFileBytes), &why)) {
+      if (!ReadCountedText(file.string(), linked, (kMaxKMLFileBytes) - std::min<uint64_t>(bytes, kMaxKMLFileBytes), &why)) {
         linkNote_ = "the linked file " + entry + " was not read: " + why;
         continue;
       }

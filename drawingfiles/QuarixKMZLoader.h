@@ -97,6 +97,7 @@ class TQuarixKMZLoader {
   // Counts the text of a file of that size as it is read: its bytes and
   // the copy with its lines joined.
   void CountText(uint64_t Size);
+  bool ReadCountedText(const std::string& Path, std::string& Text, uint64_t MaxBytes, std::string* Why);
   bool Load(const std::string& Path);
 
   TImportMemory* memory_ = nullptr;  // the load's, while it runs
